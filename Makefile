@@ -1,0 +1,33 @@
+# The two commands: `make play` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+BUILD := build/default
+ASAN := build/asan
+ARGS ?=
+
+.PHONY: play test bench check deps build format
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake --preset default
+
+build: deps $(BUILD)/build.ninja
+	cmake --build --preset default -j $(JOBS)
+
+play: build
+	$(BUILD)/app/yumbler $(ARGS)
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+check: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+
+format:
+	find engine app content game services cloud tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

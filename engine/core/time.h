@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace eng {
+
+// Game time runs at real time times the scale (0 while paused); real time always runs.
+// Physics steps are a fixed 0.02 s of game time.
+class Time {
+public:
+    static constexpr double kFixedStep = 0.02;
+
+    double time() const { return gameTime_; }
+    double deltaTime() const { return gameDelta_; }
+    double realTime() const { return realTime_; }
+    double realDeltaTime() const { return realDelta_; }
+    double fixedTime() const { return fixedTime_; }
+    double timeScale() const { return scale_; }
+    void setTimeScale(double scale) { scale_ = scale < 0 ? 0 : scale; }
+    int64_t frameCount() const { return frame_; }
+    int targetFrameRate() const { return targetFps_; }
+    void setTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 30; }
+
+private:
+    friend class Engine;
+    double gameTime_ = 0, gameDelta_ = 0, realTime_ = 0, realDelta_ = 0, fixedTime_ = 0;
+    double scale_ = 1, accumulator_ = 0;
+    int64_t frame_ = 0;
+    int targetFps_ = 30;
+};
+
+}  // namespace eng
