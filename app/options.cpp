@@ -1,0 +1,70 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+
+const char* helpText() {
+    return "Usage: yumbler [options]\n"
+           "\n"
+           "Catch the falling fruit in three lanes.\n"
+           "\n"
+           "Options:\n"
+           "  --headless          run without a window or sound device, on a simulated clock\n"
+           "  --script FILE|-     obey script-driver commands from FILE, or from standard\n"
+           "                      input with -, one JSON answer per command (implies\n"
+           "                      --headless)\n"
+           "  --data-dir DIR      keep saves, settings and the log in DIR instead of\n"
+           "                      $XDG_DATA_HOME/yumbler\n"
+           "  --seed N            seed every random draw with N (default: from the clock)\n"
+           "  --scene NAME|INDEX  start in this screen instead of build index 0\n"
+           "  --help              show this text\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--script") {
+            const std::string* v = value("a file name or -");
+            if (!v) return std::nullopt;
+            o.script = *v;
+            o.headless = true;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("a folder");
+            if (!v) return std::nullopt;
+            o.dataDir = *v;
+        } else if (a == "--seed") {
+            const std::string* v = value("a number");
+            if (!v) return std::nullopt;
+            const char* end = v->data() + v->size();
+            auto [ptr, ec] = std::from_chars(v->data(), end, o.seed);
+            if (ec != std::errc() || ptr != end) {
+                error = "--seed needs a whole number, not " + *v;
+                return std::nullopt;
+            }
+            o.seeded = true;
+        } else if (a == "--scene") {
+            const std::string* v = value("a scene name or build index");
+            if (!v) return std::nullopt;
+            o.scene = *v;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string script;   // a file, or "-" for standard input
+    std::string dataDir;  // empty: the user's data folder
+    uint64_t seed = 0;
+    bool seeded = false;
+    std::string scene;  // empty: build index 0
+    bool help = false;
+};
+
+// Reads the command line; on a mistake returns nothing and sets `error`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+const char* helpText();
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+
+namespace app {
+
+// Obeys one script command per line and answers each with one JSON object:
+// {"ok":true,...} or {"ok":false,"error":"..."}. Layers above the engine add their own commands
+// and their own sections of the `state` answer.
+class ScriptDriver {
+public:
+    using Args = std::vector<std::string>;
+    // Fills `answer` (which already holds "ok":true) or returns an error message.
+    using Command = std::function<std::string(const Args& args, nlohmann::json& answer)>;
+    using Section = std::function<void(nlohmann::json& state)>;
+
+    explicit ScriptDriver(eng::Engine& engine);
+
+    void addCommand(const std::string& name, Command command);
+    void addStateSection(Section section) { sections_.push_back(std::move(section)); }
+
+    // The answer to one line, or an empty string for a blank line or a comment.
+    std::string execute(std::string_view line);
+    bool quitRequested() const { return quit_; }
+
+    // Splits a line into words; a word in double quotes may hold spaces ("\"" escapes a quote).
+    static bool split(std::string_view line, Args& words, std::string& error);
+
+    // Runs one frame as the program does: 1/target-frame-rate seconds of real time.
+    void runFrame();
+
+private:
+    std::string frames(const Args& args, nlohmann::json& answer);
+    std::string wait(const Args& args, nlohmann::json& answer);
+    std::string realtime(const Args& args, nlohmann::json& answer);
+    std::string state(const Args& args, nlohmann::json& answer);
+    std::string find(const Args& args, nlohmann::json& answer);
+    std::string log(const Args& args, nlohmann::json& answer);
+
+    eng::Engine& engine_;
+    std::map<std::string, Command, std::less<>> commands_;
+    std::vector<Section> sections_;
+    bool quit_ = false;
+};
+
+// Describes an object as the `find` command reports it.
+nlohmann::json describeObject(const eng::GameObject& object);
+
+}  // namespace app
