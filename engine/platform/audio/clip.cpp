@@ -1,0 +1,12 @@
+#include "engine/platform/audio/clip.h"
+
+#include <utility>
+
+namespace eng {
+
+Clip::Clip(std::string name, std::vector<float> samples)
+    : name_(std::move(name)), samples_(std::move(samples)) {
+    samples_.push_back(0.0f);
+}
+
+}  // namespace eng
