@@ -1,0 +1,11 @@
+#include "engine/platform/storage/env_lookup.h"
+
+#include <cstdlib>
+
+namespace eng {
+
+const char* processEnvironment(const char* name) {
+    return std::getenv(name);
+}
+
+}  // namespace eng

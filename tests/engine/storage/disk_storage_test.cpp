@@ -1,0 +1,83 @@
+#include "engine/platform/storage/disk_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "tests/engine/storage/fake_env.h"
+#include "tests/engine/storage/temp_folder.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::lookupIn;
+using testing::TempFolder;
+
+TEST(DiskStorage, DefaultDataFolderFollowsXdgThenHome) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {{{"XDG_DATA_HOME", "/xdg/data"}, {"HOME", "/home/p"}}, "/xdg/data/game"},
+        {{{"HOME", "/home/p"}}, "/home/p/.local/share/game"},
+        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}}, "/home/p/.local/share/game"},
+        // relative XDG paths are to be ignored
+        {{{"XDG_DATA_HOME", "data"}, {"HOME", "/home/p"}}, "/home/p/.local/share/game"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DiskStorage::defaultDataFolder("game", lookupIn(c.env)), c.folder);
+    }
+}
+
+TEST(DiskStorage, FindsStreamingAssetsUpToFourFoldersAboveTheExecutable) {
+    // <root>/l5/l4/l3/l2/l1/bin/program; assets planted at one level at a time.
+    const fs::path levels[] = {"l5", "l4", "l3", "l2", "l1", "bin"};
+    for (int above = 0; above <= 5; ++above) {
+        SCOPED_TRACE(above);
+        TempFolder folder;
+        fs::path bin = folder.root();
+        for (const auto& level : levels) bin /= level;
+        fs::create_directories(bin);
+        const std::string program = (bin / "program").string();
+        fs::path assetsHome = bin;
+        for (int i = 0; i < above; ++i) assetsHome = assetsHome.parent_path();
+        const fs::path assets = assetsHome / "assets" / "StreamingAssets";
+        fs::create_directories(assets);
+        const std::string fallback = folder.path("source/assets/StreamingAssets");
+
+        const std::string expected = above <= 4 ? assets.string() : "";
+        EXPECT_EQ(DiskStorage::findStreamingAssets(program, fallback), expected);
+        fs::create_directories(fallback);
+        EXPECT_EQ(DiskStorage::findStreamingAssets(program, fallback),
+                  above <= 4 ? assets.string() : fallback);
+    }
+}
+
+TEST(DiskStorage, FindsItsOwnExecutable) {
+    EXPECT_EQ(fs::path(DiskStorage::executablePath()).filename(), "test_storage");
+}
+
+TEST(DiskStorage, CreatesTheDataFolderWhenFirstAsked) {
+    TempFolder folder;
+    const DiskStorage storage(folder.path("share/game"), folder.path("assets"));
+    EXPECT_FALSE(fs::exists(folder.path("share")));
+    EXPECT_EQ(storage.dataFolder(), folder.path("share/game"));
+    EXPECT_TRUE(fs::is_directory(folder.path("share/game")));
+    EXPECT_EQ(storage.streamingAssetsFolder(), folder.path("assets"));
+}
+
+TEST(DiskStorage, LogsADataFolderThatCannotBeCreated) {
+    TempFolder folder;
+    std::ofstream(folder.path("plain")) << "in the way";
+    const DiskStorage storage(folder.path("plain/game"), "");
+    LogCapture log;
+    EXPECT_EQ(storage.dataFolder(), folder.path("plain/game"));
+    EXPECT_TRUE(log.contains(LogLevel::Error, "plain/game"));
+}
+
+}  // namespace
+}  // namespace eng
