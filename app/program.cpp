@@ -8,6 +8,9 @@
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/storage/disk_storage.h"
+#include "engine/platform/storage/file_settings_store.h"
+#include "engine/platform/storage/os_system_info.h"
 
 namespace app {
 
@@ -17,6 +20,23 @@ uint64_t chooseSeed(const Options& o) {
     if (o.seeded) return o.seed;
     return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 }
+
+// What the program owns for one run: the platform facts and the engine over them.
+struct Runtime {
+    eng::DiskStorage storage;
+    eng::FileSettingsStore settings;
+    eng::OsSystemInfo system;
+    eng::Engine engine;
+
+    explicit Runtime(const Options& o)
+        : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
+                  eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
+          settings(storage.dataFolder() + "/settings.json"),
+          engine(chooseSeed(o)) {
+        engine.platform() = {&storage, &settings, &system};
+        content::registerScenes(engine.registry());
+    }
+};
 
 int runScript(eng::Engine& engine, std::istream& in, std::ostream& out) {
     ScriptDriver driver(engine);
@@ -44,8 +64,8 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         return 2;
     }
 
-    eng::Engine engine(chooseSeed(options));
-    content::registerScenes(engine.registry());
+    Runtime runtime(options);
+    eng::Engine& engine = runtime.engine;
     const auto* start = options.scene.empty() ? engine.registry().byIndex(0)
                                               : engine.registry().lookup(options.scene);
     if (!start) {

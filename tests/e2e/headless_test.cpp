@@ -22,8 +22,10 @@ struct Result {
 Result runProgram(const std::string& args, const std::string& input) {
     const std::string scriptPath = ::testing::TempDir() + "/e2e_input.txt";
     std::ofstream(scriptPath) << input;
-    const std::string command =
-        std::string(YUMBLER_BINARY) + " " + args + " < " + scriptPath + " 2>&1";
+    // Every run keeps its files in a folder of the test's own, never in the user's.
+    const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " +
+                                ::testing::TempDir() + "/e2e-data " + args + " < " + scriptPath +
+                                " 2>&1";
     Result r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
