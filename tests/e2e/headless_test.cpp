@@ -20,12 +20,14 @@ struct Result {
 
 // Runs yumbler with the arguments, feeding `input` on standard input.
 Result runProgram(const std::string& args, const std::string& input) {
-    const std::string scriptPath = ::testing::TempDir() + "/e2e_input.txt";
+    // CTest runs the tests side by side: each keeps files of its own.
+    const std::string own = ::testing::TempDir() + "/e2e-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string scriptPath = own + ".input";
     std::ofstream(scriptPath) << input;
     // Every run keeps its files in a folder of the test's own, never in the user's.
-    const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " +
-                                ::testing::TempDir() + "/e2e-data " + args + " < " + scriptPath +
-                                " 2>&1";
+    const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + own + ".data " +
+                                args + " < " + scriptPath + " 2>&1";
     Result r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
