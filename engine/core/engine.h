@@ -61,6 +61,14 @@ public:
     RoutineScheduler& routines() { return routines_; }
     Platform& platform() { return platform_; }
     void addSystem(System* system) { systems_.push_back(system); }
+    void removeSystem(System* system) { std::erase(systems_, system); }
+    // The first added system of this class, or null.
+    template <class T>
+    T* system() const {
+        for (System* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
 
     // Scenes
     SceneRegistry& registry() { return registry_; }
