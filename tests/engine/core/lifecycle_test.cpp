@@ -9,8 +9,8 @@ using namespace eng;
 namespace {
 
 struct Lifecycle : ::testing::Test {
+    std::vector<std::string> journal;  // outlives the engine, whose teardown still writes to it
     Engine engine;
-    std::vector<std::string> journal;
 
     Recorder* add(GameObject* o, const std::string& label) {
         return o->addComponent<Recorder>(&journal, label);
