@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/platform/render/image.h"
+
+namespace eng {
+
+// Where a texture goes, in the target's pixels (x right, y down, origin at the top-left).
+struct SpriteTransform {
+    Vec2 centre;
+    // Degrees, counter-clockwise as seen on screen: the world is y-up, so a positive world
+    // rotation turns a sprite the same way here.
+    float rotation = 0;
+    // Applied before the rotation; a negative x mirrors the texture left to right.
+    Vec2 scale{1, 1};
+};
+
+// Axis-aligned rectangle in the target's pixels, top-left corner and size.
+struct PixelRect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// Composites into an Image in software; anything outside the image is clipped. The sprite
+// path is our own rather than cairo's because cairo allocates on every paint and its rotated
+// bilinear path is several times too slow for a full frame. The target must outlive the
+// painter.
+class Painter {
+  public:
+    explicit Painter(Image& target);
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Replaces every pixel (no blending).
+    void clear(Color colour);
+    // Blends a flat colour over the rectangle, its edges rounded to whole pixels (panels,
+    // fades).
+    void fillRect(const PixelRect& rect, Color colour);
+    // Blends the texture over the target, sampled bilinearly when turned or scaled; unturned
+    // draws at unit scale snap to whole pixels, staying crisp and cheap. The multiplier's
+    // alpha fades it; a non-white RGB tints it through a cached tinted copy, so white stays
+    // the fast path.
+    void drawImage(const Image& texture, const SpriteTransform& at, Color multiplier = {});
+
+  private:
+    Image& target_;
+};
+
+}  // namespace eng

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "engine/platform/render/image.h"
+#include "engine/platform/render/text_renderer.h"
+#include "engine/platform/render/text_style.h"
+
+namespace eng {
+
+// One label's picture, drawn again only when its text or style changes, so a steady frame
+// costs one texture draw per label.
+class TextLabelCache {
+  public:
+    explicit TextLabelCache(TextRenderer& renderer) : renderer_(renderer) {}
+
+    const Image& render(const std::string& text, const TextStyle& style);
+    int renderCount() const { return renderCount_; }
+
+  private:
+    TextRenderer& renderer_;
+    std::string text_;
+    TextStyle style_;
+    Image image_;
+    int renderCount_ = 0;
+};
+
+}  // namespace eng
