@@ -1,0 +1,166 @@
+#include "engine/platform/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/log.h"
+#include "engine/platform/render/image.h"
+
+namespace eng {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0, textureH = 0;
+    SDL_Rect viewport{0, 0, 1, 1};  // where the picture sits, in output pixels
+    Uint64 lastFrame = 0;
+    bool fullscreen = false;
+
+    ~Impl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void fitViewport() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const double scale = std::min(double(w) / kReferenceWidth, double(h) / kReferenceHeight);
+        viewport.w = std::max(1, int(kReferenceWidth * scale));
+        viewport.h = std::max(1, int(kReferenceHeight * scale));
+        viewport.x = (w - viewport.w) / 2;
+        viewport.y = (h - viewport.h) / 2;
+    }
+
+    // Window coordinates (points) to reference canvas pixels, through the letterbox.
+    Vec2 toReference(int x, int y) const {
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        const double px = double(x) * ow / ww, py = double(y) * oh / wh;
+        return {float((px - viewport.x) * kReferenceWidth / viewport.w),
+                float((py - viewport.y) * kReferenceHeight / viewport.h)};
+    }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::open(const std::string& title, int width, int height,
+                                     std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (!impl->renderer) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    impl->fitViewport();
+    impl->lastFrame = SDL_GetPerformanceCounter();
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+static std::string keyName(SDL_Keycode code) {
+    std::string name = SDL_GetKeyName(code);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        WindowEvent out;
+        switch (e.type) {
+            case SDL_QUIT: out.kind = WindowEvent::Kind::Quit; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (e.key.repeat) continue;
+                out.kind = e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
+                out.key = keyName(e.key.keysym.sym);
+                if (out.key == "f11" && e.type == SDL_KEYDOWN) toggleFullscreen();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) continue;
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown
+                                                         : WindowEvent::Kind::PointerUp;
+                out.pointer = impl_->toReference(e.button.x, e.button.y);
+                break;
+            case SDL_MOUSEMOTION:
+                out.kind = WindowEvent::Kind::PointerMove;
+                out.pointer = impl_->toReference(e.motion.x, e.motion.y);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) impl_->fitViewport();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    out.kind = WindowEvent::Kind::FocusLost;
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    out.kind = WindowEvent::Kind::FocusGained;
+                else
+                    continue;
+                break;
+            default: continue;
+        }
+        handle(out);
+    }
+}
+
+void Window::present(const Image& frame) {
+    Impl& w = *impl_;
+    if (!w.texture || w.textureW != frame.width() || w.textureH != frame.height()) {
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+        w.textureW = frame.width();
+        w.textureH = frame.height();
+    }
+    SDL_UpdateTexture(w.texture, nullptr, frame.pixels(), frame.stride());
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &w.viewport);
+    SDL_RenderPresent(w.renderer);
+}
+
+bool Window::capture(Image& out, std::string& error) {
+    Impl& w = *impl_;
+    out = Image(w.viewport.w, w.viewport.h);
+    if (SDL_RenderReadPixels(w.renderer, &w.viewport, SDL_PIXELFORMAT_ARGB8888, out.pixels(),
+                             out.stride()) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    out.touch();
+    return true;
+}
+
+void Window::toggleFullscreen() {
+    impl_->fullscreen = !impl_->fullscreen;
+    SDL_SetWindowFullscreen(impl_->window, impl_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    impl_->fitViewport();
+}
+
+double Window::pace(int fps) {
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 period = freq / Uint64(std::max(1, fps));
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (now - impl_->lastFrame < period) {
+        SDL_Delay(Uint32((period - (now - impl_->lastFrame)) * 1000 / freq));
+        now = SDL_GetPerformanceCounter();
+    }
+    const double elapsed = double(now - impl_->lastFrame) / double(freq);
+    impl_->lastFrame = now;
+    return std::min(elapsed, 0.1);  // a long stall counts as a short frame
+}
+
+}  // namespace eng

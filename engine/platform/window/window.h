@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+class Image;
+
+struct WindowEvent {
+    enum class Kind { Quit, KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, FocusLost, FocusGained };
+    Kind kind = Kind::Quit;
+    std::string key;  // lower-case key name: "left", "return", "a", "f11", ...
+    Vec2 pointer;     // in reference canvas pixels (1080x1920, y down from the top-left)
+};
+
+// The desktop window: a portrait 9:16 picture, letterboxed into whatever size the window has,
+// F11 for full screen, the frame paced to the target rate.
+class Window {
+public:
+    static constexpr int kReferenceWidth = 1080, kReferenceHeight = 1920;
+
+    // Null with a reason when there is no display.
+    static std::unique_ptr<Window> open(const std::string& title, int width, int height,
+                                        std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Hands every pending event to `handle`.
+    void pollEvents(const std::function<void(const WindowEvent&)>& handle);
+    // Shows a frame; the picture keeps its proportions, with bars where the window differs.
+    void present(const Image& frame);
+    void toggleFullscreen();
+    // What the window shows now, as the picture inside the letterbox, read back from the screen.
+    bool capture(Image& out, std::string& error);
+    // Sleeps until 1/fps after the previous call and returns the real seconds since it.
+    double pace(int fps);
+
+    struct Impl;
+
+private:
+    explicit Window(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng
