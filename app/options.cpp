@@ -14,6 +14,8 @@ const char* helpText() {
            "  --script FILE|-     obey script-driver commands from FILE, or from standard\n"
            "                      input with -, one JSON answer per command (implies\n"
            "                      --headless)\n"
+           "  --windowed          open the window even with --script (the script's frames are\n"
+           "                      then shown, and screenshot reads the window back)\n"
            "  --data-dir DIR      keep saves, settings and the log in DIR instead of\n"
            "                      $XDG_DATA_HOME/yumbler\n"
            "  --seed N            seed every random draw with N (default: from the clock)\n"
@@ -23,6 +25,7 @@ const char* helpText() {
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    bool headlessAsked = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what) -> const std::string* {
@@ -35,12 +38,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--headless") {
-            o.headless = true;
+            headlessAsked = true;
+        } else if (a == "--windowed") {
+            o.windowed = true;
         } else if (a == "--script") {
             const std::string* v = value("a file name or -");
             if (!v) return std::nullopt;
             o.script = *v;
-            o.headless = true;
         } else if (a == "--data-dir") {
             const std::string* v = value("a folder");
             if (!v) return std::nullopt;
@@ -64,6 +68,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
+    if (o.windowed && headlessAsked) {
+        error = "--windowed and --headless exclude each other";
+        return std::nullopt;
+    }
+    o.headless = headlessAsked || (!o.script.empty() && !o.windowed);
     return o;
 }
 

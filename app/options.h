@@ -9,6 +9,7 @@ namespace app {
 
 struct Options {
     bool headless = false;
+    bool windowed = false;  // a window even while a script drives the game
     std::string script;   // a file, or "-" for standard input
     std::string dataDir;  // empty: the user's data folder
     uint64_t seed = 0;

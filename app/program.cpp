@@ -11,6 +11,12 @@
 #include "engine/platform/storage/disk_storage.h"
 #include "engine/platform/storage/file_settings_store.h"
 #include "engine/platform/storage/os_system_info.h"
+#include "engine/platform/window/window.h"
+#include "content/audio/sound_recipes.h"
+#include "engine/draw/draw_system.h"
+#include "engine/platform/render/png.h"
+#include "engine/world/audio.h"
+#include "engine/world/physics.h"
 
 namespace app {
 
@@ -27,24 +33,76 @@ struct Runtime {
     eng::FileSettingsStore settings;
     eng::OsSystemInfo system;
     eng::Engine engine;
+    eng::PhysicsSystem physics;
+    eng::AudioSystem audio;
+    eng::DrawSystem draw;
 
     explicit Runtime(const Options& o)
         : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
                   eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
           settings(storage.dataFolder() + "/settings.json"),
-          engine(chooseSeed(o)) {
+          engine(chooseSeed(o)),
+          physics(engine),
+          audio(engine, !o.headless),
+          draw(engine, kFrameWidth, kFrameHeight) {
         engine.platform() = {&storage, &settings, &system};
+        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
+        draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
         content::registerScenes(engine.registry());
     }
+
+    static constexpr int kFrameWidth = 540, kFrameHeight = 960;
 };
 
-int runScript(eng::Engine& engine, std::istream& in, std::ostream& out) {
-    ScriptDriver driver(engine);
+// Runs a script; with a window, every frame is shown and screenshots read the window back.
+int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostream& out) {
+    ScriptDriver driver(runtime.engine);
+    driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
+        if (args.size() != 1) return std::string("usage: screenshot FILE");
+        std::string error;
+        if (window) {
+            eng::Image shown;
+            if (!window->capture(shown, error)) return "cannot read the window: " + error;
+            if (!eng::writePng(shown, args[0])) return "cannot write " + args[0];
+        } else if (!runtime.draw.screenshot(args[0], error)) {
+            return error;
+        }
+        answer["file"] = args[0];
+        return std::string();
+    });
+    if (window)
+        driver.setAfterFrame([&] {
+            window->pollEvents([](const eng::WindowEvent&) {});
+            window->present(runtime.draw.draw());
+        });
     std::string line;
     while (!driver.quitRequested() && std::getline(in, line)) {
         const std::string answer = driver.execute(line);
         if (!answer.empty()) out << answer << '\n' << std::flush;
     }
+    return 0;
+}
+
+std::unique_ptr<eng::Window> openWindow(std::ostream& err) {
+    std::string error;
+    auto window = eng::Window::open("Yumbler", Runtime::kFrameWidth, Runtime::kFrameHeight, error);
+    if (!window) err << "yumbler: cannot open a window (" << error << "); try --headless\n";
+    return window;
+}
+
+int runWindowed(Runtime& runtime, eng::Window* window) {
+    eng::Log::setFile(runtime.storage.dataFolder() + "/yumbler.log");
+    bool running = true;
+    double dt = 1.0 / runtime.engine.time().targetFrameRate();
+    while (running) {
+        window->pollEvents([&](const eng::WindowEvent& e) {
+            if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
+        });
+        runtime.engine.frame(dt);
+        window->present(runtime.draw.draw());
+        dt = window->pace(runtime.engine.time().targetFrameRate());
+    }
+    eng::Log::setFile("");
     return 0;
 }
 
@@ -55,11 +113,7 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         out << helpText();
         return 0;
     }
-    if (!options.headless) {
-        err << "yumbler: the window is not available in this build yet; use --headless --script\n";
-        return 2;
-    }
-    if (options.script.empty()) {
+    if (options.headless && options.script.empty()) {
         err << "yumbler: --headless needs --script FILE|- (see --help)\n";
         return 2;
     }
@@ -74,13 +128,19 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
     }
     engine.loadSceneNow(start->buildIndex);
 
-    if (options.script == "-") return runScript(engine, scriptInput, out);
+    std::unique_ptr<eng::Window> window;
+    if (!options.headless) {
+        window = openWindow(err);
+        if (!window) return 1;
+        if (options.script.empty()) return runWindowed(runtime, window.get());
+    }
+    if (options.script == "-") return runScript(runtime, window.get(), scriptInput, out);
     std::ifstream file(options.script);
     if (!file) {
         err << "yumbler: cannot read script " << options.script << '\n';
         return 2;
     }
-    return runScript(engine, file, out);
+    return runScript(runtime, window.get(), file, out);
 }
 
 }  // namespace app

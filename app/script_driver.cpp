@@ -121,7 +121,10 @@ std::string ScriptDriver::execute(std::string_view line) {
     return answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void ScriptDriver::runFrame() { engine_.frame(1.0 / engine_.time().targetFrameRate()); }
+void ScriptDriver::runFrame() {
+    engine_.frame(1.0 / engine_.time().targetFrameRate());
+    if (afterFrame_) afterFrame_();
+}
 
 std::string ScriptDriver::frames(const Args& args, json& answer) {
     long long n = 0;

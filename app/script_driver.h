@@ -36,6 +36,8 @@ public:
 
     // Runs one frame as the program does: 1/target-frame-rate seconds of real time.
     void runFrame();
+    // Called after every frame the driver runs (the window shows it).
+    void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
 
 private:
     std::string frames(const Args& args, nlohmann::json& answer);
@@ -48,6 +50,7 @@ private:
     eng::Engine& engine_;
     std::map<std::string, Command, std::less<>> commands_;
     std::vector<Section> sections_;
+    std::function<void()> afterFrame_;
     bool quit_ = false;
 };
 

@@ -1,46 +1,13 @@
 // Drives the real program through its script driver, as a player's tools would.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
-#include <vector>
+
+#include "run_program.h"
 
 using nlohmann::json;
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-};
-
-// Runs yumbler with the arguments, feeding `input` on standard input.
-Result runProgram(const std::string& args, const std::string& input) {
-    // CTest runs the tests side by side: each keeps files of its own.
-    const std::string own = ::testing::TempDir() + "/e2e-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string scriptPath = own + ".input";
-    std::ofstream(scriptPath) << input;
-    // Every run keeps its files in a folder of the test's own, never in the user's.
-    const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + own + ".data " +
-                                args + " < " + scriptPath + " 2>&1";
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[65536];
-    std::string all;
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) all.append(buffer, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(all);
-    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-    return r;
-}
 
 TEST(Headless, AScriptFromStandardInputGetsOneJsonLinePerCommand) {
     const Result r = runProgram("--headless --script - --seed 3", "frames 3\nstate\nquit\n");
@@ -75,6 +42,8 @@ TEST(Headless, CommandLineMistakesExitWithAMessage) {
         {"--script", "--script needs a file name or -"},
         {"--script - --scene Nowhere", "no scene Nowhere"},
         {"--script /no/such/file", "cannot read script"},
+        {"--windowed --headless --script -", "--windowed and --headless exclude each other"},
+        {"--headless", "--headless needs --script"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -91,7 +60,7 @@ TEST(Headless, HelpListsEveryOption) {
     std::string all;
     for (const auto& l : r.lines) all += l + "\n";
     for (const char* option :
-         {"--headless", "--script", "--data-dir", "--seed", "--scene", "--help"})
+         {"--headless", "--windowed", "--script", "--data-dir", "--seed", "--scene", "--help"})
         EXPECT_NE(all.find(option), std::string::npos) << option;
 }
 

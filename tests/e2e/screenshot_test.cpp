@@ -1,0 +1,53 @@
+// The demo scene as a player would see it: headless and in a real window on a virtual display.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/platform/render/png.h"
+#include "run_program.h"
+
+namespace {
+
+// The answers among the lines (a window's sound library may print its own complaints).
+std::vector<nlohmann::json> answers(const Result& r) {
+    std::vector<nlohmann::json> out;
+    for (const auto& l : r.lines)
+        if (!l.empty() && l.front() == '{') out.push_back(nlohmann::json::parse(l));
+    return out;
+}
+
+void expectAPicture(const std::string& path, int width, int height) {
+    const auto image = eng::readPng(path);
+    ASSERT_TRUE(image) << path;
+    EXPECT_EQ(image->width(), width);
+    EXPECT_EQ(image->height(), height);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image->height(); y += 4)
+        for (int x = 0; x < image->width(); x += 4) colours.insert(image->pixel(x, y));
+    EXPECT_GT(colours.size(), 20u) << "the picture is nearly blank";
+}
+
+TEST(Screenshot, TheDemoSceneDrawnHeadless) {
+    const std::string png = ::testing::TempDir() + "/demo-headless.png";
+    const Result r = runProgram("--script - --seed 5", "frames 60\nscreenshot " + png + "\nquit\n");
+    ASSERT_EQ(r.exitCode, 0);
+    const auto a = answers(r);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[1]["ok"], true);
+    expectAPicture(png, 540, 960);
+}
+
+TEST(Screenshot, TheDemoSceneInARealWindow) {
+    const std::string png = ::testing::TempDir() + "/demo-window.png";
+    const Result r = runProgram("--windowed --script - --seed 5",
+                                "frames 60\nscreenshot " + png + "\nquit\n",
+                                "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 720x1280x24' ");
+    ASSERT_EQ(r.exitCode, 0);
+    const auto a = answers(r);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[1]["ok"], true) << a[1].dump();
+    expectAPicture(png, 540, 960);
+}
+
+}  // namespace
