@@ -38,9 +38,11 @@ int DrawSystem::loadSprites(const std::string& folder) {
 const Image& DrawSystem::draw() {
     Painter painter(frame_);
     painter.clear(background_);
+    // Insertion sort: stable, allocation-free, and linear while orders rarely change.
     sorted_.assign(renderers_.begin(), renderers_.end());
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->order < b->order; });
+    for (size_t i = 1; i < sorted_.size(); ++i)
+        for (size_t j = i; j > 0 && sorted_[j - 1]->order > sorted_[j]->order; --j)
+            std::swap(sorted_[j - 1], sorted_[j]);
     for (const SpriteRenderer* r : sorted_) drawSprite(painter, *r);
     return frame_;
 }
