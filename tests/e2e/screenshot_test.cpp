@@ -42,7 +42,10 @@ TEST(Screenshot, TheDemoSceneInARealWindow) {
     const std::string png = ::testing::TempDir() + "/demo-window.png";
     const Result r = runProgram("--windowed --script - --seed 5",
                                 "frames 60\nscreenshot " + png + "\nquit\n",
-                                "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 720x1280x24' ");
+                                // The X and D-Bus client libraries under SDL keep memory until
+                                // exit, which the leak checker of sanitizer builds would count.
+                                "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "
+                                "xvfb-run -a -s '-screen 0 720x1280x24' ");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);
     ASSERT_EQ(a.size(), 3u);
