@@ -30,7 +30,7 @@ struct Transform {
 struct RectLayout {
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 anchoredPosition;
+    Vec2 anchoredPosition{};
     Vec2 size{100, 100};
     Vec2 pivot{0.5f, 0.5f};
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+// Marks the root of a screen's UI. Everything below it is laid out on the 1080 x 1920
+// reference, whatever the window's size: the window letterboxes the reference picture.
+class Canvas : public Component {
+  public:
+    static constexpr Vec2 kReferenceSize{1080, 1920};
+
+    int sortOrder = 0;  // a larger order draws later, on top, and is hit first
+};
+
+}  // namespace eng

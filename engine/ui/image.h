@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+// A sprite filling its layout rectangle, tinted by its colour. Disabling the component hides
+// it. A raycast target catches the pointer, so a panel in front shields the buttons behind it.
+class Image : public Component {
+  public:
+    std::string sprite;
+    bool raycastTarget = true;
+
+    Color color() const { return color_; }
+    void setColor(Color c) { color_ = c; }
+
+    void describe(nlohmann::json& out) const override;
+
+  private:
+    Color color_;
+};
+
+}  // namespace eng
