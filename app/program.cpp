@@ -61,7 +61,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
         if (args.size() != 1) return std::string("usage: screenshot FILE");
         std::string error;
         if (window) {
-            eng::Image shown;
+            eng::Bitmap shown;
             if (!window->capture(shown, error)) return "cannot read the window: " + error;
             if (!eng::writePng(shown, args[0])) return "cannot write " + args[0];
         } else if (!runtime.draw.screenshot(args[0], error)) {

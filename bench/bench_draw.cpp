@@ -60,10 +60,10 @@ struct BusyFrame {
 
     void frame() {
         engine.frame(kFrame);
-        eng::Image& image = const_cast<eng::Image&>(draw.draw());
+        eng::Bitmap& image = const_cast<eng::Bitmap&>(draw.draw());
         eng::Painter painter(image);
         for (size_t i = 0; i < labels.size(); ++i) {
-            const eng::Image& label = labels[i]->render(i % 2 ? english : arabic, style);
+            const eng::Bitmap& label = labels[i]->render(i % 2 ? english : arabic, style);
             painter.drawImage(label, {{270, 40.f + float(i) * 30}, 0, {1, 1}});
         }
     }

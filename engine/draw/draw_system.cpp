@@ -35,7 +35,7 @@ int DrawSystem::loadSprites(const std::string& folder) {
     return n;
 }
 
-const Image& DrawSystem::draw() {
+const Bitmap& DrawSystem::draw() {
     Painter painter(frame_);
     painter.clear(background_);
     // Insertion sort: stable, allocation-free, and linear while orders rarely change.
@@ -56,7 +56,7 @@ void DrawSystem::drawSprite(Painter& painter, const SpriteRenderer& r) {
     const int w = std::max(1, int(std::lround(std::fabs(r.size.x * scale.x) * ppu)));
     const int h = std::max(1, int(std::lround(std::fabs(r.size.y * scale.y) * ppu)));
     if (w > 4 * frame_.width() || h > 4 * frame_.height()) return;
-    const Image& texture = sprites_.image(r.sprite, w, h);
+    const Bitmap& texture = sprites_.image(r.sprite, w, h);
     const Vec2 p = o.worldPosition();
     SpriteTransform at;
     at.centre = {float(frame_.width()) / 2 + p.x * ppu, float(frame_.height()) / 2 - p.y * ppu};

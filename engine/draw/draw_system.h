@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 #include "engine/platform/render/svg_cache.h"
 
 namespace eng {
@@ -27,8 +27,8 @@ public:
     int loadSprites(const std::string& folder);
     void setBackground(Color c) { background_ = c; }
 
-    const Image& draw();
-    const Image& frame() const { return frame_; }
+    const Bitmap& draw();
+    const Bitmap& frame() const { return frame_; }
     bool screenshot(const std::string& path, std::string& error);
 
     float pixelsPerUnit() const { return float(frame_.height()) / kWorldHeight; }
@@ -41,7 +41,7 @@ private:
     void drawSprite(Painter& painter, const SpriteRenderer& r);
 
     Engine& engine_;
-    Image frame_;
+    Bitmap frame_;
     SvgCache sprites_;
     Color background_{0.53f, 0.81f, 0.92f, 1};
     std::vector<SpriteRenderer*> renderers_;  // enabled ones, in the order they were enabled

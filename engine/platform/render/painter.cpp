@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/platform/render/image_cache.h"
+#include "engine/platform/render/bitmap_cache.h"
 #include "engine/platform/render/pixel_math.h"
 
 #if defined(__SSE2__)
@@ -23,7 +23,7 @@ std::uint32_t tintKey(Color c) {
 
 // Multiplies every colour channel by the tint; premultiplied pixels stay valid because no
 // colour channel grows past its alpha.
-void tint(const Image& source, std::uint32_t key, Image& into) {
+void tint(const Bitmap& source, std::uint32_t key, Bitmap& into) {
     const std::uint32_t tr = key >> 16 & 0xff, tg = key >> 8 & 0xff, tb = key & 0xff;
     const std::uint32_t* from = source.pixels();
     std::uint32_t* to = into.pixels();
@@ -38,13 +38,13 @@ void tint(const Image& source, std::uint32_t key, Image& into) {
 // A few tints per texture (a flash, a team colour) are kept; when all slots are taken the least
 // recently used is rewritten in place, so even a tint that changes every frame allocates
 // nothing after the first frames.
-const Image& tinted(const Image& texture, std::uint32_t key) {
-    ImageCache& cache = texture.cache();
+const Bitmap& tinted(const Bitmap& texture, std::uint32_t key) {
+    BitmapCache& cache = texture.cache();
     auto& tints = cache.tints;
     auto slot = std::find_if(tints.begin(), tints.end(), [&](auto& t) { return t.key == key; });
     if (slot == tints.end()) {
         if (tints.size() < kTintsPerImage) {
-            tints.push_back({key, 0, 0, Image(texture.width(), texture.height())});
+            tints.push_back({key, 0, 0, Bitmap(texture.width(), texture.height())});
             slot = tints.end() - 1;
         } else {
             slot = std::min_element(tints.begin(), tints.end(),
@@ -89,7 +89,7 @@ struct Affine {
 
 // Texture pixels to target pixels: centre, then turn (counter-clockwise on screen, which is
 // clockwise in y-down maths), then scale.
-Affine placement(const Image& texture, const SpriteTransform& at) {
+Affine placement(const Bitmap& texture, const SpriteTransform& at) {
     const double r = at.rotation * kPi / 180, c = std::cos(r), s = std::sin(r);
     const double sx = at.scale.x, sy = at.scale.y;
     const double xx = c * sx, yx = -s * sx, xy = s * sy, yy = c * sy;
@@ -151,7 +151,7 @@ void blendRow(std::uint32_t* out, const std::uint32_t* texel, int step, int coun
 
 // Texture pixel (u, v) covers target pixel (ox + sx * u, oy + sy * v), counting from the far
 // edge when mirrored; sx and sy are 1 or -1.
-void blendExact(const Image& source, Image& target, int ox, int oy, int sx, int sy,
+void blendExact(const Bitmap& source, Bitmap& target, int ox, int oy, int sx, int sy,
                 std::uint32_t opacity) {
     const int w = source.width(), h = source.height(), tw = target.width();
     const int left = sx > 0 ? ox : ox - w, top = sy > 0 ? oy : oy - h;
@@ -181,7 +181,7 @@ void narrow(double start, double step, double lo, double hi, int& kLo, int& kHi)
 
 // Bilinear sample at 16.16 fixed-point texture coordinates, where texel centres sit on
 // whole numbers.
-inline std::uint32_t sample(const Image& texture, const std::uint32_t* texels, int u, int v) {
+inline std::uint32_t sample(const Bitmap& texture, const std::uint32_t* texels, int u, int v) {
     const int w = texture.width(), h = texture.height();
     const int i = u >> 16, j = v >> 16;
     const std::uint32_t fu = std::uint32_t(u >> 8) & 0xff, fv = std::uint32_t(v >> 8) & 0xff;
@@ -222,7 +222,7 @@ inline std::uint32_t sample(const Image& texture, const std::uint32_t* texels, i
     return pixel::lerp(pixel::lerp(p00, p10, fu), pixel::lerp(p01, p11, fu), fv);
 }
 
-void blendTransformed(const Image& source, Image& target, const Affine& toTarget,
+void blendTransformed(const Bitmap& source, Bitmap& target, const Affine& toTarget,
                       std::uint32_t opacity) {
     const double w = source.width(), h = source.height();
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
@@ -267,7 +267,7 @@ void blendTransformed(const Image& source, Image& target, const Affine& toTarget
 
 }  // namespace
 
-Painter::Painter(Image& target) : target_(target) {}
+Painter::Painter(Bitmap& target) : target_(target) {}
 
 void Painter::clear(Color colour) {
     std::fill_n(target_.pixels(), target_.width() * target_.height(), pixel::premultiplied(colour));
@@ -286,11 +286,11 @@ void Painter::fillRect(const PixelRect& rect, Color colour) {
     }
 }
 
-void Painter::drawImage(const Image& texture, const SpriteTransform& at, Color multiplier) {
+void Painter::drawImage(const Bitmap& texture, const SpriteTransform& at, Color multiplier) {
     const std::uint32_t opacity = pixel::channel(multiplier.a);
     if (texture.empty() || opacity == 0 || at.scale.x == 0 || at.scale.y == 0) return;
     const std::uint32_t key = tintKey(multiplier);
-    const Image& source = key == 0xffffff ? texture : tinted(texture, key);
+    const Bitmap& source = key == 0xffffff ? texture : tinted(texture, key);
 
     const float sx = at.scale.x, sy = at.scale.y;
     if (at.rotation == 0 && std::abs(sx) == 1 && std::abs(sy) == 1) {

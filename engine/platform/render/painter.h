@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/math.h"
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 
 namespace eng {
 
@@ -20,13 +20,13 @@ struct PixelRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-// Composites into an Image in software; anything outside the image is clipped. The sprite
+// Composites into an Bitmap in software; anything outside the image is clipped. The sprite
 // path is our own rather than cairo's because cairo allocates on every paint and its rotated
 // bilinear path is several times too slow for a full frame. The target must outlive the
 // painter.
 class Painter {
   public:
-    explicit Painter(Image& target);
+    explicit Painter(Bitmap& target);
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
@@ -39,10 +39,10 @@ class Painter {
     // draws at unit scale snap to whole pixels, staying crisp and cheap. The multiplier's
     // alpha fades it; a non-white RGB tints it through a cached tinted copy, so white stays
     // the fast path.
-    void drawImage(const Image& texture, const SpriteTransform& at, Color multiplier = {});
+    void drawImage(const Bitmap& texture, const SpriteTransform& at, Color multiplier = {});
 
   private:
-    Image& target_;
+    Bitmap& target_;
 };
 
 }  // namespace eng

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/platform/render/image_cache.h"
+#include "engine/platform/render/bitmap_cache.h"
 
 namespace eng {
 namespace {
@@ -20,7 +20,7 @@ cairo_status_t writeToFile(void* file, const unsigned char* data, unsigned int l
 
 }  // namespace
 
-bool writePng(const Image& image, const std::string& path) {
+bool writePng(const Bitmap& image, const std::string& path) {
     if (image.empty()) return false;
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -40,9 +40,9 @@ bool writePng(const Image& image, const std::string& path) {
     return true;
 }
 
-std::optional<Image> readPng(const std::string& path) {
+std::optional<Bitmap> readPng(const std::string& path) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    std::optional<Image> result;
+    std::optional<Bitmap> result;
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         const cairo_format_t format = cairo_image_surface_get_format(surface);
         const int width = cairo_image_surface_get_width(surface);

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/platform/render/image_cache.h"
+#include "engine/platform/render/bitmap_cache.h"
 
 namespace eng {
 
 struct SvgCache::Document {
     RsvgHandle* handle = nullptr;  // null when the art could not be read
-    std::map<std::pair<int, int>, Image> sizes;
+    std::map<std::pair<int, int>, Bitmap> sizes;
 
     explicit Document(RsvgHandle* h) : handle(h) {}
     ~Document() {
@@ -34,7 +34,7 @@ std::unique_ptr<SvgCache::Document> parsed(RsvgHandle* handle, GError* error,
     return std::make_unique<SvgCache::Document>(handle);
 }
 
-void rasterize(RsvgHandle* handle, const std::string& name, Image& into) {
+void rasterize(RsvgHandle* handle, const std::string& name, Bitmap& into) {
     cairo_t* cr = cairo_create(into.cache().freshSurface(into));
     const RsvgRectangle viewport{0, 0, double(into.width()), double(into.height())};
     GError* error = nullptr;
@@ -69,8 +69,8 @@ SvgCache::Document& SvgCache::document(const std::string& name) {
     return *found->second;
 }
 
-const Image& SvgCache::image(const std::string& name, int width, int height) {
-    static const Image kNothing;
+const Bitmap& SvgCache::image(const std::string& name, int width, int height) {
+    static const Bitmap kNothing;
     if (width < 1 || height < 1) return kNothing;
     Document& doc = document(name);
     auto [slot, fresh] = doc.sizes.try_emplace({width, height}, width, height);

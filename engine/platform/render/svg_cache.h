@@ -6,7 +6,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 
 namespace eng {
 
@@ -26,7 +26,7 @@ class SvgCache {
     // The art fitted into width x height pixels (keeping its aspect ratio, centred, as the
     // document asks by default). A name that was not added is read as a file path. The
     // reference stays valid as long as the cache. Sizes below one pixel give an empty image.
-    const Image& image(const std::string& name, int width, int height);
+    const Bitmap& image(const std::string& name, int width, int height);
 
     // Rasterizations done so far.
     int rasterizeCount() const { return rasterizeCount_; }

@@ -2,7 +2,7 @@
 
 namespace eng {
 
-const Image& TextLabelCache::render(const std::string& text, const TextStyle& style) {
+const Bitmap& TextLabelCache::render(const std::string& text, const TextStyle& style) {
     if (renderCount_ == 0 || text != text_ || !(style == style_)) {
         text_ = text;
         style_ = style;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 #include "engine/platform/render/text_renderer.h"
 #include "engine/platform/render/text_style.h"
 
@@ -14,14 +14,14 @@ class TextLabelCache {
   public:
     explicit TextLabelCache(TextRenderer& renderer) : renderer_(renderer) {}
 
-    const Image& render(const std::string& text, const TextStyle& style);
+    const Bitmap& render(const std::string& text, const TextStyle& style);
     int renderCount() const { return renderCount_; }
 
   private:
     TextRenderer& renderer_;
     std::string text_;
     TextStyle style_;
-    Image image_;
+    Bitmap image_;
     int renderCount_ = 0;
 };
 

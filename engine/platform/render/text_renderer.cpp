@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/platform/render/image_cache.h"
+#include "engine/platform/render/bitmap_cache.h"
 
 namespace eng {
 namespace {
@@ -81,9 +81,9 @@ struct TextRenderer::Pango {
 TextRenderer::TextRenderer() : pango_(std::make_unique<Pango>()) {}
 TextRenderer::~TextRenderer() = default;
 
-void TextRenderer::render(const std::string& text, const TextStyle& style, Image& into) {
+void TextRenderer::render(const std::string& text, const TextStyle& style, Bitmap& into) {
     if (into.width() != style.boxWidth || into.height() != style.boxHeight) {
-        into = Image(style.boxWidth, style.boxHeight);
+        into = Bitmap(style.boxWidth, style.boxHeight);
     } else {
         std::fill_n(into.pixels(), into.width() * into.height(), 0u);
     }

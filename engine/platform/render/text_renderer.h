@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 #include "engine/platform/render/text_style.h"
 
 namespace eng {
@@ -19,7 +19,7 @@ class TextRenderer {
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     // Draws the text into a box-sized image, reusing its pixels when the size is unchanged.
-    void render(const std::string& text, const TextStyle& style, Image& into);
+    void render(const std::string& text, const TextStyle& style, Bitmap& into);
     // Width in pixels of the text on one line (no wrapping); only the font, size and word
     // spacing of the style matter.
     float measureWidth(const std::string& text, const TextStyle& style);

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "engine/core/log.h"
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 
 namespace eng {
 
@@ -116,7 +116,7 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
     }
 }
 
-void Window::present(const Image& frame) {
+void Window::present(const Bitmap& frame) {
     Impl& w = *impl_;
     if (!w.texture || w.textureW != frame.width() || w.textureH != frame.height()) {
         if (w.texture) SDL_DestroyTexture(w.texture);
@@ -132,9 +132,9 @@ void Window::present(const Image& frame) {
     SDL_RenderPresent(w.renderer);
 }
 
-bool Window::capture(Image& out, std::string& error) {
+bool Window::capture(Bitmap& out, std::string& error) {
     Impl& w = *impl_;
-    out = Image(w.viewport.w, w.viewport.h);
+    out = Bitmap(w.viewport.w, w.viewport.h);
     if (SDL_RenderReadPixels(w.renderer, &w.viewport, SDL_PIXELFORMAT_ARGB8888, out.pixels(),
                              out.stride()) != 0) {
         error = SDL_GetError();

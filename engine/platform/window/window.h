@@ -8,7 +8,7 @@
 
 namespace eng {
 
-class Image;
+class Bitmap;
 
 struct WindowEvent {
     enum class Kind { Quit, KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, FocusLost, FocusGained };
@@ -33,10 +33,10 @@ public:
     // Hands every pending event to `handle`.
     void pollEvents(const std::function<void(const WindowEvent&)>& handle);
     // Shows a frame; the picture keeps its proportions, with bars where the window differs.
-    void present(const Image& frame);
+    void present(const Bitmap& frame);
     void toggleFullscreen();
     // What the window shows now, as the picture inside the letterbox, read back from the screen.
-    bool capture(Image& out, std::string& error);
+    bool capture(Bitmap& out, std::string& error);
     // Sleeps until 1/fps after the previous call and returns the real seconds since it.
     double pace(int fps);
 

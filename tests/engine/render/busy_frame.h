@@ -30,7 +30,7 @@ class BusyFrame {
 
     void draw() {
         painter_.clear({0.2f, 0.5f, 0.8f, 1});
-        const Image& fruit = art_.image("fruit", 100, 100);
+        const Bitmap& fruit = art_.image("fruit", 100, 100);
         for (int i = 0; i < 200; ++i) {
             SpriteTransform at{{float(40 + i * 37 % 460), float(40 + i * 53 % 880)}};
             if (i % 4 == 0) at.rotation = float(i * 7 % 360);
@@ -46,15 +46,15 @@ class BusyFrame {
             style.boxWidth = 240;
             style.boxHeight = 48;
             style.align = i % 2 ? TextAlign::MiddleRight : TextAlign::MiddleLeft;
-            const Image& label = labels_[i]->render(texts_[i], style);
+            const Bitmap& label = labels_[i]->render(texts_[i], style);
             painter_.drawImage(label, {{float(130 + i % 2 * 280), float(30 + i * 31)}});
         }
     }
 
-    const Image& screen() const { return screen_; }
+    const Bitmap& screen() const { return screen_; }
 
   private:
-    Image screen_{540, 960};
+    Bitmap screen_{540, 960};
     Painter painter_;
     SvgCache art_;
     TextRenderer text_;

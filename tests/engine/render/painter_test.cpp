@@ -15,8 +15,8 @@ constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000
 const Argb kBlack{255, 0, 0, 0};
 
 // 40 x 20, a different colour in each quarter, so any wrong turn or mirror shows.
-Image quarters() {
-    Image image(40, 20);
+Bitmap quarters() {
+    Bitmap image(40, 20);
     std::uint32_t* p = image.pixels();
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 40; ++x) {
@@ -38,7 +38,7 @@ class SpritePlacement : public testing::TestWithParam<Placement> {};
 
 TEST_P(SpritePlacement, QuartersLandWhereTheTransformPutsThem) {
     const Placement& c = GetParam();
-    Image target(100, 100);
+    Bitmap target(100, 100);
     Painter painter(target);
     painter.clear({0, 0, 0, 1});
     painter.drawImage(quarters(), c.at);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Painter, SpriteCoversItsScaledSizeAndNoMore) {
-    Image target(100, 100);
+    Bitmap target(100, 100);
     Painter painter(target);
     painter.clear({0, 0, 0, 1});
     painter.drawImage(quarters(), {{50, 50}, 0, {2, -1.5f}});
@@ -92,7 +92,7 @@ TEST(Painter, SpriteCoversItsScaledSizeAndNoMore) {
 }
 
 TEST(Painter, SpritesPartlyOffTheImageAreClipped) {
-    Image target(30, 30);
+    Bitmap target(30, 30);
     Painter painter(target);
     painter.clear({0, 0, 0, 1});
     painter.drawImage(quarters(), {{0, 0}});        // only its lower-right quarter shows
@@ -114,9 +114,9 @@ struct Multiply {
 class ColourMultiplier : public testing::TestWithParam<Multiply> {};
 
 TEST_P(ColourMultiplier, ScalesTheTextureOverTheBackground) {
-    Image texture(4, 4);
+    Bitmap texture(4, 4);
     std::fill_n(texture.pixels(), 16, 0xffff0000u);
-    Image target(8, 8);
+    Bitmap target(8, 8);
     Painter painter(target);
     painter.clear({0, 0, 0, 1});
     painter.drawImage(texture, {{4, 4}}, GetParam().multiplier);
@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Painter, ColourMultiplier,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Painter, TintFollowsTextureChangesAndManyTints) {
-    Image texture(4, 4);
+    Bitmap texture(4, 4);
     std::fill_n(texture.pixels(), 16, 0xffffffffu);
-    Image target(8, 8);
+    Bitmap target(8, 8);
     Painter painter(target);
     const Color halfRed{0.5f, 0, 0, 1};
     painter.drawImage(texture, {{4, 4}}, halfRed);
@@ -156,7 +156,7 @@ TEST(Painter, TintFollowsTextureChangesAndManyTints) {
 }
 
 TEST(Painter, ClearReplacesAndFillRectBlends) {
-    Image target(10, 10);
+    Bitmap target(10, 10);
     Painter painter(target);
     painter.clear({1, 1, 1, 1});
     painter.clear({0, 0, 1, 0.5f});  // replaces, so no white shows through
@@ -171,10 +171,10 @@ TEST(Painter, ClearReplacesAndFillRectBlends) {
 }
 
 TEST(Painter, AnImageDrawnIntoCanBeDrawnFrom) {
-    Image canvas(10, 10);
+    Bitmap canvas(10, 10);
     Painter inner(canvas);
     inner.clear({0, 1, 0, 1});
-    Image target(10, 10);
+    Bitmap target(10, 10);
     Painter outer(target);
     outer.drawImage(canvas, {{5, 5}});
     EXPECT_EQ(target.pixel(5, 5), kGreen);

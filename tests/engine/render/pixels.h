@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 
 namespace eng::test {
 
@@ -32,7 +32,7 @@ struct Ink {
     int width() const { return right - left + 1; }
 };
 
-inline Ink inkOf(const Image& image, int threshold = 32) {
+inline Ink inkOf(const Bitmap& image, int threshold = 32) {
     Ink ink{image.width(), image.height(), -1, -1};
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {

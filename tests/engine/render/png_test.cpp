@@ -17,18 +17,18 @@ std::filesystem::path scratch(const std::string& name) {
 }
 
 TEST(Png, OpaqueFrameRoundTripsExactly) {
-    Image frame(64, 48);
+    Bitmap frame(64, 48);
     Painter painter(frame);
     painter.clear({0.1f, 0.2f, 0.3f, 1});
     painter.fillRect({8, 8, 20, 10}, {1, 0.5f, 0, 1});
-    Image halfCovered(6, 6);
+    Bitmap halfCovered(6, 6);
     std::fill_n(halfCovered.pixels(), 36, 0x80400000u);
     painter.drawImage(halfCovered, {{50, 30}});
 
     const auto path = scratch("frame.png").string();
     ASSERT_TRUE(writePng(frame, path));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-    const std::optional<Image> back = readPng(path);
+    const std::optional<Bitmap> back = readPng(path);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->width(), 64);
     ASSERT_EQ(back->height(), 48);
@@ -39,11 +39,11 @@ TEST(Png, OpaqueFrameRoundTripsExactly) {
 }
 
 TEST(Png, TransparencySurvives) {
-    Image image(2, 1);
+    Bitmap image(2, 1);
     image.pixels()[1] = 0x80400000u;  // half-covered dark red beside a clear pixel
     const auto path = scratch("alpha.png").string();
     ASSERT_TRUE(writePng(image, path));
-    const std::optional<Image> back = readPng(path);
+    const std::optional<Bitmap> back = readPng(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixel(0, 0), 0u);
     EXPECT_EQ(back->pixel(1, 0) >> 24, 0x80u);
@@ -52,10 +52,10 @@ TEST(Png, TransparencySurvives) {
 
 TEST(Png, FailuresAreReportedNotThrown) {
     LogCapture log;
-    Image image(2, 2);
+    Bitmap image(2, 2);
     EXPECT_FALSE(writePng(image, "/nonexistent-dir/frame.png"));
     EXPECT_TRUE(log.contains(LogLevel::Error, "/nonexistent-dir/frame.png"));
-    EXPECT_FALSE(writePng(Image(), scratch("empty.png").string()));
+    EXPECT_FALSE(writePng(Bitmap(), scratch("empty.png").string()));
 
     EXPECT_FALSE(readPng(scratch("missing.png").string()));
     const auto garbage = scratch("garbage.png");

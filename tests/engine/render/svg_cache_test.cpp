@@ -29,12 +29,12 @@ std::string writeFile(const std::string& name, const std::string& text) {
 TEST(SvgCache, RasterizesOncePerSizeAtThatSize) {
     SvgCache cache;
     cache.add("two-tone", kTwoTone);
-    const Image& big = cache.image("two-tone", 200, 100);
+    const Bitmap& big = cache.image("two-tone", 200, 100);
     EXPECT_EQ(cache.rasterizeCount(), 1);
     EXPECT_EQ(&cache.image("two-tone", 200, 100), &big);
     EXPECT_EQ(cache.rasterizeCount(), 1);
 
-    const Image& small = cache.image("two-tone", 20, 10);
+    const Bitmap& small = cache.image("two-tone", 20, 10);
     EXPECT_EQ(cache.rasterizeCount(), 2);
     ASSERT_EQ(big.width(), 200);
     ASSERT_EQ(big.height(), 100);
@@ -59,8 +59,8 @@ TEST(SvgCache, BrokenArtLogsOnceAndShowsMagenta) {
     for (const std::string& name : {broken, missing}) {
         LogCapture log;
         SvgCache cache;
-        const Image& first = cache.image(name, 30, 20);
-        const Image& other = cache.image(name, 10, 10);
+        const Bitmap& first = cache.image(name, 30, 20);
+        const Bitmap& other = cache.image(name, 10, 10);
         cache.image(name, 30, 20);
         EXPECT_EQ(log.count(LogLevel::Error), 1) << name;
         EXPECT_TRUE(log.contains(LogLevel::Error, name));

@@ -25,7 +25,7 @@ TextStyle box(int width, int height, TextAlign align, float size = 32) {
 }
 
 Ink inkOfText(TextRenderer& renderer, const std::string& text, const TextStyle& style) {
-    Image image;
+    Bitmap image;
     renderer.render(text, style, image);
     EXPECT_EQ(image.width(), style.boxWidth);
     EXPECT_EQ(image.height(), style.boxHeight);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextRenderer, DigitsInArabicSitLeftOfTheWords) {
     TextRenderer renderer;
     const TextStyle style = box(400, 80, TextAlign::MiddleRight);
-    Image word, mixed;
+    Bitmap word, mixed;
     renderer.render(kScore, style, word);
     renderer.render(kScore + " 120", style, mixed);
     const Ink wordInk = inkOf(word), mixedInk = inkOf(mixed);
@@ -137,7 +137,7 @@ TEST(TextRenderer, ColourAndAlphaAreBakedPremultiplied) {
     TextRenderer renderer;
     TextStyle style = box(200, 80, TextAlign::MiddleCenter, 60);
     style.colour = {1, 0, 0, 0.5f};
-    Image image;
+    Bitmap image;
     renderer.render("H", style, image);
     const std::uint32_t* p = image.pixels();
     const std::uint32_t sample =
@@ -152,7 +152,7 @@ TEST(TextLabelCache, RendersAgainOnlyWhenTextOrStyleChanges) {
     TextRenderer renderer;
     TextLabelCache label(renderer);
     const TextStyle style = box(200, 60, TextAlign::MiddleCenter);
-    const Image* first = &label.render("120", style);
+    const Bitmap* first = &label.render("120", style);
     const Ink firstInk = inkOf(*first);
     EXPECT_EQ(&label.render("120", style), first);
     EXPECT_EQ(label.renderCount(), 1);
@@ -162,7 +162,7 @@ TEST(TextLabelCache, RendersAgainOnlyWhenTextOrStyleChanges) {
 
     TextStyle red = style;
     red.colour = {1, 0, 0, 1};
-    const Image& recoloured = label.render("12000", red);
+    const Bitmap& recoloured = label.render("12000", red);
     EXPECT_EQ(label.renderCount(), 3);
     const Ink ink = inkOf(recoloured);
     bool anyRed = false;

@@ -1,23 +1,23 @@
-#include "engine/platform/render/image.h"
+#include "engine/platform/render/bitmap.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/platform/render/image_cache.h"
+#include "engine/platform/render/bitmap_cache.h"
 
 namespace eng {
 
-ImageCache::ImageCache(const Image& image, std::uint32_t* pixels)
+BitmapCache::BitmapCache(const Bitmap& image, std::uint32_t* pixels)
     : surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                   CAIRO_FORMAT_ARGB32, image.width(),
                                                   image.height(), image.stride())),
       surfaceVersion(image.version()) {}
 
-ImageCache::~ImageCache() {
+BitmapCache::~BitmapCache() {
     cairo_surface_destroy(surface);
 }
 
-cairo_surface_t* ImageCache::freshSurface(const Image& image) {
+cairo_surface_t* BitmapCache::freshSurface(const Bitmap& image) {
     if (surfaceVersion != image.version()) {
         cairo_surface_mark_dirty(surface);
         surfaceVersion = image.version();
@@ -25,32 +25,32 @@ cairo_surface_t* ImageCache::freshSurface(const Image& image) {
     return surface;
 }
 
-Image::Image() = default;
+Bitmap::Bitmap() = default;
 
-Image::Image(int width, int height)
+Bitmap::Bitmap(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u) {}
 
-Image::Image(const Image& other)
+Bitmap::Bitmap(const Bitmap& other)
     : width_(other.width_),
       height_(other.height_),
       pixels_(other.pixels(), other.pixels() + other.pixels_.size()) {}
 
-Image& Image::operator=(const Image& other) {
-    if (this != &other) *this = Image(other);
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+    if (this != &other) *this = Bitmap(other);
     return *this;
 }
 
 // Moving a vector keeps its buffer, so the cairo surface stays valid with it.
-Image::Image(Image&& other) noexcept
+Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       version_(other.version_),
       pixels_(std::move(other.pixels_)),
       cache_(std::move(other.cache_)) {}
 
-Image& Image::operator=(Image&& other) noexcept {
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this != &other) {
         cache_.reset();
         width_ = std::exchange(other.width_, 0);
@@ -62,24 +62,24 @@ Image& Image::operator=(Image&& other) noexcept {
     return *this;
 }
 
-Image::~Image() = default;
+Bitmap::~Bitmap() = default;
 
-const std::uint32_t* Image::pixels() const {
+const std::uint32_t* Bitmap::pixels() const {
     if (cache_) cairo_surface_flush(cache_->surface);
     return pixels_.data();
 }
 
-std::uint32_t* Image::pixels() {
+std::uint32_t* Bitmap::pixels() {
     if (cache_) cairo_surface_flush(cache_->surface);
     touch();
     return pixels_.data();
 }
 
-ImageCache& Image::cache() const {
+BitmapCache& Bitmap::cache() const {
     // Cairo only writes through the surface when the art or text code draws into this image,
     // which takes it as non-const.
     if (!cache_) {
-        cache_ = std::make_unique<ImageCache>(*this, const_cast<std::uint32_t*>(pixels_.data()));
+        cache_ = std::make_unique<BitmapCache>(*this, const_cast<std::uint32_t*>(pixels_.data()));
     }
     return *cache_;
 }

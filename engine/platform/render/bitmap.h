@@ -6,21 +6,21 @@
 
 namespace eng {
 
-struct ImageCache;
+struct BitmapCache;
 
 // An owned picture in premultiplied ARGB32: one 32-bit word a pixel, 0xAARRGGBB in native
 // byte order, rows top to bottom. This is cairo's and SDL's (SDL_PIXELFORMAT_ARGB8888) layout, so
 // a frame can be uploaded to a streaming texture or written to PNG without conversion.
-class Image {
+class Bitmap {
   public:
-    Image();
+    Bitmap();
     // A transparent picture; sizes below zero count as zero.
-    Image(int width, int height);
-    Image(const Image& other);
-    Image& operator=(const Image& other);
-    Image(Image&& other) noexcept;
-    Image& operator=(Image&& other) noexcept;
-    ~Image();
+    Bitmap(int width, int height);
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
+    ~Bitmap();
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -39,7 +39,7 @@ class Image {
 
     // What the render layer keeps beside the pixels (cairo's view of them, tinted copies);
     // made on first use.
-    ImageCache& cache() const;
+    BitmapCache& cache() const;
 
   private:
     int width_ = 0;
@@ -47,7 +47,7 @@ class Image {
     std::uint64_t version_ = 0;
     std::vector<std::uint32_t> pixels_;
     // Declared after the pixels so that it goes first: its surface points into them.
-    mutable std::unique_ptr<ImageCache> cache_;
+    mutable std::unique_ptr<BitmapCache> cache_;
 };
 
 }  // namespace eng
