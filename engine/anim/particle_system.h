@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct Particle {
+    Vec2 position;  // in the world
+    Vec2 velocity;
+    Color color;  // the burst's colour, fading out over the particle's life
+    float size = 0;
+    float age = 0;
+    float startAlpha = 1;
+};
+
+// Short bursts of particles (a fruit caught, a coin collected) that fly out in random directions,
+// fall and fade. Room for `maxParticles` is made at the first burst, so play allocates nothing
+// after that; a burst that finds no room left spawns fewer.
+class ParticleSystem : public Component {
+public:
+    int count = 12;
+    float lifetime = 0.5f;  // seconds of game time
+    float speed = 3;        // world units per second
+    float size = 0.15f;     // world units
+    float gravity = 6;      // world units per second squared, downwards
+    int maxParticles = 64;
+
+    void play(Vec2 worldPosition, Color startColor);
+    // The live particles, for drawing.
+    const std::vector<Particle>& particles() const { return live_; }
+
+    void update() override;
+
+private:
+    std::vector<Particle> live_;
+};
+
+}  // namespace eng
