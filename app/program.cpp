@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/driver_commands.h"
 #include "app/script_driver.h"
+#include "content/input/axes.h"
+#include "engine/input/input.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -33,6 +36,7 @@ struct Runtime {
     eng::FileSettingsStore settings;
     eng::OsSystemInfo system;
     eng::Engine engine;
+    eng::Input input;
     eng::PhysicsSystem physics;
     eng::AudioSystem audio;
     eng::DrawSystem draw;
@@ -42,6 +46,7 @@ struct Runtime {
                   eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
           settings(storage.dataFolder() + "/settings.json"),
           engine(chooseSeed(o)),
+          input(engine, content::axisTable()),
           physics(engine),
           audio(engine, !o.headless),
           draw(engine, kFrameWidth, kFrameHeight) {
@@ -54,9 +59,26 @@ struct Runtime {
     static constexpr int kFrameWidth = 540, kFrameHeight = 960;
 };
 
+// Hands what the player does in the window to the engine's input.
+void feed(eng::Input& input, const eng::WindowEvent& e) {
+    using Kind = eng::WindowEvent::Kind;
+    switch (e.kind) {
+        case Kind::KeyDown: input.keyDown(e.key); break;
+        case Kind::KeyUp: input.keyUp(e.key); break;
+        case Kind::Text: input.textEntered(e.key); break;
+        case Kind::PointerDown: input.pointerDown(e.pointer, e.finger); break;
+        case Kind::PointerUp: input.pointerUp(e.pointer, e.finger); break;
+        case Kind::PointerMove: input.pointerMove(e.pointer, e.finger); break;
+        case Kind::PadButton: input.controllerButton(e.key, e.down); break;
+        case Kind::PadAxis: input.controllerAxis(e.key, e.value); break;
+        default: break;
+    }
+}
+
 // Runs a script; with a window, every frame is shown and screenshots read the window back.
 int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostream& out) {
     ScriptDriver driver(runtime.engine);
+    addInputCommands(driver, runtime.engine, runtime.input);
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");
         std::string error;
@@ -72,7 +94,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     });
     if (window)
         driver.setAfterFrame([&] {
-            window->pollEvents([](const eng::WindowEvent&) {});
+            window->pollEvents([&](const eng::WindowEvent& e) { feed(runtime.input, e); });
             window->present(runtime.draw.draw());
         });
     std::string line;
@@ -97,6 +119,7 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
     while (running) {
         window->pollEvents([&](const eng::WindowEvent& e) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
+            feed(runtime.input, e);
         });
         runtime.engine.frame(dt);
         window->present(runtime.draw.draw());

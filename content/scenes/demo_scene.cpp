@@ -2,6 +2,14 @@
 
 #include "engine/core/engine.h"
 #include "engine/draw/sprite_renderer.h"
+#include "engine/input/input.h"
+#include "engine/ui/bind.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_module.h"
+#include "engine/ui/text_label.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
 
@@ -24,25 +32,71 @@ struct DemoFruit : eng::Component {
     }
 };
 
-// Hops from lane to lane and eats what falls on it.
+// Eats what falls on it. Left and right (keys, pad or stick) change lanes; left alone for a
+// while it hops by itself, so the demo plays on its own too.
 struct DemoEater : eng::Component {
     int lane = 1;
     int eaten = 0;
+    double idle = 0;
+    float lastAxis = 0;
+    eng::Ref<eng::TextLabel> enScore, arScore;
+
     void start() override { StartCoroutine(hop()); }
     eng::Routine hop() {
         for (;;) {
             co_await eng::waitSeconds(0.8);
-            lane = engine().random().range(0, 2);
-            transform().localPosition.x = kLaneX[lane];
+            if (idle > 3) moveTo(engine().random().range(0, 2));
         }
+    }
+    void moveTo(int l) {
+        lane = l < 0 ? 0 : l > 2 ? 2 : l;
+        transform().localPosition.x = kLaneX[lane];
+    }
+    void update() override {
+        idle += engine().time().deltaTime();
+        const eng::Input* input = eng::Input::of(engine());
+        const float axis = input ? input->getAxis("Horizontal") : 0;
+        // one lane per push of the stick or key, not one per frame
+        if (axis <= -0.5f && lastAxis > -0.5f) moveTo(lane - 1), idle = 0;
+        if (axis >= 0.5f && lastAxis < 0.5f) moveTo(lane + 1), idle = 0;
+        lastAxis = axis;
     }
     void onTriggerEnter(eng::Collider& other) override {
         if (other.tag() != "Fruit") return;
         ++eaten;
         if (auto* sound = gameObject().getComponent<eng::AudioSource>()) sound->Play();
         if (auto* fruit = other.gameObject().getComponent<DemoFruit>()) fruit->respawn();
+        if (enScore) enScore->setText("Fruits: " + std::to_string(eaten));
+        if (arScore) arScore->setText("الفواكه: " + std::to_string(eaten));
     }
 };
+
+// The demo's button: a click sound from its own source.
+struct DemoSoundButton : eng::Component {
+    int presses = 0;
+    void PlayClick() {
+        ++presses;
+        if (auto* sound = gameObject().getComponent<eng::AudioSource>()) sound->Play();
+    }
+};
+
+eng::GameObject* widget(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 at, eng::Vec2 size) {
+    eng::GameObject* o = scene.create(name, parent);
+    o->layout() = {.anchoredPosition = at, .size = size};
+    return o;
+}
+
+eng::TextLabel* label(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                      eng::Vec2 at, eng::Vec2 size, const std::string& text, float fontSize,
+                      eng::TextAlignment align, eng::Color colour = {0.25f, 0.13f, 0.02f, 1}) {
+    auto* l = widget(scene, name, parent, at, size)->addComponent<eng::TextLabel>();
+    l->setText(text);
+    l->setFontSize(fontSize);
+    l->setAlignment(align);
+    l->setColor(colour);
+    return l;
+}
 
 eng::SpriteRenderer* sprite(eng::GameObject* o, const char* name, eng::Vec2 size, int order) {
     auto* r = o->addComponent<eng::SpriteRenderer>();
@@ -71,7 +125,7 @@ void buildDemoScene(eng::Scene& scene) {
     mouth->size = {1.6f, 1.2f};
     auto* sound = eater->addComponent<eng::AudioSource>();
     if (auto* audio = eng::AudioSystem::of(scene.engine())) sound->clip = audio->clip("eat");
-    eater->addComponent<DemoEater>();
+    auto* eating = eater->addComponent<DemoEater>();
 
     const char* kinds[] = {"fruit_red", "fruit_yellow", "obstacle_rock"};
     for (int i = 0; i < 6; ++i) {
@@ -84,6 +138,33 @@ void buildDemoScene(eng::Scene& scene) {
         fruit->addComponent<eng::Collider>()->radius = 0.5f;
         fruit->addComponent<DemoFruit>();
     }
+
+    eng::GameObject* canvas = scene.create("Canvas");
+    canvas->addComponent<eng::Canvas>();
+    eng::GameObject* panel = widget(scene, "panel", canvas, {0, 700}, {900, 360});
+    panel->addComponent<eng::Image>()->sprite = "panel";
+    label(scene, "enTitle", panel, {0, 110}, {820, 90}, "Catch the fruit!", 64,
+          eng::TextAlignment::Center);
+    label(scene, "arTitle", panel, {0, 20}, {820, 90}, "التقط الفاكهة!", 64,
+          eng::TextAlignment::Center);
+    eating->enScore = label(scene, "enScore", panel, {-200, -100}, {380, 70}, "Fruits: 0", 44,
+                            eng::TextAlignment::Left);
+    eating->arScore = label(scene, "arScore", panel, {200, -100}, {380, 70}, "الفواكه: 0", 44,
+                            eng::TextAlignment::Right);
+
+    eng::GameObject* soundBtn = widget(scene, "soundBtn", canvas, {0, 380}, {520, 140});
+    soundBtn->addComponent<eng::Image>()->sprite = "button";
+    auto* button = soundBtn->addComponent<eng::Button>();
+    button->onClick.add(eng::bind(*soundBtn, &DemoSoundButton::PlayClick));
+    soundBtn->addComponent<DemoSoundButton>();
+    auto* click = soundBtn->addComponent<eng::AudioSource>();
+    if (auto* audio = eng::AudioSystem::of(scene.engine())) click->clip = audio->clip("click");
+    label(scene, "caption", soundBtn, {0, 0}, {500, 120}, "Play a sound", 52,
+          eng::TextAlignment::Center, {1, 1, 1, 1});
+
+    eng::GameObject* events = scene.create("EventSystem");
+    events->addComponent<eng::EventSystem>();
+    events->addComponent<eng::InputModule>();
 }
 
 }  // namespace content

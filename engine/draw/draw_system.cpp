@@ -10,6 +10,10 @@
 #include "engine/draw/sprite_renderer.h"
 #include "engine/platform/render/painter.h"
 #include "engine/platform/render/png.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text_label.h"
 
 namespace eng {
 
@@ -44,7 +48,75 @@ const Bitmap& DrawSystem::draw() {
         for (size_t j = i; j > 0 && sorted_[j - 1]->order > sorted_[j]->order; --j)
             std::swap(sorted_[j - 1], sorted_[j]);
     for (const SpriteRenderer* r : sorted_) drawSprite(painter, *r);
+    drawCanvases(painter);
     return frame_;
+}
+
+void DrawSystem::drawCanvases(Painter& painter) {
+    canvases_.clear();
+    auto collect = [&](Scene& scene) {
+        for (const auto& root : scene.roots())
+            if (auto* c = root->getComponent<Canvas>(); c && root->activeInHierarchy())
+                canvases_.push_back(c);
+    };
+    for (Scene* s : engine_.loadedScenes()) collect(*s);
+    collect(engine_.persistentScene());
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)
+            std::swap(canvases_[j - 1], canvases_[j]);
+    for (Canvas* c : canvases_) drawWidgets(painter, c->gameObject());
+    if (engine_.time().frameCount() - lastSweep_ > 300) forgetGoneLabels();
+}
+
+void DrawSystem::drawWidgets(Painter& painter, const GameObject& object) {
+    if (!object.activeInHierarchy()) return;
+    const float k = float(frame_.height()) / Canvas::kReferenceSize.y;
+    if (const auto rect = screenRect(object)) {
+        const Vec2 centre = rect->center() * k, size = rect->size() * k;
+        for (const auto& c : object.components()) {
+            if (!c->enabled()) continue;
+            if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+                const Color colour = image->color();
+                if (colour.a <= 0 || size.x < 1 || size.y < 1) continue;
+                if (image->sprite.empty()) {
+                    painter.fillRect({centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y},
+                                     colour);
+                } else {
+                    const Bitmap& b = sprites_.image(image->sprite, int(std::lround(size.x)),
+                                                     int(std::lround(size.y)));
+                    painter.drawImage(b, {centre, 0, {1, 1}}, colour);
+                }
+            } else if (const auto* label = dynamic_cast<const TextLabel*>(c.get())) {
+                drawLabel(painter, *label, centre, size);
+            }
+        }
+    }
+    for (const auto& child : object.children()) drawWidgets(painter, *child);
+}
+
+void DrawSystem::drawLabel(Painter& painter, const TextLabel& label, const Vec2& centre,
+                           const Vec2& size) {
+    if (label.text().empty() || label.color().a <= 0 || size.x < 1 || size.y < 1) return;
+    const Handle h = label.handle();
+    const uint64_t key = (uint64_t(h.index) << 32) | h.generation;
+    auto it = labels_.find(key);
+    if (it == labels_.end())
+        it = labels_.emplace(key, LabelEntry{const_cast<TextLabel*>(&label), std::make_unique<TextLabelCache>(text_)}).first;
+    const float k = float(frame_.height()) / Canvas::kReferenceSize.y;
+    TextStyle style;
+    style.sizePx = label.fontSize() * k;
+    style.colour = label.color();
+    style.boxWidth = int(std::lround(size.x));
+    style.boxHeight = int(std::lround(size.y));
+    style.align = TextAlign(int(label.alignment()));  // both list the nine in the same order
+    // The label counts extra pixels between words; the text layer hundredths of the font size.
+    style.wordSpacing = label.fontSize() > 0 ? label.wordSpacing() / label.fontSize() * 100 : 0;
+    painter.drawImage(it->second.cache->render(label.text(), style), {centre, 0, {1, 1}});
+}
+
+void DrawSystem::forgetGoneLabels() {
+    lastSweep_ = engine_.time().frameCount();
+    std::erase_if(labels_, [](const auto& e) { return !e.second.label; });
 }
 
 void DrawSystem::drawSprite(Painter& painter, const SpriteRenderer& r) {

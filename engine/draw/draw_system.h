@@ -1,20 +1,29 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/render/bitmap.h"
+#include "engine/core/ref.h"
 #include "engine/platform/render/svg_cache.h"
+#include "engine/platform/render/text_label_cache.h"
+#include "engine/platform/render/text_renderer.h"
 
 namespace eng {
 
+class Canvas;
 class Painter;
 class SpriteRenderer;
+class TextLabel;
 
-// Draws the world into a frame image in software: the camera shows the 10.8 x 19.2 world with
-// its origin at the centre and y up, fitted to the frame. The same frame goes to the window or
-// to a screenshot, so headless and windowed pictures are alike.
+// Draws the world and then the canvases into a frame in software: the camera shows the
+// 10.8 x 19.2 world with its origin at the centre and y up, fitted to the frame; canvases lay
+// out on the 1080x1920 reference, scaled to the frame, in sort order, each in hierarchy order.
+// The same frame goes to the window or to a screenshot, so headless and windowed pictures are
+// alike.
 class DrawSystem final : public System {
 public:
     static constexpr float kWorldWidth = 10.8f, kWorldHeight = 19.2f;
@@ -39,6 +48,15 @@ public:
 
 private:
     void drawSprite(Painter& painter, const SpriteRenderer& r);
+    void drawCanvases(Painter& painter);
+    void drawWidgets(Painter& painter, const GameObject& object);
+    void drawLabel(Painter& painter, const TextLabel& label, const Vec2& centre, const Vec2& size);
+    void forgetGoneLabels();
+
+    struct LabelEntry {
+        Ref<TextLabel> label;
+        std::unique_ptr<TextLabelCache> cache;
+    };
 
     Engine& engine_;
     Bitmap frame_;
@@ -46,6 +64,10 @@ private:
     Color background_{0.53f, 0.81f, 0.92f, 1};
     std::vector<SpriteRenderer*> renderers_;  // enabled ones, in the order they were enabled
     std::vector<SpriteRenderer*> sorted_;
+    std::vector<Canvas*> canvases_;
+    TextRenderer text_;
+    std::unordered_map<uint64_t, LabelEntry> labels_;  // a text cache per label, by handle
+    int64_t lastSweep_ = 0;
 };
 
 }  // namespace eng

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/render/bitmap.h"
 
 namespace eng {
 
+namespace {
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+}
+
 struct Window::Impl {
+    std::vector<SDL_GameController*> pads;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -23,7 +29,8 @@ struct Window::Impl {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        for (SDL_GameController* pad : pads) SDL_GameControllerClose(pad);
+        SDL_QuitSubSystem(kSubsystems);
     }
 
     void fitViewport() {
@@ -52,7 +59,7 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::open(const std::string& title, int width, int height,
                                      std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
@@ -92,12 +99,56 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT) continue;
+                // touches also arrive as touch events; take them once
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) continue;
                 out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown
                                                          : WindowEvent::Kind::PointerUp;
                 out.pointer = impl_->toReference(e.button.x, e.button.y);
                 break;
+            case SDL_TEXTINPUT:
+                out.kind = WindowEvent::Kind::Text;
+                out.key = e.text.text;
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(impl_->window, &ww, &wh);
+                out.kind = e.type == SDL_FINGERDOWN ? WindowEvent::Kind::PointerDown
+                           : e.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp
+                                                    : WindowEvent::Kind::PointerMove;
+                out.pointer = impl_->toReference(int(e.tfinger.x * float(ww)), int(e.tfinger.y * float(wh)));
+                out.finger = int(e.tfinger.fingerId & 0x7fffffff);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    impl_->pads.push_back(pad);
+                    Log::info(std::string("controller connected: ") + SDL_GameControllerName(pad));
+                }
+                continue;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (auto it = impl_->pads.begin(); it != impl_->pads.end(); ++it)
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                        SDL_GameControllerClose(*it);
+                        impl_->pads.erase(it);
+                        Log::info("controller disconnected");
+                        break;
+                    }
+                continue;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                out.kind = WindowEvent::Kind::PadButton;
+                out.key = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+                out.down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                out.kind = WindowEvent::Kind::PadAxis;
+                out.key = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(e.caxis.axis));
+                out.value = std::clamp(float(e.caxis.value) / 32767.f, -1.f, 1.f);
+                break;
             case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
                 out.kind = WindowEvent::Kind::PointerMove;
                 out.pointer = impl_->toReference(e.motion.x, e.motion.y);
                 break;

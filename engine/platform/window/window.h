@@ -11,14 +11,23 @@ namespace eng {
 class Bitmap;
 
 struct WindowEvent {
-    enum class Kind { Quit, KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, FocusLost, FocusGained };
+    enum class Kind {
+        Quit, KeyDown, KeyUp, Text, PointerDown, PointerUp, PointerMove, PadButton, PadAxis,
+        FocusLost, FocusGained
+    };
     Kind kind = Kind::Quit;
-    std::string key;  // lower-case key name: "left", "return", "a", "f11", ...
+    // A key's lower-case name ("left", "return", "a", "f11"), typed text, or a controller
+    // button's or axis' game-controller name ("a", "leftshoulder", "dpup", "leftx").
+    std::string key;
     Vec2 pointer;     // in reference canvas pixels (1080x1920, y down from the top-left)
+    int finger = -1;  // -1 for the mouse, else the touch's finger
+    bool down = false;  // a controller button
+    float value = 0;    // a controller axis, -1..1
 };
 
 // The desktop window: a portrait 9:16 picture, letterboxed into whatever size the window has,
-// F11 for full screen, the frame paced to the target rate.
+// F11 for full screen, the frame paced to the target rate. Game controllers are opened as they
+// are plugged in; a touch is reported as a pointer with its finger.
 class Window {
 public:
     static constexpr int kReferenceWidth = 1080, kReferenceHeight = 1920;

@@ -1,0 +1,72 @@
+#include "app/driver_commands.h"
+
+#include <cmath>
+
+#include "engine/input/input.h"
+#include "engine/ui/widget_commands.h"
+
+namespace app {
+
+using Args = ScriptDriver::Args;
+using nlohmann::json;
+
+namespace {
+
+// A command on the object named by its first argument.
+ScriptDriver::Command onTarget(eng::Engine& engine, size_t extraArgs, const char* usage,
+                               std::function<std::string(eng::GameObject&, const Args&)> act) {
+    return [&engine, extraArgs, usage, act](const Args& args, json&) {
+        if (args.size() != 1 + extraArgs) return std::string("usage: ") + usage;
+        eng::GameObject* o = engine.find(args[0]);
+        if (!o) return "no object " + args[0];
+        return act(*o, args);
+    };
+}
+
+}  // namespace
+
+void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& input) {
+    driver.addCommand("key", [&driver, &engine, &input](const Args& args, json& answer) {
+        const char* usage = "usage: key down|up|tap NAME";
+        if (args.size() != 2) return std::string(usage);
+        const std::string& how = args[0];
+        if (how != "down" && how != "up" && how != "tap") return std::string(usage);
+        if (how == "up" ? !input.keyUp(args[1]) : !input.keyDown(args[1]))
+            return "unknown key " + args[1];
+        if (how == "tap") {  // held for exactly one frame
+            driver.runFrame();
+            input.keyUp(args[1]);
+        }
+        answer["frame"] = engine.time().frameCount();
+        return std::string();
+    });
+    driver.addCommand("axis", [&input](const Args& args, json&) {
+        const char* usage = "usage: axis NAME VALUE (VALUE from -1 to 1)";
+        if (args.size() != 2) return std::string(usage);
+        float value = 0;
+        try {
+            size_t used = 0;
+            value = std::stof(args[1], &used);
+            if (used != args[1].size()) return std::string(usage);
+        } catch (...) {
+            return std::string(usage);
+        }
+        if (!std::isfinite(value) || value < -1 || value > 1) return std::string(usage);
+        input.setAxisOverride(args[0], value);
+        return std::string();
+    });
+    driver.addCommand("click", onTarget(engine, 0, "click TARGET", [](eng::GameObject& o, const Args&) {
+        return eng::clickButton(o);
+    }));
+    driver.addCommand("press", onTarget(engine, 0, "press TARGET", [](eng::GameObject& o, const Args&) {
+        return eng::pressWidget(o);
+    }));
+    driver.addCommand("release", onTarget(engine, 0, "release TARGET", [](eng::GameObject& o, const Args&) {
+        return eng::releaseWidget(o);
+    }));
+    driver.addCommand("type", onTarget(engine, 1, "type TARGET TEXT", [](eng::GameObject& o, const Args& a) {
+        return eng::typeInto(o, a[1]);
+    }));
+}
+
+}  // namespace app
