@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/ui/widget_commands.h"
 
@@ -64,6 +65,23 @@ void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& inp
     driver.addCommand("release", onTarget(engine, 0, "release TARGET", [](eng::GameObject& o, const Args&) {
         return eng::releaseWidget(o);
     }));
+    driver.addCommand("anim", [&engine](const Args& args, json&) {
+        const char* usage = "usage: anim TARGET EVENT [INT]";
+        if (args.size() != 2 && args.size() != 3) return std::string(usage);
+        std::optional<int> argument;
+        if (args.size() == 3) {
+            try {
+                size_t used = 0;
+                argument = std::stoi(args[2], &used);
+                if (used != args[2].size()) return std::string(usage);
+            } catch (...) {
+                return std::string(usage);
+            }
+        }
+        eng::GameObject* o = engine.find(args[0]);
+        if (!o) return "no object " + args[0];
+        return eng::fireAnimationEvent(*o, args[1], argument);
+    });
     driver.addCommand("type", onTarget(engine, 1, "type TARGET TEXT", [](eng::GameObject& o, const Args& a) {
         return eng::typeInto(o, a[1]);
     }));

@@ -8,7 +8,8 @@ class Input;
 
 namespace app {
 
-// The driver's input and widget commands: key, axis, click, press, release and type.
+// The driver's input, widget and animation commands: key, axis, click, press, release, type
+// and anim.
 void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& input);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/driver_commands.h"
 #include "app/script_driver.h"
 #include "content/input/axes.h"
+#include "engine/anim/animation_system.h"
 #include "engine/input/input.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
@@ -38,6 +39,7 @@ struct Runtime {
     eng::Engine engine;
     eng::Input input;
     eng::PhysicsSystem physics;
+    eng::AnimationSystem animation;
     eng::AudioSystem audio;
     eng::DrawSystem draw;
 
@@ -48,6 +50,7 @@ struct Runtime {
           engine(chooseSeed(o)),
           input(engine, content::axisTable()),
           physics(engine),
+          animation(engine),
           audio(engine, !o.headless),
           draw(engine, kFrameWidth, kFrameHeight) {
         engine.platform() = {&storage, &settings, &system};

@@ -14,7 +14,7 @@ namespace {
 constexpr double kWaitLimitRealSeconds = 600;
 
 // Commands whose facilities are not in the program yet answer this until they are.
-const char* const kLaterCommands[] = {"anim", "set"};
+const char* const kLaterCommands[] = {"set"};
 
 bool parseInt(const std::string& s, long long& out) {
     const char* end = s.data() + s.size();

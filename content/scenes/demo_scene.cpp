@@ -1,6 +1,9 @@
 #include "content/scenes/demo_scene.h"
 
 #include "engine/core/engine.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/particle_system.h"
+#include "engine/draw/particle_renderer.h"
 #include "engine/draw/sprite_renderer.h"
 #include "engine/input/input.h"
 #include "engine/ui/bind.h"
@@ -65,6 +68,8 @@ struct DemoEater : eng::Component {
         if (other.tag() != "Fruit") return;
         ++eaten;
         if (auto* sound = gameObject().getComponent<eng::AudioSource>()) sound->Play();
+        if (auto* burst = gameObject().getComponent<eng::ParticleSystem>())
+            burst->play(other.gameObject().worldPosition(), {1, 0.85f, 0.2f, 1});
         if (auto* fruit = other.gameObject().getComponent<DemoFruit>()) fruit->respawn();
         if (enScore) enScore->setText("Fruits: " + std::to_string(eaten));
         if (arScore) arScore->setText("الفواكه: " + std::to_string(eaten));
@@ -79,6 +84,30 @@ struct DemoSoundButton : eng::Component {
         if (auto* sound = gameObject().getComponent<eng::AudioSource>()) sound->Play();
     }
 };
+
+// The title panel drops in, bounces and, as it settles, says so in both languages.
+struct DemoPanel : eng::Component {
+    int landings = 0;
+    void Landed(int bounces) {
+        landings += bounces;
+        for (const char* name : {"enTitle", "arTitle"})
+            if (auto* o = gameObject().findChild(name)) o->getComponent<eng::TextLabel>()->setColor({0.6f, 0.2f, 0.05f, 1});
+    }
+};
+
+eng::AnimationClip panelDrop() {
+    eng::AnimationClip clip(1.2, false);
+    clip.track()
+        .anchoredPosition(0.0, {0, 1300})
+        .anchoredPosition(0.6, {0, 640})
+        .anchoredPosition(0.8, {0, 740})
+        .anchoredPosition(1.0, {0, 690})
+        .anchoredPosition(1.2, {0, 700})
+        .alpha(0.0, 0)
+        .alpha(0.4, 1);
+    clip.addEvent(1.2, &DemoPanel::Landed, 2, "Landed");
+    return clip;
+}
 
 eng::GameObject* widget(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
                         eng::Vec2 at, eng::Vec2 size) {
@@ -126,6 +155,9 @@ void buildDemoScene(eng::Scene& scene) {
     auto* sound = eater->addComponent<eng::AudioSource>();
     if (auto* audio = eng::AudioSystem::of(scene.engine())) sound->clip = audio->clip("eat");
     auto* eating = eater->addComponent<DemoEater>();
+    auto* burst = eater->addComponent<eng::ParticleSystem>();
+    burst->count = 14;
+    eater->addComponent<eng::ParticleRenderer>();
 
     const char* kinds[] = {"fruit_red", "fruit_yellow", "obstacle_rock"};
     for (int i = 0; i < 6; ++i) {
@@ -143,6 +175,8 @@ void buildDemoScene(eng::Scene& scene) {
     canvas->addComponent<eng::Canvas>();
     eng::GameObject* panel = widget(scene, "panel", canvas, {0, 700}, {900, 360});
     panel->addComponent<eng::Image>()->sprite = "panel";
+    panel->addComponent<DemoPanel>();
+    panel->addComponent<eng::Animator>()->addState("drop", panelDrop());
     label(scene, "enTitle", panel, {0, 110}, {820, 90}, "Catch the fruit!", 64,
           eng::TextAlignment::Center);
     label(scene, "arTitle", panel, {0, 20}, {820, 90}, "التقط الفاكهة!", 64,

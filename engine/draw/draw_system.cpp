@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/anim/particle_system.h"
+#include "engine/draw/particle_renderer.h"
 #include "engine/draw/sprite_renderer.h"
 #include "engine/platform/render/painter.h"
 #include "engine/platform/render/png.h"
@@ -17,8 +19,15 @@
 
 namespace eng {
 
+namespace {
+const std::string kParticleSprite = "engine-particle";
+}
+
 DrawSystem::DrawSystem(Engine& engine, int width, int height)
     : engine_(engine), frame_(width, height) {
+    sprites_.add(kParticleSprite,
+                 "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 20'>"
+                 "<circle cx='10' cy='10' r='9' fill='#ffffff'/></svg>");
     engine.addSystem(this);
 }
 
@@ -48,8 +57,23 @@ const Bitmap& DrawSystem::draw() {
         for (size_t j = i; j > 0 && sorted_[j - 1]->order > sorted_[j]->order; --j)
             std::swap(sorted_[j - 1], sorted_[j]);
     for (const SpriteRenderer* r : sorted_) drawSprite(painter, *r);
+    drawParticles(painter);
     drawCanvases(painter);
     return frame_;
+}
+
+void DrawSystem::drawParticles(Painter& painter) {
+    const float ppu = pixelsPerUnit();
+    for (const ParticleRenderer* r : particles_) {
+        const auto* system = r->gameObject().getComponent<ParticleSystem>();
+        if (!system) continue;
+        for (const Particle& p : system->particles()) {
+            const int px = std::max(1, int(std::lround(p.size * ppu)));
+            const Vec2 at{float(frame_.width()) / 2 + p.position.x * ppu,
+                          float(frame_.height()) / 2 - p.position.y * ppu};
+            painter.drawImage(sprites_.image(kParticleSprite, px, px), {at, 0, {1, 1}}, p.color);
+        }
+    }
 }
 
 void DrawSystem::drawCanvases(Painter& painter) {

@@ -16,6 +16,7 @@ namespace eng {
 
 class Canvas;
 class Painter;
+class ParticleRenderer;
 class SpriteRenderer;
 class TextLabel;
 
@@ -43,11 +44,14 @@ public:
     float pixelsPerUnit() const { return float(frame_.height()) / kWorldHeight; }
     void add(SpriteRenderer* r) { renderers_.push_back(r); }
     void remove(SpriteRenderer* r) { std::erase(renderers_, r); }
+    void add(ParticleRenderer* r) { particles_.push_back(r); }
+    void remove(ParticleRenderer* r) { std::erase(particles_, r); }
 
     static DrawSystem* of(Engine& engine) { return engine.system<DrawSystem>(); }
 
 private:
     void drawSprite(Painter& painter, const SpriteRenderer& r);
+    void drawParticles(Painter& painter);
     void drawCanvases(Painter& painter);
     void drawWidgets(Painter& painter, const GameObject& object);
     void drawLabel(Painter& painter, const TextLabel& label, const Vec2& centre, const Vec2& size);
@@ -64,6 +68,7 @@ private:
     Color background_{0.53f, 0.81f, 0.92f, 1};
     std::vector<SpriteRenderer*> renderers_;  // enabled ones, in the order they were enabled
     std::vector<SpriteRenderer*> sorted_;
+    std::vector<ParticleRenderer*> particles_;
     std::vector<Canvas*> canvases_;
     TextRenderer text_;
     std::unordered_map<uint64_t, LabelEntry> labels_;  // a text cache per label, by handle

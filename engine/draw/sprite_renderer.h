@@ -3,20 +3,21 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/anim/tintable.h"
 #include "engine/core/math.h"
 
 namespace eng {
 
 // Draws a named sprite centred on its object, `size` world units large before the object's
 // scale. Larger `order` draws later (on top); equal orders keep their creation order.
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Component, public Tintable {
 public:
     std::string sprite;
     Vec2 size{1, 1};
     int order = 0;
 
-    Color color() const { return color_; }
-    void setColor(Color c) { color_ = c; }
+    Color color() const override { return color_; }
+    void setColor(Color c) override { color_ = c; }
 
     void onEnable() override;
     void onDisable() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/anim/tintable.h"
+
 #include <string>
 
 #include "engine/core/component.h"
@@ -9,13 +11,13 @@ namespace eng {
 
 // A sprite filling its layout rectangle, tinted by its colour. Disabling the component hides
 // it. A raycast target catches the pointer, so a panel in front shields the buttons behind it.
-class Image : public Component {
+class Image : public Component, public Tintable {
   public:
     std::string sprite;
     bool raycastTarget = true;
 
-    Color color() const { return color_; }
-    void setColor(Color c) { color_ = c; }
+    Color color() const override { return color_; }
+    void setColor(Color c) override { color_ = c; }
 
     void describe(nlohmann::json& out) const override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/anim/tintable.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,14 +20,14 @@ enum class TextAlignment {
 
 // Text in its layout rectangle. The renderer keeps the shaped picture until `version()`
 // changes, which happens only when the text or its style really changes.
-class TextLabel : public Component {
+class TextLabel : public Component, public Tintable {
   public:
     const std::string& text() const { return text_; }
     void setText(std::string text);
     float fontSize() const { return fontSize_; }
     void setFontSize(float size);
-    Color color() const { return color_; }
-    void setColor(Color c);
+    Color color() const override { return color_; }
+    void setColor(Color c) override;
     TextAlignment alignment() const { return alignment_; }
     void setAlignment(TextAlignment a);
     float wordSpacing() const { return wordSpacing_; }  // extra pixels between words

@@ -54,7 +54,7 @@ TEST_F(Driver, MistakesAnswerWithAClearErrorAndTheDriverGoesOn) {
         {"find", "usage: find TARGET"},
         {"find nobody", "no object nobody"},
         {"find \"open", "unterminated quote"},
-        {"anim panel Open", "unsupported"},
+        {"set score 5", "unsupported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
