@@ -65,3 +65,37 @@ TEST(Headless, HelpListsEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Headless, TheDriverPlaysTheDemoThroughItsInputsAndWidgets) {
+    const Result r = runProgram("--script - --seed 4",
+                                "frames 2\n"
+                                "key tap right\n"
+                                "find yumbler\n"
+                                "axis Horizontal -1\n"
+                                "frames 1\n"
+                                "axis Horizontal 0\n"
+                                "find yumbler\n"
+                                "click soundBtn\n"
+                                "find soundBtn\n"
+                                "click nobody\n"
+                                "click panel\n"
+                                "anim panel Landed 3\n"
+                                "key down sideways\n"
+                                "axis Horizontal 7\n"
+                                "quit\n");
+    ASSERT_EQ(r.lines.size(), 15u);
+    auto line = [&](size_t i) { return json::parse(r.lines[i]); };
+    EXPECT_EQ(line(2)["position"][0], 3.0);  // one lane to the right
+    EXPECT_EQ(line(6)["position"][0], 0.0);  // and back with the stick
+    EXPECT_EQ(line(7)["ok"], true);
+    EXPECT_EQ(line(8)["audio"]["playing"], true);
+    EXPECT_EQ(line(9)["error"], "no object nobody");
+    EXPECT_EQ(line(10)["error"], "panel is not a button");
+    EXPECT_EQ(line(11)["ok"], true);
+    EXPECT_EQ(line(12)["error"], "unknown key sideways");
+    EXPECT_EQ(line(13)["ok"], false);
+}
+
+}  // namespace
