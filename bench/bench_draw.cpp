@@ -8,9 +8,8 @@
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
 #include "engine/draw/sprite_renderer.h"
-#include "engine/platform/render/painter.h"
-#include "engine/platform/render/text_label_cache.h"
-#include "engine/platform/render/text_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text_label.h"
 #include "engine/world/physics.h"
 
 namespace {
@@ -30,10 +29,6 @@ struct BusyFrame {
     eng::Engine engine;
     eng::PhysicsSystem physics{engine};
     eng::DrawSystem draw{engine, 540, 960};
-    eng::TextRenderer text;
-    std::vector<std::unique_ptr<eng::TextLabelCache>> labels;
-    eng::TextStyle style;
-    const std::string english = "Score 120", arabic = "النتيجة 120";
 
     BusyFrame() {
         draw.sprites().add("ball", kArt);
@@ -49,23 +44,23 @@ struct BusyFrame {
                     o->addComponent<eng::Collider>()->radius = 0.5f;
                 }
             }
+            eng::GameObject* canvas = s.create("Canvas");
+            canvas->addComponent<eng::Canvas>();
+            for (int i = 0; i < 30; ++i) {
+                eng::GameObject* o = s.create("label", canvas);
+                o->layout() = {.anchoredPosition = {0, 880.f - float(i) * 60}, .size = {600, 60}};
+                auto* l = o->addComponent<eng::TextLabel>();
+                l->setText(i % 2 ? "Score 120" : "النتيجة 120");
+                l->setFontSize(40);
+            }
         });
         engine.loadSceneNow(0);
-        style.sizePx = 36;
-        style.boxWidth = 300;
-        style.boxHeight = 60;
-        for (int i = 0; i < 30; ++i) labels.push_back(std::make_unique<eng::TextLabelCache>(text));
         frame();
     }
 
     void frame() {
         engine.frame(kFrame);
-        eng::Bitmap& image = const_cast<eng::Bitmap&>(draw.draw());
-        eng::Painter painter(image);
-        for (size_t i = 0; i < labels.size(); ++i) {
-            const eng::Bitmap& label = labels[i]->render(i % 2 ? english : arabic, style);
-            painter.drawImage(label, {{270, 40.f + float(i) * 30}, 0, {1, 1}});
-        }
+        draw.draw();
     }
 };
 

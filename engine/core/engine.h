@@ -86,6 +86,9 @@ public:
     Scene* activeScene() const { return active_; }
     int activeSceneIndex() const;
     std::vector<Scene*> loadedScenes() const;
+    // The loaded scenes in load order, without building a list (for every frame).
+    size_t sceneCount() const { return scenes_.size(); }
+    Scene& scene(size_t index) const { return *scenes_[index]; }
     Scene& persistentScene() { return *persistent_; }
     // Moves the object's root into the scene that survives every scene change.
     void keepAcrossScenes(GameObject* object);

@@ -83,7 +83,7 @@ void DrawSystem::drawCanvases(Painter& painter) {
             if (auto* c = root->getComponent<Canvas>(); c && root->activeInHierarchy())
                 canvases_.push_back(c);
     };
-    for (Scene* s : engine_.loadedScenes()) collect(*s);
+    for (size_t i = 0; i < engine_.sceneCount(); ++i) collect(engine_.scene(i));
     collect(engine_.persistentScene());
     for (size_t i = 1; i < canvases_.size(); ++i)
         for (size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)

@@ -119,6 +119,25 @@ TEST_F(Lifecycle, AComponentOfAnInactiveObjectIsCreatedWhenItFirstBecomesActive)
     EXPECT_EQ(journal[1], "late.start");
 }
 
+TEST_F(Lifecycle, AFrameStepKnowsWhetherGameTimeRuns) {
+    // A spin of a fixed angle in every frame in which game time runs, none while paused.
+    struct Spinner : Component {
+        float rotationSpeed = 5;
+        void update() override {
+            if (engine().time().deltaTime() > 0) transform().localRotation += rotationSpeed;
+        }
+    };
+    engine.registry().add(0, "one", nullptr);
+    auto* spinner = engine.loadSceneNow(0)->create("fruit")->addComponent<Spinner>();
+    for (int i = 0; i < 3; ++i) engine.frame(kFrame);
+    engine.time().setTimeScale(0);
+    for (int i = 0; i < 3; ++i) engine.frame(kFrame);
+    engine.time().setTimeScale(0.5);
+    engine.frame(kFrame);
+    EXPECT_FLOAT_EQ(spinner->transform().localRotation, 20);
+    EXPECT_DOUBLE_EQ(engine.time().deltaTime(), kFrame * 0.5);
+}
+
 TEST_F(Lifecycle, FindsByNamePathAndTag) {
     engine.registry().add(0, "one", [](Scene& s) {
         GameObject* canvas = s.create("Canvas");
