@@ -124,3 +124,10 @@ float TextRenderer::measureWidth(const std::string& text, const TextStyle& style
 }
 
 }  // namespace eng
+
+// Fontconfig keeps its configuration and font matches for the life of the process (Pango's
+// shared font map holds them), which the leak checker of sanitizer builds would report at exit.
+// This lives beside the text code so that every program drawing text carries it.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
