@@ -304,8 +304,11 @@ Scene* Engine::buildScene(const SceneRegistry::Entry& entry, LoadMode mode) {
     if (entry.build) entry.build(*scene);
     --building_;
     scene->loaded_ = true;
-    // Every object of the scene is created before any of them starts up.
-    for (size_t i = 0; i < scene->roots_.size(); ++i) awakeTree(scene->roots_[i].get());
+    // Every object of the scene is created before any of them starts up. A creation step may
+    // move its root to the persistent scene, so walk a copy of the list.
+    std::vector<GameObject*> roots;
+    for (auto& r : scene->roots_) roots.push_back(r.get());
+    for (GameObject* r : roots) awakeTree(r);
     return scene;
 }
 

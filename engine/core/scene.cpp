@@ -19,6 +19,7 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     if (parent) {
         raw->parent_ = parent;
         raw->activeInHierarchy_ = parent->activeInHierarchy_;
+        if (parent->destroyed_) raw->markDestroyed();  // it goes with its parent
         parent->children_.push_back(std::move(object));
     } else {
         owner->roots_.push_back(std::move(object));
@@ -33,6 +34,10 @@ void SceneRegistry::add(int buildIndex, std::string name, SceneBuilder build) {
             return;
         }
     entries_.push_back({buildIndex, std::move(name), std::move(build)});
+}
+
+bool SceneRegistry::remove(int buildIndex) {
+    return std::erase_if(entries_, [&](const Entry& e) { return e.buildIndex == buildIndex; }) > 0;
 }
 
 const SceneRegistry::Entry* SceneRegistry::byIndex(int buildIndex) const {

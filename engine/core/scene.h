@@ -50,6 +50,7 @@ public:
         SceneBuilder build;
     };
     void add(int buildIndex, std::string name, SceneBuilder build);
+    bool remove(int buildIndex);
     const Entry* byIndex(int buildIndex) const;
     const Entry* byName(std::string_view name) const;
     // A build index, or a name, written as text ("4", "Zureza Zozezi").

@@ -57,6 +57,19 @@ TEST_F(Lifecycle, AnObjectDestroyedInItsCreationStepNeverStarts) {
     EXPECT_EQ(engine.find("doomed"), nullptr);
 }
 
+TEST_F(Lifecycle, ChildrenMadeUnderADoomedObjectGoWithIt) {
+    engine.registry().add(0, "one", nullptr);
+    Scene* scene = engine.loadSceneNow(0);
+    GameObject* parent = scene->create("parent");
+    parent->destroy();
+    GameObject* child = scene->create("child", parent);
+    add(child, "child");
+    EXPECT_TRUE(child->destroyed());
+    engine.frame(kFrame);
+    EXPECT_TRUE(journal.empty());  // never created, never started
+    EXPECT_EQ(engine.find("child"), nullptr);
+}
+
 TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
     struct Killer : Component {
         GameObject* victim = nullptr;

@@ -104,6 +104,19 @@ TEST_F(Scenes, UnknownScenesAreRefusedWithALogLine) {
     EXPECT_EQ(log.count(LogLevel::Error), 3);
 }
 
+TEST_F(Scenes, AnObjectThatLeavesForThePersistentSceneInItsCreationStepSkipsNoOther) {
+    struct Keeper : Component {
+        void awake() override { engine().keepAcrossScenes(&gameObject()); }
+    };
+    engine.registry().add(7, "mixed", [](Scene& s) {
+        s.create("managers")->addComponent<Keeper>();
+        s.create("world")->addComponent<Counter>();
+    });
+    engine.loadSceneNow(7);
+    engine.frame(kFrame);
+    EXPECT_EQ(engine.find("world")->getComponent<Counter>()->frames, 1);
+}
+
 TEST_F(Scenes, SurvivingObjectsKeepTheirStateAcrossSingleLoads) {
     engine.loadSceneNow(0);
     GameObject* keeper = engine.create("managers");
