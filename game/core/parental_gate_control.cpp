@@ -1,0 +1,52 @@
+#include "game/core/parental_gate_control.h"
+
+#include <utility>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text_label.h"
+
+namespace game {
+
+void ParentalGateControl::Show(std::function<void(bool)> newCallback) {
+    gameObject().setActive(true);
+    GenerateAndShowTask();
+    SetCallback(std::move(newCallback));
+}
+
+void ParentalGateControl::GenerateAndShowTask() {
+    const int a = engine().random().range(0, 3);
+    const int b = engine().random().range(1, 4);
+    correctAnswer = a + b;
+    if (task) task->setText(std::to_string(a) + " + " + std::to_string(b) + " = ?");
+}
+
+void ParentalGateControl::CheckAnswer(const std::string& userAnswer) {
+    if (userAnswer == std::to_string(correctAnswer)) {
+        Close();
+        InvokeCallback(true);
+    } else {
+        GenerateAndShowTask();
+        InvokeCallback(false);
+    }
+}
+
+void ParentalGateControl::CheckAnswer(const eng::InputField& answer) {
+    CheckAnswer(answer.text());
+}
+
+void ParentalGateControl::Close() {
+    gameObject().setActive(false);
+}
+
+void ParentalGateControl::SetCallback(std::function<void(bool)> newCallback) {
+    if (newCallback) callback = std::move(newCallback);
+}
+
+void ParentalGateControl::InvokeCallback(bool result) {
+    // A copy: the callback may replace itself by showing the gate again.
+    if (auto call = callback) call(result);
+}
+
+}  // namespace game

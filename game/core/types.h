@@ -1,0 +1,23 @@
+#pragma once
+
+namespace game {
+
+// The shared enumerations, with the values the save file, the screens and the driver use.
+enum class SceneType { TITLESCREEN, SELECTSCREEN, GAMESCENE, DIFFICULTY, SETTING, HIGHSCORE, INTRO, PAUSESCREEN, NONE };
+enum class LevelMode { VivureVorira, VivarIzozi };
+enum class DiffcultyLevel { EASY, NORMAL, HARD, VERYHARD, GRADUAL };
+enum class CollectableType { item1, item2, item3, obstacle1, obstacle2, obstacle3, luckyAmulet, evilAmulet };
+enum class ItemType { YUMBLER_FRUIT, CRUNCHER_FRUIT, LUKCY_AMULET };
+enum class ControllerType { PC, Switch, PS4, XBOX };
+enum class PlayerControls { KEYBOARD, JOYSTICK, TOUCH };
+
+// Language codes: 2 is Arabic; every other value reads as English.
+inline constexpr int kArabic = 2;
+inline constexpr int kEnglish = 1;
+
+const char* name(SceneType v);
+const char* name(LevelMode v);
+const char* name(DiffcultyLevel v);
+const char* name(ControllerType v);
+
+}  // namespace game

@@ -1,0 +1,113 @@
+#include "game/gameplay/level_controller.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/instance.h"
+#include "engine/ui/button.h"
+#include "engine/ui/input_module.h"
+#include "engine/ui/slider.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/drops_controller.h"
+#include "game/gameplay/start_text.h"
+
+namespace game {
+
+namespace {
+void show(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (o) o->setActive(on);
+}
+}  // namespace
+
+void LevelController::awake() { claimInstance(instance, this); }
+
+void LevelController::start() {
+    gameManager = GameManager::instance;
+    engine().time().setTargetFrameRate(30);
+    Initiate();
+    if (eng::GameObject* events = engine().find("EventSystem"))
+        standaloneInput = events->getComponent<eng::InputModule>();
+    if (sceneType == SceneType::TITLESCREEN) {
+        if (startBtn)
+            if (eng::GameObject* child = startBtn->gameObject().child(1))
+                startButton = child->getComponent<eng::Button>();
+        if (GameManager* gm = GameManager::instance.get())
+            show(titleScreenTransitionBG, !gm->titleScreenTranisition);
+    }
+}
+
+void LevelController::Initiate() {
+    GameManager* gm = GameManager::instance.get();
+    if (gm) {
+        gm->scores = 0;
+        gm->hits = 0;
+        gm->totalScores = 100;
+    }
+    if (sceneType == SceneType::GAMESCENE) {
+        show(retryBtn, false);
+        show(quitBtn, false);
+        for (bool arabic : {true, false})
+            if (StartText* p = prompt(arabic)) p->startGame = false;
+        if (gm) gm->showCoins();
+        if (mode() == LevelMode::VivureVorira) {
+            if (damage) damage->setValue(0);
+            for (auto* o : {&arNewRecord, &enNewRecord, &arWishingLuckTitle, &enWishingLuckTitle})
+                show(*o, false);
+        } else {
+            show(arExcellent, false);
+            show(enExcellent, false);
+        }
+    }
+    if (LevelController* current = instance.get()) current->retryClick = current->quitClick = false;
+    if (gm) gm->failed = gm->finish = false;
+    const bool arabic = gm && gm->language == kArabic;
+    if (sceneType == SceneType::DIFFICULTY) {
+        show(arMenuObject, arabic);
+        show(enMenuObject, !arabic);
+    }
+    if (sceneType != SceneType::INTRO) showLanguageObjects(arabic);
+}
+
+void LevelController::showLanguageObjects(bool arabic) {
+    for (auto& o : arTextsObjects) show(o, arabic);
+    for (auto& o : enTextsObjects) show(o, !arabic);
+}
+
+void LevelController::update() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (gm->failed || gm->finish) buttonActivation();
+}
+
+void LevelController::buttonActivation() {
+    LevelController* current = instance.get();
+    if (!current || !activateButton || current->retryClick || current->quitClick) return;
+    show(retryBtn, true);
+    show(quitBtn, true);
+}
+
+void LevelController::setSelected(eng::Ref<eng::Animator>& animator, bool on) {
+    if (animator) animator->setBool("selected", on);
+}
+
+StartText* LevelController::prompt(bool arabic) const {
+    const auto& o = arabic ? arStartText : enStartText;
+    return o ? o->getComponent<StartText>() : nullptr;
+}
+
+bool LevelController::gameRunning() const {
+    for (bool arabic : {true, false})
+        if (StartText* p = prompt(arabic); p && p->startGame) return true;
+    return false;
+}
+
+LevelMode LevelController::mode() const { return drops ? drops->mode : LevelMode::VivureVorira; }
+
+void LevelController::describe(nlohmann::json& out) const {
+    out["level"] = {{"sceneType", name(sceneType)}, {"activateButton", activateButton},
+                    {"retryClick", retryClick},     {"quitClick", quitClick},
+                    {"gameStarted", gameStarted}};
+}
+
+}  // namespace game

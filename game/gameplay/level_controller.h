@@ -1,0 +1,78 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "game/core/types.h"
+
+namespace eng {
+class Animator;
+class Button;
+class GameObject;
+class InputModule;
+class Slider;
+class TextLabel;
+}  // namespace eng
+
+namespace game {
+
+class DropsController;
+class GameManager;
+class StartText;
+
+// One per screen: what kind of screen it is and the widgets other components need. It resets
+// the game counters when the screen starts, shows the objects of the current language, and in
+// a game screen watches for the end of the game and brings up retry and quit.
+class LevelController : public eng::Component {
+public:
+    SceneType sceneType = SceneType::NONE;
+    eng::Ref<DropsController> drops;
+    eng::Ref<eng::Slider> damage;
+    eng::Ref<eng::GameObject> arStartText, enStartText;
+    eng::Ref<eng::TextLabel> score;
+    eng::Ref<eng::GameObject> titleScreenTransitionBG;
+    eng::Ref<eng::GameObject> arNewRecord, enNewRecord;
+    eng::Ref<eng::GameObject> arWishingLuckTitle, enWishingLuckTitle;
+    eng::Ref<eng::GameObject> arExcellent, enExcellent;
+    std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;
+    eng::Ref<eng::Animator> gauge;
+    eng::Ref<eng::Animator> startBtn;
+    eng::Ref<eng::Animator> vivureVorira, vivarIzozi;
+    eng::Ref<eng::GameObject> retryBtn, quitBtn;
+    eng::Ref<eng::Button> pauseBtn;
+    eng::Ref<eng::GameObject> arMenuObject, enMenuObject;
+    eng::Ref<eng::Animator> difAnim;
+    bool retryClick = false;
+    bool quitClick = false;
+    bool activateButton = false;
+    bool gameStarted = false;
+    eng::Ref<eng::Button> startButton, retry, quit;  // the start button: `start` is the engine step
+    eng::Ref<eng::InputModule> standaloneInput;
+    eng::Ref<GameManager> gameManager;
+
+    static inline eng::Ref<LevelController> instance;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    void Initiate();
+    void buttonActivation();
+    void VivureVoriraAnimation() { setSelected(vivureVorira, true); }
+    void ExitVivureVoriraAnimation() { setSelected(vivureVorira, false); }
+    void VivarIzoziAnimation() { setSelected(vivarIzozi, true); }
+    void ExitVivarIzoziAnimation() { setSelected(vivarIzozi, false); }
+
+    // The game of this screen runs: a start prompt has been used.
+    bool gameRunning() const;
+    LevelMode mode() const;
+    StartText* prompt(bool arabic) const;
+    void describe(nlohmann::json& out) const override;
+
+private:
+    static void setSelected(eng::Ref<eng::Animator>& animator, bool on);
+    void showLanguageObjects(bool arabic);
+};
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace game {
+
+// The handlers that screen animations call by their events.
+class ImplementFuncOnAnimation : public eng::Component {
+public:
+    // The game screen's opening slide has ended: the game part of the screen begins.
+    void StartLevel();
+    void DisableObject();
+};
+
+}  // namespace game
