@@ -5,6 +5,9 @@
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/ui/widget_commands.h"
+#include "game/core/game_manager.h"
+#include "game/core/state_report.h"
+#include "game/gameplay/level_controller.h"
 
 namespace app {
 
@@ -25,6 +28,24 @@ ScriptDriver::Command onTarget(eng::Engine& engine, size_t extraArgs, const char
 }
 
 }  // namespace
+
+void addGameCommands(ScriptDriver& driver) {
+    driver.addStateSection([](json& state) {
+        if (const game::GameManager* gm = game::GameManager::instance.get())
+            state["gm"] = game::describeGameManager(*gm);
+        if (const game::LevelController* level = game::LevelController::instance.get())
+            state["level"] = game::describeLevel(*level);
+    });
+    driver.addCommand("set", [](const Args& args, json&) {
+        if (args.size() != 2) return std::string("usage: set FIELD VALUE");
+        game::GameManager* gm = game::GameManager::instance.get();
+        if (!gm) return std::string("no central state in the loaded screens");
+        std::string error = game::setGameManagerField(*gm, args[0], args[1]);
+        // Saved as the game saves its own changes, so a restart finds what a script set.
+        if (error.empty()) gm->SaveData();
+        return error;
+    });
+}
 
 void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& input) {
     driver.addCommand("key", [&driver, &engine, &input](const Args& args, json& answer) {

@@ -82,6 +82,7 @@ void feed(eng::Input& input, const eng::WindowEvent& e) {
 int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostream& out) {
     ScriptDriver driver(runtime.engine);
     addInputCommands(driver, runtime.engine, runtime.input);
+    addGameCommands(driver);
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");
         std::string error;

@@ -13,9 +13,6 @@ namespace {
 
 constexpr double kWaitLimitRealSeconds = 600;
 
-// Commands whose facilities are not in the program yet answer this until they are.
-const char* const kLaterCommands[] = {"set"};
-
 bool parseInt(const std::string& s, long long& out) {
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, out);
@@ -56,8 +53,6 @@ ScriptDriver::ScriptDriver(eng::Engine& engine) : engine_(engine) {
         quit_ = true;
         return std::string();
     };
-    for (const char* name : kLaterCommands)
-        commands_[name] = [](const Args&, json&) { return std::string("unsupported"); };
 }
 
 void ScriptDriver::addCommand(const std::string& name, Command command) {

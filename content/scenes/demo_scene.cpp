@@ -1,6 +1,7 @@
 #include "content/scenes/demo_scene.h"
 
 #include "engine/core/engine.h"
+#include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/draw/particle_renderer.h"
@@ -107,24 +108,6 @@ eng::AnimationClip panelDrop() {
         .alpha(0.4, 1);
     clip.addEvent(1.2, &DemoPanel::Landed, 2, "Landed");
     return clip;
-}
-
-eng::GameObject* widget(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
-                        eng::Vec2 at, eng::Vec2 size) {
-    eng::GameObject* o = scene.create(name, parent);
-    o->layout() = {.anchoredPosition = at, .size = size};
-    return o;
-}
-
-eng::TextLabel* label(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
-                      eng::Vec2 at, eng::Vec2 size, const std::string& text, float fontSize,
-                      eng::TextAlignment align, eng::Color colour = {0.25f, 0.13f, 0.02f, 1}) {
-    auto* l = widget(scene, name, parent, at, size)->addComponent<eng::TextLabel>();
-    l->setText(text);
-    l->setFontSize(fontSize);
-    l->setAlignment(align);
-    l->setColor(colour);
-    return l;
 }
 
 eng::SpriteRenderer* sprite(eng::GameObject* o, const char* name, eng::Vec2 size, int order) {

@@ -54,7 +54,6 @@ TEST_F(Driver, MistakesAnswerWithAClearErrorAndTheDriverGoesOn) {
         {"find", "usage: find TARGET"},
         {"find nobody", "no object nobody"},
         {"find \"open", "unterminated quote"},
-        {"set score 5", "unsupported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -99,3 +99,35 @@ TEST(Headless, TheDriverPlaysTheDemoThroughItsInputsAndWidgets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Headless, AGameScreenStartsWhenItsPromptIsUsedAndTheStateSurvivesARestart) {
+    const std::string data = ::testing::TempDir() + "/e2e-restart";
+    const std::string args = "--scene \"Zureza Zozezi\" --script - --seed 2 --data-dir " + data;
+    const Result first = runProgram(args,
+                                    "set tutorial false\n"
+                                    "wait 2\n"
+                                    "click enStartText\n"
+                                    "state\n"
+                                    "set rewardedCoins 321\n"
+                                    "set userId \"player one\"\n"
+                                    "set sound false\n"
+                                    "quit\n");
+    ASSERT_EQ(first.lines.size(), 8u);
+    EXPECT_EQ(json::parse(first.lines[2])["ok"], true) << first.lines[2];
+    const json state = json::parse(first.lines[3]);
+    EXPECT_EQ(state["level"]["enStartText"]["startGame"], true);
+    EXPECT_EQ(state["level"]["sceneType"], "GAMESCENE");
+    EXPECT_EQ(state["gm"]["level1"], true);
+
+    const Result second = runProgram(args, "frames 1\nstate\nquit\n");
+    ASSERT_EQ(second.lines.size(), 3u);
+    const json gm = json::parse(second.lines[1])["gm"];
+    EXPECT_EQ(gm["rewardedCoins"], 321);
+    EXPECT_EQ(gm["userId"], "player one");
+    EXPECT_EQ(gm["sound"], false);
+    EXPECT_EQ(gm["tutorial"], false);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "content/prefabs/managers.h"
+
+#include "content/prefabs/widgets.h"
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/world/audio.h"
+#include "game/audio/audio_controller.h"
+#include "game/audio/sound_manager.h"
+#include "game/core/game_manager.h"
+#include "game/core/parental_gate_control.h"
+
+namespace content {
+
+namespace {
+
+constexpr int kPoolSize = 8;
+const char* const kNamedSounds[] = {"Finish Whistle", "Vectory", "Cash Register", "Item Clicked",
+                                    "Disabled Button"};
+const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
+const eng::Color kWhite{1, 1, 1, 1};
+
+// A clip that shows exactly one of the named children (or none) and holds it.
+eng::AnimationClip showOnly(std::initializer_list<const char*> children, const char* shown) {
+    eng::AnimationClip clip(0.1, false);
+    for (const char* c : children) clip.track(c).active(0, shown && std::string(c) == shown);
+    return clip;
+}
+
+// The coin counter: the count drawn twice (a dark stroke under the fill) beside a coin; its
+// "trigger" plays a little pulse when coins are added.
+eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::GameManager& gm) {
+    eng::GameObject* box = widget(scene, "mainCoinsContainer", canvas, {330, 860}, {360, 110});
+    image(scene, "coin", box, {-120, 0}, {90, 90}, "fruit_yellow");
+    gm.mainCoinsTextStroke = label(scene, "mainCoinsTextStroke", box, {43, -3}, {220, 100}, "0", 64,
+                                   eng::TextAlignment::Left, kInk);
+    gm.mainCoinsText = label(scene, "mainCoinsText", box, {40, 0}, {220, 100}, "0", 64,
+                             eng::TextAlignment::Left, {1, 0.85f, 0.2f, 1});
+    auto* a = box->addComponent<eng::Animator>();
+    eng::AnimationClip idle(0.1, false);
+    idle.track().scale(0, {1, 1});
+    eng::AnimationClip pulse(0.4, false);
+    pulse.track().scale(0, {1, 1}).scale(0.15, {1.25f, 1.25f}).scale(0.4, {1, 1});
+    a->addTrigger("trigger");
+    a->addState("idle", idle);
+    a->addState("pulse", pulse);
+    a->addTransition({.to = "pulse", .when = {{"trigger"}}});
+    a->addTransition({.from = "pulse", .to = "idle", .hasExitTime = true});
+    return a;
+}
+
+// The saving indicator: "save" shows it, "exit_save" hides it, "no_internet" and "error" say
+// what went wrong.
+eng::Animator* savingIndicator(eng::Scene& scene, eng::GameObject* canvas) {
+    eng::GameObject* box = widget(scene, "savingContainer", canvas, {-330, 860}, {380, 100});
+    label(scene, "saving", box, {0, 0}, {380, 100}, "Saving...", 44, eng::TextAlignment::Left, kWhite);
+    label(scene, "noInternet", box, {0, 0}, {380, 100}, "No internet", 44, eng::TextAlignment::Left, kWhite);
+    label(scene, "error", box, {0, 0}, {380, 100}, "Could not save", 44, eng::TextAlignment::Left, kWhite);
+    auto* a = box->addComponent<eng::Animator>();
+    const auto all = {"saving", "noInternet", "error"};
+    a->addState("hidden", showOnly(all, nullptr));
+    a->addState("saving", showOnly(all, "saving"));
+    a->addState("noInternet", showOnly(all, "noInternet"));
+    a->addState("error", showOnly(all, "error"));
+    const std::pair<const char*, const char*> triggers[] = {
+        {"save", "saving"}, {"exit_save", "hidden"}, {"no_internet", "noInternet"}, {"error", "error"}};
+    for (auto [trigger, state] : triggers) {
+        a->addTrigger(trigger);
+        a->addTransition({.to = state, .when = {{trigger}}});
+    }
+    return a;
+}
+
+// The loading overlay: a veil with its English caption at child 1 and Arabic at child 2.
+eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
+    eng::GameObject* panel = fullScreen(scene, "loadingPanel", canvas);
+    eng::GameObject* veil = fullScreen(scene, "veil", panel);
+    veil->addComponent<eng::Image>()->setColor({0.1f, 0.05f, 0.2f, 0.85f});
+    label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite);
+    label(scene, "arCaption", panel, {0, 0}, {900, 120}, "جار التحميل...", 72, eng::TextAlignment::Center, kWhite);
+    auto* a = panel->addComponent<eng::Animator>();
+    eng::AnimationClip hidden(0.1, false), shown(0.3, false);
+    // The captions' visibility per language belongs to the central state; the overlay only
+    // fades them, with the veil.
+    hidden.track("veil").active(0, false).alpha(0, 0);
+    shown.track("veil").active(0, true).alpha(0, 0).alpha(0.3, 0.85f);
+    for (const char* caption : {"enCaption", "arCaption"}) {
+        hidden.track(caption).alpha(0, 0);
+        shown.track(caption).alpha(0, 0).alpha(0.3, 1);
+    }
+    a->addState("hidden", hidden);
+    a->addState("shown", shown);
+    for (const char* t : {"ar_appear", "en_appear", "disappear"}) a->addTrigger(t);
+    a->addTransition({.to = "shown", .when = {{"ar_appear"}}});
+    a->addTransition({.to = "shown", .when = {{"en_appear"}}});
+    a->addTransition({.to = "hidden", .when = {{"disappear"}}});
+    return a;
+}
+
+// The parental gate: child 0 is the card (question at child 1, the English and Arabic headings
+// at children 2 and 3, the answer field at 4); children 1 and 2 confirm and close; children 3
+// and 4 the English and Arabic hints.
+game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canvas) {
+    eng::GameObject* gateObject = fullScreen(scene, "parentalGateControl", canvas);
+    auto* gate = gateObject->addComponent<game::ParentalGateControl>();
+    eng::GameObject* card = image(scene, "card", gateObject, {0, 100}, {900, 700}, "panel");
+    image(scene, "icon", card, {0, 330}, {120, 120}, "fruit_red");
+    gate->task = label(scene, "task", card, {0, 60}, {700, 120}, "", 80);
+    label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52);
+    label(scene, "arHeading", card, {0, 230}, {800, 100}, "للكبار فقط: كم يساوي", 52);
+    eng::GameObject* answer = image(scene, "answer", card, {0, -110}, {360, 120}, "", {1, 1, 1, 1});
+    auto* field = answer->addComponent<eng::InputField>();
+    field->characterLimit = 3;
+    label(scene, "answerText", answer, {0, 0}, {340, 110}, "", 64);
+
+    eng::GameObject* confirm = image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
+    confirm->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
+        if (gate && field) gate->CheckAnswer(field->text());
+    });
+    label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center, kWhite);
+    eng::GameObject* close = image(scene, "close", gateObject, {180, -360}, {300, 120}, "button");
+    close->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate)] {
+        if (gate) gate->Close();
+    });
+    label(scene, "x", close, {0, 0}, {280, 110}, "X", 56, eng::TextAlignment::Center, kWhite);
+    label(scene, "enHint", gateObject, {0, -520}, {900, 90}, "Ask a parent to answer", 44,
+          eng::TextAlignment::Center, kWhite);
+    label(scene, "arHint", gateObject, {0, -520}, {900, 90}, "اطلب من أحد والديك الإجابة", 44,
+          eng::TextAlignment::Center, kWhite);
+    gateObject->setActive(false);
+    return gate;
+}
+
+void soundPool(eng::Scene& scene, eng::GameObject* root, game::GameManager& gm) {
+    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
+    eng::GameObject* pool = scene.create("SoundManager", root);
+    auto* manager = pool->addComponent<game::SoundManager>();
+    for (int i = 0; i < kPoolSize; ++i)
+        manager->sources.push_back(
+            scene.create("source" + std::to_string(i), pool)->addComponent<eng::AudioSource>());
+    auto* named = scene.create("AudioController", root)->addComponent<game::AudioController>();
+    for (const char* name : kNamedSounds)
+        named->sounds.push_back({name, audio ? audio->clip(name) : nullptr, 1, 1});
+    gm._audio = named;
+}
+
+}  // namespace
+
+eng::GameObject* buildManagers(eng::Scene& scene) {
+    eng::GameObject* root = scene.create("Managers");
+    root->addComponent<game::ManagersContainer>();
+    auto* gm = scene.create("GameManager", root)->addComponent<game::GameManager>();
+    soundPool(scene, root, *gm);
+
+    eng::GameObject* canvas = scene.create("ManagersCanvas", root);
+    canvas->addComponent<eng::Canvas>()->sortOrder = 100;  // above every screen
+    gm->mainCoinsContainer = coinCounter(scene, canvas, *gm);
+    gm->savingContainer = savingIndicator(scene, canvas);
+    gm->loadingPanel = loadingOverlay(scene, canvas);
+    eng::GameObject* block = fullScreen(scene, "blockPanel", canvas);
+    block->addComponent<eng::Image>()->setColor({0, 0, 0, 0.35f});  // swallows every press
+    gm->blockPanel = block;
+    gm->parentalGateControl = parentalGate(scene, canvas);
+    return root;
+}
+
+}  // namespace content

@@ -1,0 +1,40 @@
+#include "content/prefabs/widgets.h"
+
+#include "engine/ui/image.h"
+
+namespace content {
+
+eng::GameObject* widget(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                        eng::Vec2 at, eng::Vec2 size) {
+    eng::GameObject* o = scene.create(name, parent);
+    o->layout() = {.anchoredPosition = at, .size = size};
+    return o;
+}
+
+eng::TextLabel* label(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                      eng::Vec2 at, eng::Vec2 size, const std::string& text, float fontSize,
+                      eng::TextAlignment align, eng::Color colour) {
+    auto* l = widget(scene, name, parent, at, size)->addComponent<eng::TextLabel>();
+    l->setText(text);
+    l->setFontSize(fontSize);
+    l->setAlignment(align);
+    l->setColor(colour);
+    return l;
+}
+
+eng::GameObject* image(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                       eng::Vec2 at, eng::Vec2 size, const std::string& sprite, eng::Color colour) {
+    eng::GameObject* o = widget(scene, name, parent, at, size);
+    auto* i = o->addComponent<eng::Image>();
+    i->sprite = sprite;
+    i->setColor(colour);
+    return o;
+}
+
+eng::GameObject* fullScreen(eng::Scene& scene, const std::string& name, eng::GameObject* parent) {
+    eng::GameObject* o = scene.create(name, parent);
+    o->layout() = {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}};
+    return o;
+}
+
+}  // namespace content
