@@ -30,7 +30,10 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
                              const char* text) {
     eng::GameObject* o = image(scene, name, canvas, {0, 0}, {820, 260}, "button");
     o->setTag("Button");
-    o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::StartText::StartGame));
+    auto* button = o->addComponent<eng::Button>();
+    button->onClick.add(eng::bind(*o, &game::StartText::StartGame));
+    button->onClick.add(eng::bind(*o, &game::ImplementFuncOnAnimation::DisableObject));
+    o->addComponent<game::ImplementFuncOnAnimation>();
     auto* prompt = o->addComponent<game::StartText>();
     prompt->startSound._name = "Start Prompt";
     if (auto* audio = eng::AudioSystem::of(scene.engine()))
@@ -76,7 +79,8 @@ eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::Lev
     auto* slider = gauge->addComponent<eng::Slider>();
     slider->setRange(0, 10);
     level.damage = slider;
-    image(scene, "fill", gauge, {0, 0}, {690, 50}, "", {0.9f, 0.2f, 0.15f, 1});
+    eng::GameObject* fill = image(scene, "fill", gauge, {0, 0}, {0, 0}, "", {0.9f, 0.2f, 0.15f, 1});
+    slider->fillRect = fill;
     auto* a = gauge->addComponent<eng::Animator>();
     eng::AnimationClip calm(0.1, false), full(0.5, true);
     calm.track("fill").color(0, {0.9f, 0.2f, 0.15f, 1});

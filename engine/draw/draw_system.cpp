@@ -78,13 +78,11 @@ void DrawSystem::drawParticles(Painter& painter) {
 
 void DrawSystem::drawCanvases(Painter& painter) {
     canvases_.clear();
-    auto collect = [&](Scene& scene) {
-        for (const auto& root : scene.roots())
-            if (auto* c = root->getComponent<Canvas>(); c && root->activeInHierarchy())
-                canvases_.push_back(c);
-    };
-    for (size_t i = 0; i < engine_.sceneCount(); ++i) collect(engine_.scene(i));
-    collect(engine_.persistentScene());
+    for (Canvas* c : Canvas::live()) {
+        const GameObject* parent = c->gameObject().parent();
+        // a canvas inside another is drawn with it
+        if (&c->engine() == &engine_ && !(parent && canvasOf(*parent))) canvases_.push_back(c);
+    }
     for (size_t i = 1; i < canvases_.size(); ++i)
         for (size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)
             std::swap(canvases_[j - 1], canvases_[j]);

@@ -12,7 +12,16 @@ void Slider::setValue(float v) {
     v = std::clamp(v, min_, max_);
     if (v == value_) return;
     value_ = v;
+    showFill();
     onValueChanged.invoke(v);
+}
+
+void Slider::showFill() {
+    GameObject* fill = fillRect.get();
+    if (!fill) return;
+    RectLayout& l = fill->layout();
+    l.anchorMin = {0, 0};
+    l.anchorMax = {max_ > min_ ? (value_ - min_) / (max_ - min_) : 0, 1};
 }
 
 void Slider::setRange(float min, float max) {

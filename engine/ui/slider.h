@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/ui/signal.h"
 
 namespace eng {
@@ -10,6 +11,8 @@ namespace eng {
 class Slider : public Component {
   public:
     bool interactable = true;
+    // Stretched from the left edge to the value: its right anchor follows the value.
+    Ref<GameObject> fillRect;
     Signal<float> onValueChanged;
 
     float value() const { return value_; }
@@ -23,7 +26,10 @@ class Slider : public Component {
 
     void describe(nlohmann::json& out) const override;
 
+    void awake() override { showFill(); }
+
   private:
+    void showFill();
     float value_ = 0, min_ = 0, max_ = 1;
 };
 
