@@ -7,6 +7,7 @@
 #include "engine/draw/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
 
 using namespace eng;
@@ -83,6 +84,23 @@ TEST_F(Drawing, CanvasesDrawOverTheWorldInSortOrderAndHierarchyOrder) {
     EXPECT_EQ(at(84, 96), argb(0, 255, 0));
     panel->setActive(false);
     EXPECT_EQ(at(54, 96), argb(255, 0, 0));
+}
+
+TEST_F(Drawing, ACanvasBelowAnotherObjectIsDrawnAndASliderShowsItsFill) {
+    GameObject* managers = scene->create("managers");
+    GameObject* canvas = scene->create("canvas", managers);
+    canvas->addComponent<Canvas>();
+    GameObject* gauge = scene->create("gauge", canvas);
+    gauge->layout() = {.size = {1000, 200}};  // 100 x 20 frame pixels at the centre
+    auto* slider = gauge->addComponent<Slider>();
+    GameObject* fill = scene->create("fill", gauge);
+    fill->addComponent<Image>()->setColor({1, 1, 1, 1});
+    slider->fillRect = fill;
+    slider->setValue(0.5f);
+    EXPECT_EQ(at(20, 96), argb(255, 255, 255));  // the left half is filled
+    EXPECT_EQ(at(90, 96), argb(0, 0, 255));
+    slider->setValue(1);
+    EXPECT_EQ(at(90, 96), argb(255, 255, 255));
 }
 
 TEST_F(Drawing, LabelsAreDrawnInsideTheirRectangle) {
