@@ -1,0 +1,120 @@
+// Every authored screen builds, wires its references and binds handlers that exist.
+#include <gtest/gtest.h>
+
+#include "content/audio/sound_recipes.h"
+#include "content/input/axes.h"
+#include "content/scenes/scenes.h"
+#include "engine/anim/animation_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/draw/draw_system.h"
+#include "engine/input/input.h"
+#include "engine/platform/storage/disk_storage.h"
+#include "engine/platform/storage/fake_system_info.h"
+#include "engine/ui/button.h"
+#include "engine/world/audio.h"
+#include "engine/world/physics.h"
+#include "game/audio/sound_manager.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/level_controller.h"
+#include "game/screens/transition_controller.h"
+#include "tests/engine/storage/temp_folder.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30.0;
+
+// The program's systems over a temporary data folder, as the real program builds them.
+struct Program {
+    eng::testing::TempFolder folder;
+    eng::DiskStorage storage{folder.root(), ""};
+    eng::FakeSystemInfo system;
+    eng::Engine engine{11};
+    eng::Input input{engine, content::axisTable()};
+    eng::PhysicsSystem physics{engine};
+    eng::AnimationSystem animation{engine};
+    eng::AudioSystem audio{engine, false};
+    eng::DrawSystem draw{engine, 108, 192};
+
+    Program() {
+        game::GameManager::instance = {};
+        game::ManagersContainer::instance = {};
+        game::LevelController::instance = {};
+        game::SoundManager::instance = {};
+        game::TransitionController::instance = {};
+        engine.platform().storage = &storage;
+        engine.platform().system = &system;
+        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
+        // the real art, so a sprite that content names but nobody drew shows up here
+        draw.loadSprites(eng::DiskStorage::sourceTreeAssets() + "/../sprites");
+        content::registerScenes(engine.registry());
+    }
+};
+
+template <class T>
+void expectSet(const eng::Ref<T>& r, const char* what) {
+    EXPECT_TRUE(r) << what << " is not wired";
+}
+
+TEST(Content, EveryScreenBuildsAndRunsWithoutAComplaint) {
+    Program reg;
+    for (const auto& entry : reg.engine.registry().entries()) {
+        SCOPED_TRACE(entry.name);
+        Program p;
+        eng::LogCapture log;
+        p.engine.loadSceneNow(entry.buildIndex);
+        for (int i = 0; i < 60; ++i) p.engine.frame(kFrame);
+        p.draw.draw();
+        for (const auto& line : log.lines())
+            EXPECT_EQ(line.level, eng::LogLevel::Info) << line.message;
+    }
+}
+
+TEST(Content, TheManagersRootWiresEveryWidgetOfTheCentralState) {
+    Program p;
+    p.engine.loadSceneNow(0);
+    p.engine.frame(kFrame);
+    const game::GameManager* gm = game::GameManager::instance.get();
+    ASSERT_NE(gm, nullptr);
+    expectSet(gm->mainCoinsContainer, "mainCoinsContainer");
+    expectSet(gm->mainCoinsText, "mainCoinsText");
+    expectSet(gm->mainCoinsTextStroke, "mainCoinsTextStroke");
+    expectSet(gm->savingContainer, "savingContainer");
+    expectSet(gm->_audio, "_audio");
+    expectSet(gm->blockPanel, "blockPanel");
+    expectSet(gm->loadingPanel, "loadingPanel");
+    expectSet(gm->parentalGateControl, "parentalGateControl");
+    ASSERT_TRUE(game::SoundManager::instance);
+    EXPECT_FALSE(game::SoundManager::instance->sources.empty());
+    EXPECT_FALSE(gm->blockPanel->activeSelf());
+}
+
+TEST(Content, GameScreensWireTheirControllersAndTheirButtonsReachTheirHandlers) {
+    for (const char* screen : {"Zureza Zozezi", "Dodoz Udozi"}) {
+        SCOPED_TRACE(screen);
+        Program p;
+        p.engine.loadSceneNow(p.engine.registry().byName(screen)->buildIndex);
+        p.engine.frame(kFrame);
+        const game::LevelController* level = game::LevelController::instance.get();
+        ASSERT_NE(level, nullptr);
+        expectSet(level->drops, "drops");
+        expectSet(level->arStartText, "arStartText");
+        expectSet(level->enStartText, "enStartText");
+        expectSet(level->score, "score");
+        expectSet(level->retryBtn, "retryBtn");
+        expectSet(level->quitBtn, "quitBtn");
+        ASSERT_TRUE(game::TransitionController::instance);
+        expectSet(game::TransitionController::instance->canvasSliderOut, "canvasSliderOut");
+        expectSet(game::TransitionController::instance->canvasSliderIn, "canvasSliderIn");
+
+        eng::LogCapture log;
+        for (const auto& prompt : {level->arStartText, level->enStartText}) {
+            prompt->setActive(true);
+            prompt->getComponent<eng::Button>()->click();
+        }
+        EXPECT_EQ(log.count(eng::LogLevel::Warning), 0);
+        EXPECT_TRUE(level->gameRunning());
+    }
+}
+
+}  // namespace
