@@ -382,21 +382,6 @@ void Engine::setParent(GameObject* object, GameObject* parent) {
     object->refreshActive(parent ? parent->activeInHierarchy_ : true);
 }
 
-void Engine::forEachObject(const std::function<bool(GameObject*)>& visit) const {
-    std::function<bool(GameObject*)> walk = [&](GameObject* o) {
-        if (o->destroyed_) return false;
-        if (visit(o)) return true;
-        for (auto& ch : o->children_)
-            if (walk(ch.get())) return true;
-        return false;
-    };
-    for (const auto& s : scenes_)
-        for (auto& r : s->roots_)
-            if (walk(r.get())) return;
-    for (auto& r : persistent_->roots_)
-        if (walk(r.get())) return;
-}
-
 GameObject* Engine::find(std::string_view nameOrPath) const {
     if (!nameOrPath.empty() && nameOrPath.front() == '/') nameOrPath.remove_prefix(1);
     const size_t slash = nameOrPath.find('/');

@@ -54,6 +54,9 @@ public:
 
     // Runs one frame in which `realDelta` seconds of real time pass.
     void frame(double realDelta);
+    // Asks the program to end after this frame (a quit button).
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -151,7 +154,24 @@ private:
     bool queueLoad(const SceneRegistry::Entry* entry, LoadMode mode, int64_t delay, Async done);
     Scene* loadedByIndex(int buildIndex) const;
     Scene* loadedByName(std::string_view name) const;
-    void forEachObject(const std::function<bool(GameObject*)>& visit) const;
+    // Depth first over the loaded scenes, then the persistent one, until `visit` says stop.
+    // A template, so that looking things up never allocates.
+    template <class F>
+    void forEachObject(F&& visit) const {
+        for (const auto& s : scenes_)
+            for (auto& r : s->roots_)
+                if (walk(r.get(), visit)) return;
+        for (auto& r : persistent_->roots_)
+            if (walk(r.get(), visit)) return;
+    }
+    template <class F>
+    static bool walk(GameObject* o, F& visit) {
+        if (o->destroyed_) return false;
+        if (visit(o)) return true;
+        for (auto& ch : o->children_)
+            if (walk(ch.get(), visit)) return true;
+        return false;
+    }
     void syncClock();
     static void moveToScene(GameObject* object, Scene* scene);
 
@@ -171,6 +191,7 @@ private:
     std::vector<SceneOp> sceneOps_;
     int building_ = 0;
     bool componentsDirty_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace eng

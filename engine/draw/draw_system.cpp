@@ -133,7 +133,10 @@ void DrawSystem::drawLabel(Painter& painter, const TextLabel& label, const Vec2&
     style.align = TextAlign(int(label.alignment()));  // both list the nine in the same order
     // The label counts extra pixels between words; the text layer hundredths of the font size.
     style.wordSpacing = label.fontSize() > 0 ? label.wordSpacing() / label.fontSize() * 100 : 0;
-    painter.drawImage(it->second.cache->render(label.text(), style), {centre, 0, {1, 1}});
+    TextLabelCache& cache = *it->second.cache;
+    const int before = cache.renderCount();
+    painter.drawImage(cache.render(label.text(), style), {centre, 0, {1, 1}});
+    labelRenders_ += cache.renderCount() - before;
 }
 
 void DrawSystem::forgetGoneLabels() {

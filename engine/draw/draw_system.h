@@ -41,6 +41,8 @@ public:
     const Bitmap& frame() const { return frame_; }
     bool screenshot(const std::string& path, std::string& error);
 
+    // How many times a label has been laid out anew since the start (text or style changed).
+    long long labelRenders() const { return labelRenders_; }
     float pixelsPerUnit() const { return float(frame_.height()) / kWorldHeight; }
     void add(SpriteRenderer* r) { renderers_.push_back(r); }
     void remove(SpriteRenderer* r) { std::erase(renderers_, r); }
@@ -73,6 +75,7 @@ private:
     TextRenderer text_;
     std::unordered_map<uint64_t, LabelEntry> labels_;  // a text cache per label, by handle
     int64_t lastSweep_ = 0;
+    long long labelRenders_ = 0;
 };
 
 }  // namespace eng

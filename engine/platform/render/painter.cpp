@@ -282,7 +282,15 @@ void Painter::fillRect(const PixelRect& rect, Color colour) {
     const std::uint32_t source = pixel::premultiplied(colour);
     std::uint32_t* to = target_.pixels();
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) blend(to[y * target_.width() + x], source, 255);
+        std::uint32_t* row = to + y * target_.width();
+        int x = x0;
+#if defined(__SSE2__)
+        // full-screen tints are common (amulet effects, veils): four pixels at a time
+        const __m128i four = _mm_set1_epi32(int(source));
+        const __m128i opaque = _mm_set1_epi32(255);
+        for (; x + 4 <= x1; x += 4) blend4(row + x, four, opaque, false);
+#endif
+        for (; x < x1; ++x) blend(row[x], source, 255);
     }
 }
 
