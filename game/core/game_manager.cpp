@@ -33,6 +33,11 @@ void GameManager::start() {
     InitailizeTexts();
     if (controllerType == ControllerType::PS4) ps4Controls();
     if (controllerType == ControllerType::Switch) switchControls();
+    // A program started directly in a Dodoz Udozi screen: its check may not be running yet.
+    if (LevelController* screen = LevelController::instance.get();
+        screen && screen->sceneType == SceneType::GAMESCENE &&
+        screen->mode() == LevelMode::VivarIzozi)
+        startVivarIzoziCheck(*screen);
     showCoins();
 }
 
@@ -77,11 +82,6 @@ void GameManager::UpdateHUD() {
     }
     diffeculty = scores / 10;
     dropsControl();
-}
-
-eng::Routine GameManager::showAchievement() {
-    ++achievementsStarted_;
-    co_return;
 }
 
 eng::InputModule* GameManager::inputModule() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -18,6 +19,7 @@ class TextLabel;
 namespace game {
 
 class AudioController;
+class LevelController;
 class ParentalGateControl;
 
 // Everything the screens share: the counters of the game being played, the player's progress
@@ -71,6 +73,10 @@ public:
     bool level1 = false, level2 = false, level3 = false, level4 = false, level5 = false,
          level6 = false;
 
+    // The best-score upload, set by the online services when they start; the best-score
+    // update waits for it before saving. Empty while there are no online services.
+    std::function<eng::Routine()> postFFScoreRequest;
+
     static inline eng::Ref<GameManager> instance;
 
     void awake() override;
@@ -84,8 +90,15 @@ public:
     void InitailizeTexts();
     void UpdateHUD();
 
-    // The end-of-game sequence of Zureza Zozezi; started once per game, when it fails.
+    // The end of a game. The Zureza Zozezi sequence starts once per game, when it fails; the
+    // best-score update runs in every frame of a failed game; the Dodoz Udozi check waits for
+    // the drop budget to be used up.
     eng::Routine showAchievement();
+    eng::Routine UpdateFFHighscore();
+    eng::Routine VivarIzoziController();
+    // Starts the Dodoz Udozi check on that game screen, so that it stops with the screen,
+    // unless a check is running already: a game never ends twice.
+    void startVivarIzoziCheck(LevelController& screen);
 
     // Difficulty: the drop-mix band from the score level, and the falling speed and drop
     // interval of each released collectable.
@@ -116,6 +129,7 @@ private:
     void setButtonsInteractable(bool on);
     eng::InputModule* inputModule() const;
     int achievementsStarted_ = 0;
+    eng::RoutineHandle vivarIzoziCheck_;
 };
 
 // Keeps the managers' root alive across screens; a second copy destroys itself.

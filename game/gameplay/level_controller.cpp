@@ -10,6 +10,7 @@
 #include "engine/ui/slider.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
+#include "game/gameplay/player_controller.h"
 #include "game/gameplay/start_text.h"
 
 namespace game {
@@ -28,6 +29,8 @@ void LevelController::start() {
     Initiate();
     if (eng::GameObject* events = engine().find("EventSystem"))
         standaloneInput = events->getComponent<eng::InputModule>();
+    if (sceneType == SceneType::GAMESCENE && mode() == LevelMode::VivarIzozi && gameManager)
+        gameManager->startVivarIzoziCheck(*this);
     if (sceneType == SceneType::TITLESCREEN) {
         if (startBtn)
             if (eng::GameObject* child = startBtn->gameObject().child(1))
@@ -77,6 +80,9 @@ void LevelController::showLanguageObjects(bool arabic) {
 void LevelController::update() {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
+    // a lost game keeps its pose and its best-score update going every frame
+    if (gm->failed)
+        if (PlayerController* player = PlayerController::instance.get()) player->Lost();
     if (gm->failed || gm->finish) buttonActivation();
 }
 

@@ -35,6 +35,8 @@ public:
     eng::Ref<eng::GameObject> arNewRecord, enNewRecord;
     eng::Ref<eng::GameObject> arWishingLuckTitle, enWishingLuckTitle;
     eng::Ref<eng::GameObject> arExcellent, enExcellent;
+    // The score display and the place it moves to when a Zureza Zozezi game fails.
+    eng::Ref<eng::GameObject> scoreContainer, finalScorePos;
     std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;
     eng::Ref<eng::Animator> gauge;
     eng::Ref<eng::Animator> startBtn;

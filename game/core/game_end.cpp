@@ -1,0 +1,127 @@
+// The end of a game: the Zureza Zozezi end sequence and best score, and the Dodoz Udozi check.
+#include <utility>
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "game/audio/audio_controller.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/level_controller.h"
+
+namespace game {
+
+namespace {
+
+// Coins for a failed Zureza Zozezi game by its score level (score / 10); below 100 the
+// game earns nothing and the coin animation does not play.
+int zurezaZozeziReward(int scoreLevel) {
+    if (scoreLevel >= 500) return 3;
+    if (scoreLevel >= 200) return 2;
+    return scoreLevel >= 100 ? 1 : 0;
+}
+
+// Coins for a Dodoz Udozi game of 100 points or more. The easy difficulties earn nothing, and
+// say so, so the coin animation never credits an amount left over from an earlier game.
+int dodozUdoziReward(DiffcultyLevel level) {
+    if (level == DiffcultyLevel::VERYHARD) return 2;
+    return level == DiffcultyLevel::HARD ? 1 : 0;
+}
+
+void showBanner(const GameManager& gm, const eng::Ref<eng::GameObject>& arabic,
+                const eng::Ref<eng::GameObject>& english) {
+    const eng::Ref<eng::GameObject>& banner = gm.language == kArabic ? arabic : english;
+    if (banner) banner->setActive(true);
+}
+
+void playSound(const GameManager& gm, const char* sound) {
+    if (gm._audio) gm._audio->PlayClip(sound);
+}
+
+// The coin counter's animation credits `newCoinsAmount` when it reaches its event.
+void playCoinReward(const GameManager& gm) {
+    if (gm.mainCoinsContainer) gm.mainCoinsContainer->setTrigger("trigger");
+}
+
+void allowRetryAndQuit() {
+    if (LevelController* screen = LevelController::instance.get()) screen->activateButton = true;
+}
+
+// The score display moves under its final place and onto it.
+void moveScoreToFinalPlace(const LevelController& screen) {
+    eng::GameObject* score = screen.scoreContainer.get();
+    eng::GameObject* place = screen.finalScorePos.get();
+    if (!score || !place) return;
+    score->engine().setParent(score, place);
+    if (!score->hasLayout()) {
+        score->setWorldPosition(place->worldPosition());
+        return;
+    }
+    eng::RectLayout& layout = score->layout();
+    layout.anchorMin = layout.anchorMax = std::as_const(*place).layout().pivot;
+    layout.anchoredPosition = {};
+}
+
+}  // namespace
+
+eng::Routine GameManager::showAchievement() {
+    ++achievementsStarted_;
+    if (const LevelController* screen = LevelController::instance.get())
+        moveScoreToFinalPlace(*screen);
+    if (diffeculty >= 100) newCoinsAmount = zurezaZozeziReward(diffeculty);
+    // Decided before the best-score update stores this score.
+    const bool newRecord = scores > ff_highscore;
+    if (newRecord) {
+        co_await eng::waitSeconds(1);
+        if (const LevelController* screen = LevelController::instance.get())
+            showBanner(*this, screen->arNewRecord, screen->enNewRecord);
+        co_await eng::waitSeconds(2);
+        if (diffeculty >= 100) {
+            playCoinReward(*this);
+            co_await eng::waitSeconds(2);
+        }
+    } else {
+        if (diffeculty >= 100) {
+            playCoinReward(*this);
+            co_await eng::waitSeconds(3);
+        } else {
+            co_await eng::waitSeconds(1);
+        }
+        if (const LevelController* screen = LevelController::instance.get())
+            showBanner(*this, screen->arWishingLuckTitle, screen->enWishingLuckTitle);
+    }
+    allowRetryAndQuit();
+}
+
+eng::Routine GameManager::UpdateFFHighscore() {
+    if (ff_highscore >= scores) co_return;
+    ff_highscore = scores;
+    if (allowToConnect && postFFScoreRequest)
+        co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
+    SaveData();
+}
+
+eng::Routine GameManager::VivarIzoziController() {
+    while (totalScores > 0) co_await eng::waitSeconds(0.2);
+    playSound(*this, "Finish Whistle");
+    co_await eng::waitSeconds(2);
+    finish = true;
+    if (scores < 100) {
+        allowRetryAndQuit();
+        co_return;
+    }
+    newCoinsAmount = dodozUdoziReward(level);
+    playSound(*this, "Vectory");
+    if (const LevelController* screen = LevelController::instance.get())
+        showBanner(*this, screen->arExcellent, screen->enExcellent);
+    co_await eng::waitSeconds(2);
+    playCoinReward(*this);
+    co_await eng::waitSeconds(2);
+    allowRetryAndQuit();
+}
+
+void GameManager::startVivarIzoziCheck(LevelController& screen) {
+    if (vivarIzoziCheck_.running()) return;
+    vivarIzoziCheck_ = screen.StartCoroutine(VivarIzoziController());
+}
+
+}  // namespace game
