@@ -41,6 +41,19 @@ std::vector<eng::ClipRecipe> soundRecipes() {
         {"Item Clicked", {note(Waveform::Sine, 880, 1320, 0, 0.12, 0.5)}, 7},
         // a button that has nothing to do
         {"Disabled Button", {note(Waveform::Square, 220, 180, 0, 0.12, 0.3)}, 8},
+        // a soft whoosh as a drop starts to fall
+        {"drop", {note(Waveform::Noise, 2500, 900, 0, 0.12, 0.12), note(Waveform::Sine, 500, 380, 0, 0.1, 0.15)}, 10},
+        // growing into the Doredero, and shrinking back
+        {"Transform In", {note(Waveform::Saw, 110, 440, 0, 0.45, 0.35), note(Waveform::Square, 220, 880, 0.1, 0.35, 0.2)}, 11},
+        {"Transform Out", {note(Waveform::Saw, 440, 110, 0, 0.4, 0.35)}, 12},
+        // the last seconds of the Doredero
+        {"countdown", {note(Waveform::Square, 1000, 1000, 0, 0.08, 0.35)}, 13},
+        // an amulet's spell beginning and fading
+        {"Amulet In", {note(Waveform::Sine, 660, 1320, 0, 0.5, 0.4), note(Waveform::Triangle, 990, 1980, 0.1, 0.5, 0.25)}, 14},
+        {"Amulet Out", {note(Waveform::Sine, 1320, 440, 0, 0.5, 0.35)}, 15},
+        // the evil amulet's cackle
+        {"Evil Laugh", {note(Waveform::Saw, 180, 140, 0, 0.15, 0.4), note(Waveform::Saw, 200, 150, 0.18, 0.15, 0.4),
+                        note(Waveform::Saw, 220, 160, 0.36, 0.25, 0.4)}, 16},
         // the start prompt popping up
         {"Start Prompt", {note(Waveform::Triangle, 660, 990, 0, 0.15, 0.45), note(Waveform::Triangle, 990, 1320, 0.15, 0.2, 0.45)}, 9},
     };

@@ -12,6 +12,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
+#include "game/screens/implement_func_on_animation.h"
 
 namespace content {
 
@@ -44,6 +45,8 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
     idle.track().scale(0, {1, 1});
     eng::AnimationClip pulse(0.4, false);
     pulse.track().scale(0, {1, 1}).scale(0.15, {1.25f, 1.25f}).scale(0.4, {1, 1});
+    pulse.addEvent(0.4, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
+    box->addComponent<game::ImplementFuncOnAnimation>();
     a->addTrigger("trigger");
     a->addState("idle", idle);
     a->addState("pulse", pulse);

@@ -11,7 +11,17 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/slider.h"
+#include "engine/anim/particle_system.h"
+#include "engine/draw/particle_renderer.h"
+#include "engine/draw/sprite_renderer.h"
 #include "engine/world/audio.h"
+#include "engine/world/physics.h"
+#include "game/audio/record_particles.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/collecable_controller.h"
+#include "game/gameplay/item_controller.h"
+#include "game/gameplay/player_animation.h"
+#include "game/gameplay/player_controller.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
@@ -92,6 +102,247 @@ eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::Lev
     return a;
 }
 
+constexpr float kLaneX[] = {-3.2f, 0.f, 3.2f};  // left, centre, right
+constexpr float kPlayerY = -7.1f, kSpawnY = 10.4f, kGroundY = -8.9f;
+
+game::Sound sound(eng::Scene& scene, const char* name, float volume = 1, float pitch = 1) {
+    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
+    return {name, audio ? audio->clip(name) : nullptr, pitch, volume};
+}
+
+eng::SpriteRenderer* sprite(eng::GameObject* o, const char* art, eng::Vec2 size, int order) {
+    auto* r = o->addComponent<eng::SpriteRenderer>();
+    r->sprite = art;
+    r->size = size;
+    r->order = order;
+    return r;
+}
+
+eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject* parent, eng::Vec2 p) {
+    eng::GameObject* o = scene.create(name, parent);
+    o->transform().localPosition = p;
+    return o;
+}
+
+// The player's looks: the Yumbler and the Doredero bodies, swapped by "is_cruncher"; short
+// pulses for "eating" and "cruncher_eating", a red flash for "hit", grey once "lost".
+eng::Animator* playerLooks(eng::GameObject* player) {
+    auto* a = player->addComponent<eng::Animator>();
+    auto form = [](bool cruncher) {
+        eng::AnimationClip c(0.1, false);
+        c.track("yumblerBody").active(0, !cruncher).scale(0, {1, 1}).color(0, {1, 1, 1, 1});
+        c.track("cruncherBody").active(0, cruncher).scale(0, {1, 1});
+        return c;
+    };
+    eng::AnimationClip eat(0.25, false), crunch(0.25, false), hit(0.4, false), lost(0.5, false);
+    eat.track("yumblerBody").scale(0, {1, 1}).scale(0.1, {1.2f, 0.85f}).scale(0.25, {1, 1});
+    crunch.track("cruncherBody").scale(0, {1, 1}).scale(0.1, {1.25f, 0.8f}).scale(0.25, {1, 1});
+    hit.track("yumblerBody").color(0, {1, 0.3f, 0.3f, 1}).color(0.4, {1, 1, 1, 1});
+    lost.track("yumblerBody").color(0, {1, 1, 1, 1}).color(0.5, {0.55f, 0.55f, 0.6f, 1});
+    a->addTrigger("eating");
+    a->addTrigger("cruncher_eating");
+    a->addTrigger("hit");
+    a->addBool("lost");
+    a->addBool("is_cruncher");
+    a->addState("yumbler", form(false));
+    a->addState("cruncher", form(true));
+    a->addState("eat", eat);
+    a->addState("crunch", crunch);
+    a->addState("hit", hit);
+    a->addState("lost", lost);
+    a->addTransition({.to = "lost", .when = {{"lost", true}}});
+    a->addTransition({.from = "yumbler", .to = "cruncher", .when = {{"is_cruncher", true}}});
+    a->addTransition({.from = "cruncher", .to = "yumbler", .when = {{"is_cruncher", false}}});
+    a->addTransition({.from = "yumbler", .to = "eat", .when = {{"eating"}}});
+    a->addTransition({.from = "yumbler", .to = "hit", .when = {{"hit"}}});
+    a->addTransition({.from = "cruncher", .to = "crunch", .when = {{"cruncher_eating"}}});
+    for (const char* from : {"eat", "hit"})
+        a->addTransition({.from = from, .to = "yumbler", .hasExitTime = true});
+    a->addTransition({.from = "crunch", .to = "cruncher", .hasExitTime = true});
+    return a;
+}
+
+eng::ParticleSystem* particles(eng::Scene& scene, const char* name, eng::GameObject* parent) {
+    eng::GameObject* o = scene.create(name, parent);
+    auto* p = o->addComponent<eng::ParticleSystem>();
+    p->count = 24;
+    p->speed = 4;
+    p->lifetime = 0.6f;
+    o->addComponent<eng::ParticleRenderer>();
+    return p;
+}
+
+game::PlayerController* player(eng::Scene& scene, eng::GameObject* world, eng::GameObject* canvas,
+                               eng::GameObject* const lanes[3]) {
+    eng::GameObject* o = at(scene, "player", world, {0, kPlayerY});
+    o->setTag("Player");
+    eng::GameObject* face = at(scene, "face", o, {0, 0.15f});
+    for (const auto& [name, x] : {std::pair{"eye1", -0.38f}, std::pair{"eye2", 0.38f}})
+        sprite(at(scene, name, face, {x, 0.2f}), "lost_eye", {0.42f, 0.42f}, 7);
+    sprite(scene.create("yumblerBody", o), "yumbler", {1.9f, 1.7f}, 5);
+    eng::GameObject* cruncherBody = scene.create("cruncherBody", o);
+    auto* body = sprite(cruncherBody, "", {2.3f, 2.1f}, 5);
+    cruncherBody->setActive(false);
+    auto* rb = o->addComponent<eng::Rigidbody>();
+    rb->type = eng::BodyType::Kinematic;
+    auto* mouth = o->addComponent<eng::Collider>();
+    mouth->shape = eng::ColliderShape::Box;
+    mouth->size = {1.5f, 1.0f};
+
+    auto* p = o->addComponent<game::PlayerController>();
+    p->playerAnim = playerLooks(o);
+    p->center = lanes[1];
+    p->left = lanes[0];
+    p->right = lanes[2];
+    p->playerPos = o;
+    p->speed = 0.35f;
+    p->eatingSound = sound(scene, "eat");
+    p->damageSound = sound(scene, "hurt");
+    p->cruncherCountdown = sound(scene, "countdown");
+    p->cruncherTransformationIn = sound(scene, "Transform In");
+    p->cruncherTransformationOut = sound(scene, "Transform Out");
+    p->cruncherSprite = "doredero";
+    p->playerSprite = body;
+    p->fadeInParticles = particles(scene, "fadeIn", o);
+    p->fadeOutParticles = particles(scene, "fadeOut", o);
+    o->addComponent<game::PlayerAnimation>();
+
+    // on-screen arrows for touch play; the player shows them when its scheme is touch
+    const std::pair<const char*, bool> arrows[] = {{"leftButton", true}, {"rightButton", false}};
+    for (const auto& [name, isLeft] : arrows) {
+        eng::GameObject* b = image(scene, name, canvas, {isLeft ? -430.f : 430.f, -560}, {180, 180},
+                                   isLeft ? "arrow_left" : "arrow_right");
+        auto* button = b->addComponent<eng::Button>();
+        button->onPress.add(eng::bind(*o, isLeft ? &game::PlayerController::MoveLeft : &game::PlayerController::MoveRight));
+        button->onRelease.add(eng::bind(*o, isLeft ? &game::PlayerController::StopMovingLeft
+                                                   : &game::PlayerController::StopMovingRight));
+        (isLeft ? p->leftButton : p->rightButton) = button;
+    }
+    return p;
+}
+
+struct Kind {
+    game::CollectableType type;
+    const char* art;
+    int points;
+    float rotation;  // degrees a frame
+    int copies;
+};
+
+// One pooled collectable: hidden until the spawner lets it fall.
+eng::GameObject* collectable(eng::Scene& scene, eng::GameObject* pool, const Kind& k, int copy) {
+    eng::GameObject* o = scene.create(std::string(k.art) + "_" + std::to_string(copy), pool);
+    auto* r = sprite(o, k.art, {1.3f, 1.3f}, 3);
+    auto* rb = o->addComponent<eng::Rigidbody>();
+    rb->gravityScale = 0;
+    auto* col = o->addComponent<eng::Collider>();
+    col->radius = 0.5f;
+    auto* c = o->addComponent<game::CollecableController>();
+    c->type = k.type;
+    c->points = k.points;
+    c->rotationSpeed = k.rotation;
+    c->fruit = k.art;
+    c->goldenFruit = std::string(k.art) + "_gold";
+    c->rend = r;
+    c->col = col;
+    o->setActive(false);
+    return o;
+}
+
+game::DropsController* drops(eng::Scene& scene, eng::GameObject* world, game::LevelMode mode) {
+    using T = game::CollectableType;
+    eng::GameObject* o = scene.create("DropsController", world);
+    auto* d = o->addComponent<game::DropsController>();
+    d->mode = mode;
+    eng::GameObject* spawns[3];
+    const char* names[] = {"spawnLeft", "spawnCenter", "spawnRight"};
+    for (int i = 0; i < 3; ++i) spawns[i] = at(scene, names[i], world, {kLaneX[i], kSpawnY});
+    d->left = spawns[0];
+    d->center = spawns[1];
+    d->right = spawns[2];
+    eng::GameObject* pool = scene.create("pool", world);
+    const Kind fruits[] = {{T::item1, "item1", 1, 3, 5}, {T::item2, "item2", 2, -4, 4}, {T::item3, "item3", 3, 2, 3}};
+    const Kind obstacles[] = {{T::obstacle1, "obstacle1", 1, 5, 5}, {T::obstacle2, "obstacle2", 2, -3, 2}};
+    for (const Kind& k : fruits)
+        for (int i = 0; i < k.copies; ++i) d->collecatble.push_back(collectable(scene, pool, k, i));
+    for (const Kind& k : obstacles)
+        for (int i = 0; i < k.copies; ++i) d->obstacle.push_back(collectable(scene, pool, k, i));
+    d->luckyAmulet = collectable(scene, pool, {T::luckyAmulet, "lucky_amulet", 0, 4, 1}, 0);
+    d->evilAmulet = collectable(scene, pool, {T::evilAmulet, "evil_amulet", 0, -4, 1}, 0);
+    d->DropSound = sound(scene, "drop", 0.6f);
+    d->amuFadeinSound = sound(scene, "Amulet In");
+    d->amuFadeoutSound = sound(scene, "Amulet Out");
+    d->evilLaughsSound = sound(scene, "Evil Laugh");
+    return d;
+}
+
+// A full-screen tint that fades in while its amulet's spell lasts ("fade_in").
+eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Color c) {
+    eng::GameObject* o = fullScreen(scene, name, canvas);
+    o->addComponent<eng::Image>()->setColor({c.r, c.g, c.b, 0});
+    auto* a = o->addComponent<eng::Animator>();
+    eng::AnimationClip off(0.5, false), on(0.5, false);
+    off.track().alpha(0, c.a).alpha(0.5, 0);
+    on.track().alpha(0, 0).alpha(0.5, c.a);
+    a->addBool("fade_in");
+    a->addState("off", off);
+    a->addState("on", on);
+    a->addTransition({.from = "off", .to = "on", .when = {{"fade_in", true}}});
+    a->addTransition({.from = "on", .to = "off", .when = {{"fade_in", false}}});
+    return a;
+}
+
+// A pop-up ("x2", "+10") that jumps out on "trigger".
+eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Vec2 p, const char* text) {
+    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {1, 0.85f, 0.1f, 0});
+    auto* a = l->gameObject().addComponent<eng::Animator>();
+    eng::AnimationClip idle(0.1, false), pop(0.7, false);
+    idle.track().alpha(0, 0);
+    pop.track().alpha(0, 1).alpha(0.5, 1).alpha(0.7, 0).scale(0, {0.5f, 0.5f}).scale(0.2, {1.2f, 1.2f}).scale(0.4, {1, 1});
+    a->addTrigger("trigger");
+    a->addState("idle", idle);
+    a->addState("pop", pop);
+    a->addTransition({.to = "pop", .when = {{"trigger"}}});
+    a->addTransition({.from = "pop", .to = "idle", .hasExitTime = true});
+    return a;
+}
+
+void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, game::ItemType item,
+                const char* art, float x, game::GameManager* gm) {
+    eng::GameObject* o = image(scene, name, canvas, {x, -870}, {170, 170}, "item_button");
+    o->setTag("Button");
+    auto* ic = o->addComponent<game::ItemController>();
+    ic->item = item;
+    ic->itemImg = image(scene, "picture", o, {0, 8}, {120, 120}, art)->getComponent<eng::Image>();
+    ic->color = {1, 1, 1, 1};
+    ic->itemStroke = label(scene, "countStroke", o, {52, -52}, {90, 70}, "0", 48, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    ic->itemCounter = label(scene, "count", o, {50, -50}, {90, 70}, "0", 48, eng::TextAlignment::Center, {1, 1, 1, 1});
+    if (gm) ic->audioControl = gm->_audio;
+    o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
+    auto* a = o->addComponent<eng::Animator>();
+    eng::AnimationClip idle(0.1, false), click(0.25, false), refuse(0.3, false);
+    idle.track().scale(0, {1, 1});
+    click.track().scale(0, {1, 1}).scale(0.1, {1.15f, 1.15f}).scale(0.25, {1, 1});
+    refuse.track().anchoredPosition(0, {x, -870}).anchoredPosition(0.1, {x - 14, -870})
+        .anchoredPosition(0.2, {x + 14, -870}).anchoredPosition(0.3, {x, -870});
+    a->addTrigger("click");
+    a->addTrigger("disabled_click");
+    a->addState("idle", idle);
+    a->addState("click", click);
+    a->addState("refuse", refuse);
+    a->addTransition({.to = "click", .when = {{"click"}}});
+    a->addTransition({.to = "refuse", .when = {{"disabled_click"}}});
+    for (const char* from : {"click", "refuse"}) a->addTransition({.from = from, .to = "idle", .hasExitTime = true});
+    ic->anim = a;
+}
+
+eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* text) {
+    eng::GameObject* o = image(scene, name, canvas, {0, 250}, {900, 260}, "banner");
+    label(scene, "text", o, {0, 0}, {760, 200}, text, 84, eng::TextAlignment::Center, {1, 1, 1, 1});
+    o->setActive(false);
+    return o;
+}
+
 eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObject* canvas,
                               eng::Vec2 at, const char* text) {
     eng::GameObject* o = image(scene, name, canvas, at, {420, 140}, "button");
@@ -104,29 +355,102 @@ eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObje
 
 }  // namespace
 
-void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
-    buildManagers(scene);
+// Retry and quit until the screens arrive: retry plays the screen again, quit ends the program,
+// each a second after the press.
+struct GameScreenButtons : eng::Component {
+    void Retry() { leave(true); }
+    void Quit() { leave(false); }
 
-    auto* drops = scene.create("DropsController")->addComponent<game::DropsController>();
-    drops->mode = mode;
+private:
+    void leave(bool again) {
+        game::LevelController* level = game::LevelController::instance.get();
+        if (!level || level->retryClick || level->quitClick) return;
+        (again ? level->retryClick : level->quitClick) = true;
+        level->retryBtn->setActive(false);
+        level->quitBtn->setActive(false);
+        StartCoroutine(afterASecond(again));
+    }
+    eng::Routine afterASecond(bool again) {
+        co_await eng::waitSeconds(1);
+        if (game::GameManager* gm = game::GameManager::instance.get()) {
+            gm->diffeculty = 0;
+            gm->dropsControl();
+        }
+        if (again)
+            engine().loadScene(engine().activeSceneIndex());
+        else
+            engine().requestQuit();
+    }
+};
+
+void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
+    eng::GameObject* managers = buildManagers(scene);
+    auto* gm = managers->findChild("GameManager")->getComponent<game::GameManager>();
+
+    eng::GameObject* world = scene.create("World");
+    sprite(at(scene, "background", world, {0, 0}), "background", {10.8f, 19.2f}, -10);
+    sprite(at(scene, "ground", world, {0, kGroundY - 0.3f}), "ground", {10.8f, 1.2f}, 1);
+    eng::GameObject* terminator = at(scene, "Terminator", world, {0, kGroundY - 1.2f});
+    terminator->setTag("Terminator");
+    auto* line = terminator->addComponent<eng::Collider>();
+    line->shape = eng::ColliderShape::Box;
+    line->size = {14, 0.5f};
+    eng::GameObject* lanes[3];
+    const char* laneNames[] = {"left", "center", "right"};
+    for (int i = 0; i < 3; ++i) lanes[i] = at(scene, laneNames[i], world, {kLaneX[i], kPlayerY});
+
+    auto* dropsController = drops(scene, world, mode);
     auto* level = scene.create("LevelController")->addComponent<game::LevelController>();
     level->sceneType = game::SceneType::GAMESCENE;
-    level->drops = drops;
+    level->drops = dropsController;
     auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
 
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();
+    player(scene, world, canvas, lanes);
+
+    dropsController->luckyAmuletBG = amuletVeil(scene, "luckyAmuletBG", canvas, {1, 0.85f, 0.2f, 0.25f});
+    dropsController->amuletLight = amuletVeil(scene, "amuletLight", canvas, {1, 1, 0.8f, 0.15f});
+    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.3f});
+    eng::GameObject* evilFace = image(scene, "evilFace", canvas, {0, 300}, {360, 360}, "evil_amulet");
+    evilFace->setActive(false);
+    dropsController->evilFace = evilFace;
+    dropsController->x2Text = popUp(scene, "x2Text", canvas, {0, 200}, "x2");
+    dropsController->plus10Text = popUp(scene, "plus10Text", canvas, {0, 80}, "+10");
+
     eng::GameObject* scoreBox = widget(scene, "scoreContainer", canvas, {0, 640}, {600, 120});
+    level->scoreContainer = scoreBox;
+    level->finalScorePos = widget(scene, "finalScorePos", canvas, {0, 450}, {600, 120});
     level->score = label(scene, "score", scoreBox, {0, 0}, {600, 120}, "0", 96,
                          eng::TextAlignment::Center, kWhite);
     if (mode == game::LevelMode::VivureVorira) level->gauge = damageGauge(scene, canvas, *level);
 
+    itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -230, gm);
+    itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0, gm);
+    itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 230, gm);
+
+    level->enNewRecord = banner(scene, "enNewRecord", canvas, "New record!");
+    level->arNewRecord = banner(scene, "arNewRecord", canvas, "رقم قياسي جديد!");
+    for (eng::GameObject* b : {level->enNewRecord.get(), level->arNewRecord.get()}) {
+        auto* effect = b->addComponent<game::RecordParticles>();
+        effect->particleObj = particles(scene, "sparkles", b);
+        effect->newRecordSound = sound(scene, "Vectory");
+    }
+    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "Good luck next time!");
+    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "حظا أوفر في المرة القادمة!");
+    level->enExcellent = banner(scene, "enExcellent", canvas, "Excellent!");
+    level->arExcellent = banner(scene, "arExcellent", canvas, "ممتاز!");
+
     level->enStartText = startPrompt(scene, "enStartText", canvas, "Tap to start!");
     level->arStartText = startPrompt(scene, "arStartText", canvas, "انقر للبدء!");
+    eng::GameObject* buttons = scene.create("GameScreenButtons");
+    buttons->addComponent<GameScreenButtons>();
     level->retryBtn = hiddenButton(scene, "retryBtn", canvas, {-240, -300}, "Retry");
     level->quitBtn = hiddenButton(scene, "quitBtn", canvas, {240, -300}, "Quit");
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
+    level->retry->onClick.add(eng::bind(*buttons, &GameScreenButtons::Retry));
+    level->quit->onClick.add(eng::bind(*buttons, &GameScreenButtons::Quit));
 
     sliders(scene, *transition);
 

@@ -5,9 +5,10 @@
 
 namespace content {
 
-// A game screen: the lanes and the player come with the gameplay; for now it holds the level
-// and transition controllers, the score line, the damage gauge of Zureza Zozezi, the start
-// prompts in both languages, the slider canvases, retry and quit.
+// A game screen: the sky, three lanes with their spawn points and the ground line, the player,
+// the pools of fruits, obstacles and amulets, the score line, the damage gauge of Zureza
+// Zozezi, the item buttons, the amulet effects and pop-ups, the start prompts in both
+// languages, the end banners, the slider canvases, retry and quit.
 void buildGameScene(eng::Scene& scene, game::LevelMode mode);
 
 }  // namespace content
