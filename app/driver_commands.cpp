@@ -7,7 +7,9 @@
 #include "engine/ui/widget_commands.h"
 #include "game/core/game_manager.h"
 #include "game/core/state_report.h"
+#include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
+#include "game/gameplay/player_controller.h"
 
 namespace app {
 
@@ -33,8 +35,15 @@ void addGameCommands(ScriptDriver& driver) {
     driver.addStateSection([](json& state) {
         if (const game::GameManager* gm = game::GameManager::instance.get())
             state["gm"] = game::describeGameManager(*gm);
-        if (const game::LevelController* level = game::LevelController::instance.get())
+        if (const game::LevelController* level = game::LevelController::instance.get()) {
             state["level"] = game::describeLevel(*level);
+            if (level->drops) level->drops->describe(state);
+        }
+        if (const game::PlayerController* player = game::PlayerController::instance.get()) {
+            player->describe(state);
+            const eng::Vec2 p = player->gameObject().worldPosition();
+            state["player"]["position"] = {p.x, p.y};
+        }
     });
     driver.addCommand("set", [](const Args& args, json&) {
         if (args.size() != 2) return std::string("usage: set FIELD VALUE");

@@ -20,6 +20,9 @@ const char* helpText() {
            "                      $XDG_DATA_HOME/yumbler\n"
            "  --seed N            seed every random draw with N (default: from the clock)\n"
            "  --scene NAME|INDEX  start in this screen instead of build index 0\n"
+           "  --autoplay          a bot plays: it starts games, catches fruit, dodges obstacles\n"
+           "                      and uses items now and then\n"
+           "  --dev               developer keys: A turns the Yumbler into the Doredero, D back\n"
            "  --help              show this text\n";
 }
 
@@ -41,6 +44,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             headlessAsked = true;
         } else if (a == "--windowed") {
             o.windowed = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--dev") {
+            o.dev = true;
         } else if (a == "--script") {
             const std::string* v = value("a file name or -");
             if (!v) return std::nullopt;

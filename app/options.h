@@ -15,6 +15,8 @@ struct Options {
     uint64_t seed = 0;
     bool seeded = false;
     std::string scene;  // empty: build index 0
+    bool autoplay = false;  // a bot plays
+    bool dev = false;       // developer keys (A and D change the form)
     bool help = false;
 };
 

@@ -1,66 +1,18 @@
 #include "app/program.h"
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
 
 #include "app/driver_commands.h"
+#include "app/runtime.h"
 #include "app/script_driver.h"
-#include "content/input/axes.h"
-#include "engine/anim/animation_system.h"
-#include "engine/input/input.h"
-#include "content/scenes/scenes.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/file_settings_store.h"
-#include "engine/platform/storage/os_system_info.h"
-#include "engine/platform/window/window.h"
-#include "content/audio/sound_recipes.h"
-#include "engine/draw/draw_system.h"
 #include "engine/platform/render/png.h"
-#include "engine/world/audio.h"
-#include "engine/world/physics.h"
+#include "engine/platform/window/window.h"
 
 namespace app {
 
 namespace {
-
-uint64_t chooseSeed(const Options& o) {
-    if (o.seeded) return o.seed;
-    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-// What the program owns for one run: the platform facts and the engine over them.
-struct Runtime {
-    eng::DiskStorage storage;
-    eng::FileSettingsStore settings;
-    eng::OsSystemInfo system;
-    eng::Engine engine;
-    eng::Input input;
-    eng::PhysicsSystem physics;
-    eng::AnimationSystem animation;
-    eng::AudioSystem audio;
-    eng::DrawSystem draw;
-
-    explicit Runtime(const Options& o)
-        : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
-                  eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
-          settings(storage.dataFolder() + "/settings.json"),
-          engine(chooseSeed(o)),
-          input(engine, content::axisTable()),
-          physics(engine),
-          animation(engine),
-          audio(engine, !o.headless),
-          draw(engine, kFrameWidth, kFrameHeight) {
-        engine.platform() = {&storage, &settings, &system};
-        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
-        draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
-        content::registerScenes(engine.registry());
-    }
-
-    static constexpr int kFrameWidth = 540, kFrameHeight = 960;
-};
 
 // Hands what the player does in the window to the engine's input.
 void feed(eng::Input& input, const eng::WindowEvent& e) {
@@ -83,6 +35,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     ScriptDriver driver(runtime.engine);
     addInputCommands(driver, runtime.engine, runtime.input);
     addGameCommands(driver);
+    driver.setBeforeFrame([&] { runtime.beforeFrame(); });
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");
         std::string error;
@@ -125,7 +78,9 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
             feed(runtime.input, e);
         });
+        runtime.beforeFrame();
         runtime.engine.frame(dt);
+        if (runtime.engine.quitRequested()) running = false;
         window->present(runtime.draw.draw());
         dt = window->pace(runtime.engine.time().targetFrameRate());
     }

@@ -116,6 +116,7 @@ std::string ScriptDriver::execute(std::string_view line) {
 }
 
 void ScriptDriver::runFrame() {
+    if (beforeFrame_) beforeFrame_();
     engine_.frame(1.0 / engine_.time().targetFrameRate());
     if (afterFrame_) afterFrame_();
 }
@@ -124,7 +125,7 @@ std::string ScriptDriver::frames(const Args& args, json& answer) {
     long long n = 0;
     if (args.size() != 1 || !parseInt(args[0], n) || n < 0)
         return "usage: frames N (a whole number of frames, 0 or more)";
-    for (long long i = 0; i < n && !quit_; ++i) runFrame();
+    for (long long i = 0; i < n && !quitRequested(); ++i) runFrame();
     answer["frame"] = engine_.time().frameCount();
     return {};
 }
@@ -135,7 +136,7 @@ std::string ScriptDriver::wait(const Args& args, json& answer) {
         return "usage: wait S (seconds of game time, 0 or more)";
     const double target = engine_.time().time() + seconds;
     const double giveUp = engine_.time().realTime() + kWaitLimitRealSeconds;
-    while (engine_.time().time() + 1e-9 < target) {
+    while (engine_.time().time() + 1e-9 < target && !quitRequested()) {
         if (engine_.time().realTime() >= giveUp)
             return "game time did not reach the wait within 600 s of real time";
         runFrame();
@@ -149,7 +150,7 @@ std::string ScriptDriver::realtime(const Args& args, json& answer) {
     if (args.size() != 1 || !parseSeconds(args[0], seconds))
         return "usage: realtime S (seconds of real time, 0 or more)";
     const double target = engine_.time().realTime() + seconds;
-    while (engine_.time().realTime() + 1e-9 < target) runFrame();
+    while (engine_.time().realTime() + 1e-9 < target && !quitRequested()) runFrame();
     answer["realTime"] = rounded(engine_.time().realTime());
     return {};
 }

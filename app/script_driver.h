@@ -29,7 +29,6 @@ public:
 
     // The answer to one line, or an empty string for a blank line or a comment.
     std::string execute(std::string_view line);
-    bool quitRequested() const { return quit_; }
 
     // Splits a line into words; a word in double quotes may hold spaces ("\"" escapes a quote).
     static bool split(std::string_view line, Args& words, std::string& error);
@@ -38,6 +37,9 @@ public:
     void runFrame();
     // Called after every frame the driver runs (the window shows it).
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
+    // Called before every frame the driver runs (the bot decides there).
+    void setBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
+    bool quitRequested() const { return quit_ || engine_.quitRequested(); }
 
 private:
     std::string frames(const Args& args, nlohmann::json& answer);
@@ -50,7 +52,7 @@ private:
     eng::Engine& engine_;
     std::map<std::string, Command, std::less<>> commands_;
     std::vector<Section> sections_;
-    std::function<void()> afterFrame_;
+    std::function<void()> beforeFrame_, afterFrame_;
     bool quit_ = false;
 };
 

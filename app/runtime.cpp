@@ -1,0 +1,35 @@
+#include "app/runtime.h"
+
+#include <chrono>
+
+#include "content/audio/sound_recipes.h"
+#include "content/input/axes.h"
+#include "content/scenes/scenes.h"
+#include "game/gameplay/player_controller.h"
+
+namespace app {
+
+uint64_t seedOf(const Options& o) {
+    if (o.seeded) return o.seed;
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+Runtime::Runtime(const Options& o)
+    : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
+              eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
+      settings(storage.dataFolder() + "/settings.json"),
+      engine(seedOf(o)),
+      input(engine, content::axisTable()),
+      physics(engine),
+      animation(engine),
+      audio(engine, !o.headless),
+      draw(engine, kFrameWidth, kFrameHeight) {
+    engine.platform() = {&storage, &settings, &system};
+    for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
+    draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
+    content::registerScenes(engine.registry());
+    game::PlayerController::devKeys = o.dev;
+    if (o.autoplay) bot = std::make_unique<AutoPlayer>(engine, input);
+}
+
+}  // namespace app

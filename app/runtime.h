@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/autoplay.h"
+#include "app/options.h"
+#include "engine/anim/animation_system.h"
+#include "engine/core/engine.h"
+#include "engine/draw/draw_system.h"
+#include "engine/input/input.h"
+#include "engine/platform/storage/disk_storage.h"
+#include "engine/platform/storage/file_settings_store.h"
+#include "engine/platform/storage/os_system_info.h"
+#include "engine/world/audio.h"
+#include "engine/world/physics.h"
+
+namespace app {
+
+// What the program owns for one run: the platform facts, the engine and its systems, the
+// content's sounds, sprites and screens, and the bot when it plays.
+struct Runtime {
+    static constexpr int kFrameWidth = 540, kFrameHeight = 960;
+
+    eng::DiskStorage storage;
+    eng::FileSettingsStore settings;
+    eng::OsSystemInfo system;
+    eng::Engine engine;
+    eng::Input input;
+    eng::PhysicsSystem physics;
+    eng::AnimationSystem animation;
+    eng::AudioSystem audio;
+    eng::DrawSystem draw;
+    std::unique_ptr<AutoPlayer> bot;  // with --autoplay
+
+    explicit Runtime(const Options& o);
+    void beforeFrame() {
+        if (bot) bot->beforeFrame();
+    }
+};
+
+// The seed of a run: --seed, or the clock.
+uint64_t seedOf(const Options& o);
+
+}  // namespace app

@@ -1,0 +1,126 @@
+// A game as the bot plays it headless: how much faster than real time it runs, what steady
+// play asks of the allocator, and the cost of the busiest frame (every pooled drop falling,
+// the lucky effect on) updated and drawn in software at 540x960.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/runtime.h"
+#include "counting_allocator.h"
+#include "engine/draw/draw_system.h"
+#include "engine/world/physics.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/drops_controller.h"
+#include "game/gameplay/level_controller.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30.0;
+
+// One headless run of Zureza Zozezi with the bot playing, its files in a scratch folder.
+struct BotGame {
+    std::string folder = std::filesystem::temp_directory_path() / "yumbler-bench";
+    app::Options options = [this] {
+        app::Options o;
+        o.headless = true;
+        o.autoplay = true;
+        o.seed = 17;
+        o.seeded = true;
+        o.dataDir = folder;
+        return o;
+    }();
+    app::Runtime runtime{options};
+
+    explicit BotGame(bool items = true) {
+        if (!items) runtime.bot = std::make_unique<app::AutoPlayer>(runtime.engine, runtime.input, false);
+        runtime.engine.loadSceneNow(4);
+    }
+    void frame() {
+        runtime.beforeFrame();
+        runtime.engine.frame(kFrame);
+    }
+    bool over() const {
+        const game::GameManager* gm = game::GameManager::instance.get();
+        return gm && gm->failed;
+    }
+};
+
+void BotGameFasterThanRealTime(benchmark::State& state) {
+    double gameSeconds = 0, wallSeconds = 0;
+    for (auto _ : state) {
+        BotGame game;
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < 30 * 300 && !game.over(); ++i) game.frame();  // five minutes at most
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        gameSeconds += game.runtime.engine.time().time();
+    }
+    state.counters["times_real_time"] = gameSeconds / wallSeconds;
+    state.counters["budget_times"] = 1000;
+}
+BENCHMARK(BotGameFasterThanRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Without items: using one saves the player's record, which is no steady play.
+void SteadyPlayAllocations(benchmark::State& state) {
+    BotGame game(false);
+    for (int i = 0; i < 30 * 20; ++i) {  // pools, routines and textures warm up
+        game.frame();
+        game.runtime.draw.draw();
+    }
+    long long frames = 0, allocations = 0, labelFrames = 0, labelAllocations = 0;
+    for (auto _ : state) {
+        const long long renders = game.runtime.draw.labelRenders();
+        const long long before = bench::allocations.load();
+        game.frame();
+        game.runtime.draw.draw();
+        const long long used = bench::allocations.load() - before;
+        ++frames;
+        // a label whose text changed renders anew, which the text library does with allocations
+        if (game.runtime.draw.labelRenders() != renders) {
+            ++labelFrames;
+            labelAllocations += used;
+        } else {
+            allocations += used;
+        }
+    }
+    state.counters["allocs_per_frame"] = double(allocations) / double(frames - labelFrames);
+    state.counters["budget_allocs"] = 0;
+    state.counters["label_rerender_frames"] = double(labelFrames);
+    state.counters["allocs_in_them"] = double(labelAllocations);
+}
+BENCHMARK(SteadyPlayAllocations)->Unit(benchmark::kMicrosecond)->Iterations(30 * 60);
+
+void BusiestGameFrame(benchmark::State& state) {
+    BotGame game;
+    for (int i = 0; i < 30 * 5; ++i) game.frame();
+    game::DropsController* drops = game::LevelController::instance->drops.get();
+    drops->lucky = true;  // every drop shows its golden picture
+    std::vector<eng::GameObject*> all;
+    for (auto& o : drops->collecatble) all.push_back(o.get());
+    for (auto& o : drops->obstacle) all.push_back(o.get());
+    all.push_back(drops->luckyAmulet.get());
+    all.push_back(drops->evilAmulet.get());
+    float x = -3.2f, y = 9.f;
+    for (eng::GameObject* o : all) {
+        o->setWorldPosition({x, y});
+        o->setActive(true);
+        x = x > 3 ? -3.2f : x + 3.2f;
+        y -= 0.8f;
+    }
+    for (auto _ : state) {
+        for (eng::GameObject* o : all)  // keep them all on screen
+            if (o->worldPosition().y < -8 || !o->activeSelf()) {
+                o->setActive(true);
+                o->setWorldPosition({o->worldPosition().x, 9.f});
+            }
+        game.frame();
+        game.runtime.draw.draw();
+    }
+    state.counters["budget_ms"] = 3;
+    state.counters["objects_falling"] = double(all.size());
+}
+BENCHMARK(BusiestGameFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
