@@ -15,8 +15,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
+# Zureza Zozezi until the title and menus arrive; ARGS may name another --scene.
 play: build
-	$(BUILD)/app/yumbler $(ARGS)
+	$(BUILD)/app/yumbler --scene "Zureza Zozezi" $(ARGS)
 
 test: build
 	ctest --preset default -j $(JOBS)

@@ -22,14 +22,17 @@ constexpr float kHorizon = 9.f;        // world units above the player worth thi
 constexpr int kItemFrames = 30 * 12;   // considers an item every twelve seconds
 constexpr int kRetryFrames = 30 * 2;   // reads the result for two seconds
 
-// How much the bot wants what falls in a lane at a height `dy` above the player.
-float appeal(game::CollectableType type, float dy, bool cruncher) {
+// How much the bot wants what falls in a lane at a height `dy` above the player. A careless
+// look takes obstacles for harmless, which is how a decent player loses in the end.
+float appeal(game::CollectableType type, float dy, bool cruncher, bool careless) {
     using T = game::CollectableType;
     const float near = 1.f / (0.5f + dy);
     if (game::CollecableController::isFruit(type)) return 3 * near;
     if (type == T::luckyAmulet) return 5 * near;
     if (type == T::evilAmulet) return dy < 4 ? -20 : -2 * near;
-    return cruncher ? 4 * near : (dy < 4 ? -30 : -3 * near);  // obstacles
+    if (cruncher) return 4 * near;
+    if (careless) return 0;
+    return dy < 4 ? -30 : -3 * near;  // obstacles
 }
 
 }  // namespace
@@ -65,8 +68,9 @@ void AutoPlayer::startPrompt() {
 void AutoPlayer::steer() {
     const int64_t frame = engine_.time().frameCount();
     if (frame < nextDecision_) return;
-    // now and then it looks a little later, as people do
+    // now and then it looks a little later, or not carefully, as people do
     nextDecision_ = frame + kDecisionFrames + (engine_.random().range(0, 9) == 0 ? 6 : 0);
+    const bool careless = engine_.random().range(0, 4) == 0;
     const game::PlayerController* player = game::PlayerController::instance.get();
     const game::LevelController* level = game::LevelController::instance.get();
     const game::DropsController* drops = level->drops.get();
@@ -87,7 +91,7 @@ void AutoPlayer::steer() {
             if (lanes[i] && lanes[best] &&
                 std::fabs(lanes[i]->worldPosition().x - p.x) < std::fabs(lanes[best]->worldPosition().x - p.x))
                 best = i;
-        score[best] += appeal(c->type, std::max(dy, 0.f), player->isCruncher);
+        score[best] += appeal(c->type, std::max(dy, 0.f), player->isCruncher, careless);
     };
     for (const auto& o : drops->collecatble) consider(o.get());
     for (const auto& o : drops->obstacle) consider(o.get());

@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/render/png.h"
 #include "engine/platform/window/window.h"
+#include "engine/ui/button.h"
+#include "game/gameplay/player_controller.h"
 
 namespace app {
 
@@ -69,15 +71,38 @@ std::unique_ptr<eng::Window> openWindow(std::ostream& err) {
     return window;
 }
 
+// On the desktop the lane controls follow the device the player last used: the keys, the
+// mouse or a touch (which shows the on-screen arrows), or a pad.
+struct DeviceFollower {
+    game::PlayerControls scheme = game::PlayerControls::KEYBOARD;
+
+    void saw(const eng::WindowEvent& e) {
+        using Kind = eng::WindowEvent::Kind;
+        if (e.kind == Kind::KeyDown) scheme = game::PlayerControls::KEYBOARD;
+        if (e.kind == Kind::PointerDown) scheme = game::PlayerControls::TOUCH;
+        if (e.kind == Kind::PadButton && e.down) scheme = game::PlayerControls::JOYSTICK;
+    }
+    void apply() const {
+        game::PlayerController* player = game::PlayerController::instance.get();
+        if (!player || player->controls == scheme) return;
+        player->controls = scheme;
+        for (auto* arrow : {player->leftButton.get(), player->rightButton.get()})
+            if (arrow) arrow->gameObject().setActive(scheme == game::PlayerControls::TOUCH);
+    }
+};
+
 int runWindowed(Runtime& runtime, eng::Window* window) {
     eng::Log::setFile(runtime.storage.dataFolder() + "/yumbler.log");
     bool running = true;
+    DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();
     while (running) {
         window->pollEvents([&](const eng::WindowEvent& e) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
             feed(runtime.input, e);
+            device.saw(e);
         });
+        device.apply();
         runtime.beforeFrame();
         runtime.engine.frame(dt);
         if (runtime.engine.quitRequested()) running = false;

@@ -37,8 +37,9 @@ eng::AxisTable axisTable() {
         table.add(press(prefix + "Submit", {Key::Return, Key::Space}, {PadButton::A}));
         table.add(press(prefix + "Cancel", {Key::Escape}, {PadButton::B}));
     }
-    table.add(press("PS4 L1", {}, {PadButton::LeftShoulder}));
-    table.add(press("PS4 R1", {}, {PadButton::RightShoulder}));
+    // the pad's lane buttons: the shoulders, and the d-pad for those who prefer it
+    table.add(press("PS4 L1", {}, {PadButton::LeftShoulder, PadButton::DpadLeft}));
+    table.add(press("PS4 R1", {}, {PadButton::RightShoulder, PadButton::DpadRight}));
     return table;
 }
 

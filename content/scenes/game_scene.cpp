@@ -14,6 +14,7 @@
 #include "engine/anim/particle_system.h"
 #include "engine/draw/particle_renderer.h"
 #include "engine/draw/sprite_renderer.h"
+#include "engine/input/input.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
 #include "game/audio/record_particles.h"
@@ -34,6 +35,15 @@ namespace {
 
 const eng::Color kWhite{1, 1, 1, 1};
 
+// Submit (Return, Space, the pad's A) presses the start prompt it sits on, as a tap does.
+struct PromptKeys : eng::Component {
+    void update() override {
+        const eng::Input* input = eng::Input::of(engine());
+        if (input && input->getButtonDown("Submit"))
+            if (auto* b = gameObject().getComponent<eng::Button>()) b->click();
+    }
+};
+
 // A start prompt: a card that starts the game when it is pressed. Hidden until the screen
 // shows it.
 eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObject* canvas,
@@ -44,6 +54,7 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     button->onClick.add(eng::bind(*o, &game::StartText::StartGame));
     button->onClick.add(eng::bind(*o, &game::ImplementFuncOnAnimation::DisableObject));
     o->addComponent<game::ImplementFuncOnAnimation>();
+    o->addComponent<PromptKeys>();
     auto* prompt = o->addComponent<game::StartText>();
     prompt->startSound._name = "Start Prompt";
     if (auto* audio = eng::AudioSystem::of(scene.engine()))
@@ -261,7 +272,7 @@ game::DropsController* drops(eng::Scene& scene, eng::GameObject* world, game::Le
     d->center = spawns[1];
     d->right = spawns[2];
     eng::GameObject* pool = scene.create("pool", world);
-    const Kind fruits[] = {{T::item1, "item1", 1, 3, 5}, {T::item2, "item2", 2, -4, 4}, {T::item3, "item3", 3, 2, 3}};
+    const Kind fruits[] = {{T::item1, "item1", 10, 3, 5}, {T::item2, "item2", 15, -4, 4}, {T::item3, "item3", 20, 2, 3}};
     const Kind obstacles[] = {{T::obstacle1, "obstacle1", 1, 5, 5}, {T::obstacle2, "obstacle2", 2, -3, 2}};
     for (const Kind& k : fruits)
         for (int i = 0; i < k.copies; ++i) d->collecatble.push_back(collectable(scene, pool, k, i));
@@ -373,6 +384,7 @@ private:
     eng::Routine afterASecond(bool again) {
         co_await eng::waitSeconds(1);
         if (game::GameManager* gm = game::GameManager::instance.get()) {
+            gm->failed = gm->finish = false;
             gm->diffeculty = 0;
             gm->dropsControl();
         }

@@ -164,7 +164,9 @@ void Collider::create() {
 }
 
 void Collider::onDisable() {
-    if (PhysicsSystem* physics = PhysicsSystem::of(engine()); physics && collider_.valid())
+    // the body may have gone first, taking this collider with it
+    if (PhysicsSystem* physics = PhysicsSystem::of(engine());
+        physics && collider_.valid() && physics->world().exists(collider_))
         physics->world().setColliderEnabled(collider_, false);
 }
 
