@@ -11,7 +11,9 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/player_controller.h"
+#include "game/screens/menu_manager.h"
 #include "game/gameplay/start_text.h"
+#include "game/screens/menu_manager.h"
 
 namespace game {
 
@@ -68,6 +70,7 @@ void LevelController::Initiate() {
     if (sceneType == SceneType::DIFFICULTY) {
         show(arMenuObject, arabic);
         show(enMenuObject, !arabic);
+        if (MenuManager* menu = MenuManager::instance.get()) menu->InitiateMenu();
     }
     if (sceneType != SceneType::INTRO) showLanguageObjects(arabic);
 }
@@ -91,6 +94,16 @@ void LevelController::buttonActivation() {
     if (!current || !activateButton || current->retryClick || current->quitClick) return;
     show(retryBtn, true);
     show(quitBtn, true);
+}
+
+void LevelController::SelectNextElement() {
+    if (MenuManager* menu = MenuManager::instance.get(); menu && !gameStarted)
+        menu->SelectNextElement();
+}
+
+void LevelController::SelectPrevElement() {
+    if (MenuManager* menu = MenuManager::instance.get(); menu && !gameStarted)
+        menu->SelectPrevElement();
 }
 
 void LevelController::setSelected(eng::Ref<eng::Animator>& animator, bool on) {

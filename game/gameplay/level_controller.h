@@ -19,6 +19,7 @@ namespace game {
 
 class DropsController;
 class GameManager;
+class Menu;
 class StartText;
 
 // One per screen: what kind of screen it is and the widgets other components need. It resets
@@ -43,6 +44,8 @@ public:
     eng::Ref<eng::Animator> vivureVorira, vivarIzozi;
     eng::Ref<eng::GameObject> retryBtn, quitBtn;
     eng::Ref<eng::Button> pauseBtn;
+    // The difficulty menu's elements per language, in menu order.
+    std::vector<eng::Ref<Menu>> arMenus, enMenus;
     eng::Ref<eng::GameObject> arMenuObject, enMenuObject;
     eng::Ref<eng::Animator> difAnim;
     bool retryClick = false;
@@ -65,6 +68,9 @@ public:
     void ExitVivureVoriraAnimation() { setSelected(vivureVorira, false); }
     void VivarIzoziAnimation() { setSelected(vivarIzozi, true); }
     void ExitVivarIzoziAnimation() { setSelected(vivarIzozi, false); }
+    // The difficulty menu's next and previous buttons: still once the game is on its way.
+    void SelectNextElement();
+    void SelectPrevElement();
 
     // The game of this screen runs: a start prompt has been used.
     bool gameRunning() const;
