@@ -15,9 +15,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
-# Zureza Zozezi until the title and menus arrive; ARGS may name another --scene.
+# Opens the first screen; ARGS may add options (--scene, --autoplay, ...).
 play: build
-	$(BUILD)/app/yumbler --scene "Zureza Zozezi" $(ARGS)
+	$(BUILD)/app/yumbler $(ARGS)
 
 test: build
 	ctest --preset default -j $(JOBS)

@@ -11,6 +11,7 @@
 #include "engine/platform/window/window.h"
 #include "engine/ui/button.h"
 #include "game/gameplay/player_controller.h"
+#include "game/screens/scene_controller.h"
 
 namespace app {
 
@@ -99,6 +100,10 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
     while (running) {
         window->pollEvents([&](const eng::WindowEvent& e) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
+            // a game left alone behind another window waits on the pause screen
+            if (e.kind == eng::WindowEvent::Kind::FocusLost)
+                if (game::SceneController* scenes = game::SceneController::instance.get())
+                    scenes->ShowPauseScreen();
             feed(runtime.input, e);
             device.saw(e);
         });

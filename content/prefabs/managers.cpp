@@ -2,6 +2,8 @@
 
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/particle_system.h"
+#include "engine/draw/particle_renderer.h"
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -12,7 +14,10 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
+#include "game/online/db_manager.h"
+#include "game/online/fb_manager.h"
 #include "game/screens/implement_func_on_animation.h"
+#include "game/screens/loading_panel.h"
 
 namespace content {
 
@@ -46,7 +51,7 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
     eng::AnimationClip pulse(0.4, false);
     pulse.track().scale(0, {1, 1}).scale(0.15, {1.25f, 1.25f}).scale(0.4, {1, 1});
     pulse.addEvent(0.4, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
-    box->addComponent<game::ImplementFuncOnAnimation>();
+    box->addComponent<game::ImplementFuncOnAnimation>()->_audio = gm._audio;
     a->addTrigger("trigger");
     a->addState("idle", idle);
     a->addState("pulse", pulse);
@@ -83,14 +88,34 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* veil = fullScreen(scene, "veil", panel);
     veil->addComponent<eng::Image>()->setColor({0.1f, 0.05f, 0.2f, 0.85f});
     label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite);
-    label(scene, "arCaption", panel, {0, 0}, {900, 120}, "جار التحميل...", 72, eng::TextAlignment::Center, kWhite);
+    label(scene, "arCaption", panel, {0, 0}, {900, 120}, "جار التحميل", 72, eng::TextAlignment::Center, kWhite);
+    // the waiting toy: dots that count, and fruit that pop up to be tapped while the toy is on
+    auto* toy = panel->addComponent<game::LoadingPanel>();
+    toy->enDots = label(scene, "enDots", panel, {260, 0}, {200, 120}, "", 72, eng::TextAlignment::Left, kWhite);
+    toy->arDots = label(scene, "arDots", panel, {-260, 0}, {200, 120}, "", 72, eng::TextAlignment::Right, kWhite);
+    const std::pair<eng::Ref<eng::GameObject> game::LoadingPanel::*, const char*> fruits[] = {
+        {&game::LoadingPanel::apple, "item1"}, {&game::LoadingPanel::watermelon, "item3"},
+        {&game::LoadingPanel::banana, "item2"}, {&game::LoadingPanel::mango, "fruit_yellow"}};
+    for (const auto& [field, art] : fruits) {
+        eng::GameObject* fruit = image(scene, art, panel, {0, -400}, {200, 200}, art);
+        fruit->addComponent<eng::Button>()->onClick.add(
+            [toy = eng::Ref(toy), f = eng::Ref(fruit)] {
+                if (toy && f) toy->FruitClick(*f);
+            });
+        fruit->setActive(false);
+        toy->*field = fruit;
+    }
+    eng::GameObject* sparkle = scene.create("sparkle", panel);
+    toy->particles = sparkle->addComponent<eng::ParticleSystem>();
+    sparkle->addComponent<eng::ParticleRenderer>();
+    if (auto* audio = eng::AudioSystem::of(scene.engine())) toy->yumble = {"yumble", audio->clip("eat"), 1.2f, 1};
     auto* a = panel->addComponent<eng::Animator>();
     eng::AnimationClip hidden(0.1, false), shown(0.3, false);
     // The captions' visibility per language belongs to the central state; the overlay only
     // fades them, with the veil.
     hidden.track("veil").active(0, false).alpha(0, 0);
     shown.track("veil").active(0, true).alpha(0, 0).alpha(0.3, 0.85f);
-    for (const char* caption : {"enCaption", "arCaption"}) {
+    for (const char* caption : {"enCaption", "arCaption", "enDots", "arDots"}) {
         hidden.track(caption).alpha(0, 0);
         shown.track(caption).alpha(0, 0).alpha(0.3, 1);
     }
@@ -157,6 +182,8 @@ eng::GameObject* buildManagers(eng::Scene& scene) {
     root->addComponent<game::ManagersContainer>();
     auto* gm = scene.create("GameManager", root)->addComponent<game::GameManager>();
     soundPool(scene, root, *gm);
+    scene.create("DBManager", root)->addComponent<game::DBManager>();
+    scene.create("FBManager", root)->addComponent<game::FBManager>();
 
     eng::GameObject* canvas = scene.create("ManagersCanvas", root);
     canvas->addComponent<eng::Canvas>()->sortOrder = 100;  // above every screen

@@ -1,6 +1,7 @@
 #include "content/scenes/game_scene.h"
 
 #include "content/prefabs/managers.h"
+#include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -27,6 +28,8 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
 #include "game/screens/implement_func_on_animation.h"
+#include "game/screens/independent_button.h"
+#include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
 
 namespace content {
@@ -62,37 +65,6 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     label(scene, "text", o, {0, 0}, {780, 220}, text, 72, eng::TextAlignment::Center, kWhite);
     o->setActive(false);
     return o;
-}
-
-// The canvas that covers the screen when it opens and slides away, handing over to the game
-// as it leaves; and the one that slides in over the screen when the player leaves it.
-void sliders(eng::Scene& scene, game::TransitionController& transition) {
-    eng::GameObject* canvas = scene.create("SliderCanvas");
-    canvas->addComponent<eng::Canvas>()->sortOrder = 50;
-
-    eng::GameObject* out = fullScreen(scene, "canvasSliderOut", canvas);
-    out->addComponent<eng::Image>()->setColor({1, 0.55f, 0.12f, 1});
-    out->addComponent<game::ImplementFuncOnAnimation>();
-    eng::AnimationClip slideOut(0.6, false);
-    slideOut.track().anchoredPosition(0, {0, 0}).anchoredPosition(0.6, {0, 1920});
-    slideOut.addEvent(0.6, &game::ImplementFuncOnAnimation::StartLevel, "StartLevel");
-    auto* outAnimator = out->addComponent<eng::Animator>();
-    outAnimator->addState("slideOut", slideOut);
-
-    eng::GameObject* in = fullScreen(scene, "canvasSliderIn", canvas);
-    in->addComponent<eng::Image>()->setColor({1, 0.55f, 0.12f, 1});
-    eng::AnimationClip away(0.1, false), slideIn(0.6, false);
-    away.track().anchoredPosition(0, {0, 1920});
-    slideIn.track().anchoredPosition(0, {0, 1920}).anchoredPosition(0.6, {0, 0});
-    auto* inAnimator = in->addComponent<eng::Animator>();
-    inAnimator->addBool("scroll_in");
-    inAnimator->addState("away", away);
-    inAnimator->addState("in", slideIn);
-    inAnimator->addTransition({.from = "away", .to = "in", .when = {{"scroll_in", true}}});
-
-    transition.canvasSliderIn = inAnimator;
-    transition.canvasSliderOut = outAnimator;
-    transition.SlideOut = true;
 }
 
 eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level) {
@@ -366,35 +338,6 @@ eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObje
 
 }  // namespace
 
-// Retry and quit until the screens arrive: retry plays the screen again, quit ends the program,
-// each a second after the press.
-struct GameScreenButtons : eng::Component {
-    void Retry() { leave(true); }
-    void Quit() { leave(false); }
-
-private:
-    void leave(bool again) {
-        game::LevelController* level = game::LevelController::instance.get();
-        if (!level || level->retryClick || level->quitClick) return;
-        (again ? level->retryClick : level->quitClick) = true;
-        level->retryBtn->setActive(false);
-        level->quitBtn->setActive(false);
-        StartCoroutine(afterASecond(again));
-    }
-    eng::Routine afterASecond(bool again) {
-        co_await eng::waitSeconds(1);
-        if (game::GameManager* gm = game::GameManager::instance.get()) {
-            gm->failed = gm->finish = false;
-            gm->diffeculty = 0;
-            gm->dropsControl();
-        }
-        if (again)
-            engine().loadScene(engine().activeSceneIndex());
-        else
-            engine().requestQuit();
-    }
-};
-
 void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     eng::GameObject* managers = buildManagers(scene);
     auto* gm = managers->findChild("GameManager")->getComponent<game::GameManager>();
@@ -455,16 +398,22 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
 
     level->enStartText = startPrompt(scene, "enStartText", canvas, "Tap to start!");
     level->arStartText = startPrompt(scene, "arStartText", canvas, "انقر للبدء!");
-    eng::GameObject* buttons = scene.create("GameScreenButtons");
-    buttons->addComponent<GameScreenButtons>();
+    eng::GameObject* controller = scene.create("SceneController");
+    controller->addComponent<game::SceneController>();
     level->retryBtn = hiddenButton(scene, "retryBtn", canvas, {-240, -300}, "Retry");
     level->quitBtn = hiddenButton(scene, "quitBtn", canvas, {240, -300}, "Quit");
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
-    level->retry->onClick.add(eng::bind(*buttons, &GameScreenButtons::Retry));
-    level->quit->onClick.add(eng::bind(*buttons, &GameScreenButtons::Quit));
+    for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()}) o->addComponent<game::IndependentButton>();
+    level->retry->onClick.add(eng::bind(*level->retryBtn, &game::IndependentButton::RetryFromMainCanvas));
+    level->quit->onClick.add(eng::bind(*level->quitBtn, &game::IndependentButton::QuitFromMainCanvas));
+    eng::GameObject* pause = image(scene, "pauseBtn", canvas, {-440, 860}, {130, 130}, "item_button");
+    pause->setTag("Button");
+    label(scene, "bars", pause, {0, 4}, {110, 110}, "II", 64, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    level->pauseBtn = pause->addComponent<eng::Button>();
+    level->pauseBtn->onClick.add(eng::bind(*controller, &game::SceneController::ShowPauseScreen));
 
-    sliders(scene, *transition);
+    sliders(scene, *transition, true, SlideInEnd::None);
 
     eng::GameObject* events = scene.create("EventSystem");
     events->addComponent<eng::EventSystem>();

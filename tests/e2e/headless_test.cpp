@@ -69,7 +69,7 @@ TEST(Headless, HelpListsEveryOption) {
 namespace {
 
 TEST(Headless, TheDriverPlaysTheDemoThroughItsInputsAndWidgets) {
-    const Result r = runProgram("--script - --seed 4",
+    const Result r = runProgram("--scene Demo --script - --seed 4",
                                 "frames 2\n"
                                 "key tap right\n"
                                 "find yumbler\n"

@@ -30,7 +30,7 @@ void expectAPicture(const std::string& path, int width, int height) {
 
 TEST(Screenshot, TheDemoSceneDrawnHeadless) {
     const std::string png = ::testing::TempDir() + "/demo-headless.png";
-    const Result r = runProgram("--script - --seed 5", "frames 60\nscreenshot " + png + "\nquit\n");
+    const Result r = runProgram("--scene Demo --script - --seed 5", "frames 60\nscreenshot " + png + "\nquit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);
     ASSERT_EQ(a.size(), 3u);
@@ -40,7 +40,7 @@ TEST(Screenshot, TheDemoSceneDrawnHeadless) {
 
 TEST(Screenshot, TheDemoSceneInARealWindow) {
     const std::string png = ::testing::TempDir() + "/demo-window.png";
-    const Result r = runProgram("--windowed --script - --seed 5",
+    const Result r = runProgram("--scene Demo --windowed --script - --seed 5",
                                 "frames 60\nscreenshot " + png + "\nquit\n",
                                 // The X and D-Bus client libraries under SDL keep memory until
                                 // exit, which the leak checker of sanitizer builds would count.

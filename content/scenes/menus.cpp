@@ -1,0 +1,176 @@
+#include "content/scenes/menus.h"
+
+#include "content/prefabs/sliders.h"
+#include "content/prefabs/widgets.h"
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/ui/bind.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_module.h"
+#include "engine/world/audio.h"
+#include "game/gameplay/level_controller.h"
+#include "game/screens/implement_func_on_animation.h"
+#include "game/screens/independent_button.h"
+#include "game/screens/menu.h"
+#include "game/screens/menu_manager.h"
+#include "game/screens/scene_controller.h"
+#include "game/screens/transition_controller.h"
+#include "game/screens/tutorial_controller.h"
+
+namespace content {
+
+namespace {
+
+const eng::Color kWhite{1, 1, 1, 1};
+const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
+
+eng::Button* button(eng::Scene& scene, const char* name, eng::GameObject* parent, eng::Vec2 at,
+                    eng::Vec2 size, const char* art, const std::string& text = "") {
+    eng::GameObject* o = image(scene, name, parent, at, size, art);
+    o->setTag("Button");
+    auto* b = o->addComponent<eng::Button>();
+    if (!text.empty())
+        label(scene, "caption", o, {0, 0}, {size.x - 40, size.y - 30}, text, 60, eng::TextAlignment::Center, kWhite);
+    return b;
+}
+
+game::Sound named(eng::Scene& scene, const char* clip, float pitch = 1) {
+    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
+    return {clip, audio ? audio->clip(clip) : nullptr, pitch, 1};
+}
+
+}  // namespace
+
+void buildDifficultyScreen(eng::Scene& scene) {
+    auto* level = scene.create("LevelController")->addComponent<game::LevelController>();
+    level->sceneType = game::SceneType::DIFFICULTY;
+    eng::GameObject* controller = scene.create("SceneController");
+    controller->addComponent<game::SceneController>();
+    auto* menus = scene.create("MenuManager")->addComponent<game::MenuManager>();
+    menus->buttonChanger = named(scene, "click");
+
+    eng::GameObject* canvas = scene.create("Canvas");
+    canvas->addComponent<eng::Canvas>();
+    image(scene, "sky", fullScreen(scene, "backdrop", canvas), {0, 0}, {1080, 1920}, "background");
+    label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110, eng::TextAlignment::Center, kWhite);
+    eng::GameObject* card = image(scene, "card", canvas, {0, 120}, {820, 520}, "panel");
+    // the card bumps each time the difficulty changes
+    auto* bump = card->addComponent<eng::Animator>();
+    eng::AnimationClip rest(0.1, false), hop(0.2, false);
+    rest.track().scale(0, {1, 1});
+    hop.track().scale(0, {1, 1}).scale(0.1, {1.05f, 1.05f}).scale(0.2, {1, 1});
+    bump->addTrigger("trigger");
+    bump->addState("rest", rest);
+    bump->addState("hop", hop);
+    bump->addTransition({.to = "hop", .when = {{"trigger"}}});
+    bump->addTransition({.from = "hop", .to = "rest", .hasExitTime = true});
+    level->difAnim = bump;
+
+    // one element a difficulty and a language; only the chosen one shows
+    struct Level {
+        game::DiffcultyLevel level;
+        const char *en, *ar, *art;
+    };
+    const Level levels[] = {{game::DiffcultyLevel::EASY, "Easy", "سهل", "item1"},
+                            {game::DiffcultyLevel::NORMAL, "Normal", "عادي", "item2"},
+                            {game::DiffcultyLevel::HARD, "Hard", "صعب", "obstacle1"},
+                            {game::DiffcultyLevel::VERYHARD, "Very hard", "صعب جدا", "obstacle2"}};
+    for (bool arabic : {false, true}) {
+        eng::GameObject* menu = widget(scene, arabic ? "arMenuObject" : "enMenuObject", canvas, {0, 120}, {820, 520});
+        (arabic ? level->arMenuObject : level->enMenuObject) = menu;
+        for (const Level& l : levels) {
+            eng::GameObject* element = widget(scene, arabic ? l.ar : l.en, menu, {0, 0}, {820, 520});
+            image(scene, "picture", element, {0, 90}, {220, 220}, l.art);
+            label(scene, "name", element, {0, -150}, {700, 140}, arabic ? l.ar : l.en, 90, eng::TextAlignment::Center, kInk);
+            auto* m = element->addComponent<game::Menu>();
+            m->difficultyLevel = l.level;
+            (arabic ? level->arMenus : level->enMenus).push_back(m);
+            element->setActive(false);
+        }
+    }
+    eng::Button* prev = button(scene, "prevBtn", canvas, {-330, -260}, {200, 200}, "arrow_left");
+    prev->onClick.add(eng::bind(level->gameObject(), &game::LevelController::SelectPrevElement));
+    eng::Button* next = button(scene, "nextBtn", canvas, {330, -260}, {200, 200}, "arrow_right");
+    next->onClick.add(eng::bind(level->gameObject(), &game::LevelController::SelectNextElement));
+    eng::Button* play = button(scene, "playBtn", canvas, {0, -520}, {520, 150}, "button", "Play");
+    play->gameObject().addComponent<game::ImplementFuncOnAnimation>();
+    play->onClick.add(eng::bind(play->gameObject(), &game::ImplementFuncOnAnimation::TransitionToVivarIzozi));
+    eng::Button* back = button(scene, "backBtn", canvas, {0, -720}, {400, 130}, "button", "Back");
+    back->gameObject().addComponent<game::IndependentButton>();
+    back->onClick.add(eng::bind(back->gameObject(), &game::IndependentButton::Back));
+
+    auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
+    sliders(scene, *transition, false, SlideInEnd::StartVivarIzozi);
+
+    eng::GameObject* events = scene.create("EventSystem");
+    events->addComponent<eng::EventSystem>()->setSelected(play);
+    events->addComponent<eng::InputModule>();
+}
+
+void buildTutorialScreen(eng::Scene& scene) {
+    eng::GameObject* canvas = scene.create("TutorialCanvas");
+    canvas->addComponent<eng::Canvas>()->sortOrder = 40;
+    fullScreen(scene, "veil", canvas)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.55f});
+    auto* tutorial = canvas->addComponent<game::TutorialController>();
+
+    eng::GameObject* container = widget(scene, "panelContainer", canvas, {0, 100}, {900, 1100});
+    auto* slide = container->addComponent<eng::Animator>();
+    eng::AnimationClip stay(0.1, false), away(0.6, false);
+    stay.track().anchoredPosition(0, {0, 100});
+    away.track().anchoredPosition(0, {0, 100}).anchoredPosition(0.6, {0, -2200});
+    slide->addBool("slide_out");
+    slide->addState("stay", stay);
+    slide->addState("away", away);
+    slide->addTransition({.from = "stay", .to = "away", .when = {{"slide_out", true}}});
+    tutorial->panelContainer = slide;
+
+    // each panel: a picture and a line in both languages
+    struct Panel {
+        eng::Ref<eng::GameObject> game::TutorialController::*field;
+        const char *name, *art, *en, *ar;
+    };
+    const Panel panels[] = {
+        {&game::TutorialController::controlPanel, "controlPanel", "arrow_left",
+         "Hold left or right to move the Yumbler", "اضغط يمينا أو يسارا لتحريك يمبلر"},
+        {&game::TutorialController::vivureVoriraPanel, "vivureVoriraPanel", "item1",
+         "Eat the fruit, dodge the rocks and bombs: ten hits and it is over",
+         "كل الفاكهة وتجنب الصخور والقنابل: عشر ضربات وتنتهي اللعبة"},
+        {&game::TutorialController::vivarIzoziPanel, "vivarIzoziPanel", "item3",
+         "A hundred fruits fall: catch as many as you can", "تسقط مئة فاكهة: التقط أكبر عدد ممكن"},
+        {&game::TutorialController::amuletPanel, "amuletPanel", "lucky_amulet",
+         "The clover brings luck for 15 seconds, the eye bad luck", "البرسيم يجلب الحظ ١٥ ثانية والعين سوء الحظ"},
+        {&game::TutorialController::yumblerFruitPanel, "yumblerFruitPanel", "item1_gold",
+         "A Yumbler fruit heals one hit", "ثمرة يمبلر تشفي ضربة واحدة"},
+        {&game::TutorialController::cruncherFruitPanel, "cruncherFruitPanel", "doredero",
+         "A Doredero fruit makes you the Doredero: it eats rocks for points",
+         "ثمرة دوريديرو تحولك إلى دوريديرو: يأكل الصخور مقابل النقاط"},
+        {&game::TutorialController::tutorialInfoPanel, "tutorialInfoPanel", "yumbler",
+         "Ready? Press play!", "مستعد؟ اضغط العب!"},
+    };
+    for (const Panel& p : panels) {
+        eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel");
+        image(scene, "picture", panel, {0, 220}, {320, 320}, p.art);
+        label(scene, "en", panel, {0, -120}, {800, 200}, p.en, 54, eng::TextAlignment::Center, kInk);
+        label(scene, "ar", panel, {0, -330}, {800, 200}, p.ar, 54, eng::TextAlignment::Center, kInk);
+        tutorial->*p.field = panel;
+    }
+    eng::Button* prev = button(scene, "leftButton", canvas, {-380, -720}, {180, 180}, "arrow_left");
+    prev->onClick.add(eng::bind(*canvas, &game::TutorialController::SelectPrevPanel));
+    eng::Button* next = button(scene, "rightButton", canvas, {380, -720}, {180, 180}, "arrow_right");
+    next->onClick.add(eng::bind(*canvas, &game::TutorialController::SelectNextPanel));
+    eng::Button* play = button(scene, "playButton", canvas, {0, -720}, {420, 150}, "button", "Play");
+    play->gameObject().addComponent<game::IndependentButton>();
+    play->onClick.add(eng::bind(play->gameObject(), &game::IndependentButton::Play));
+    tutorial->leftButton = &prev->gameObject();
+    tutorial->rightButton = &next->gameObject();
+    tutorial->playButton = &play->gameObject();
+
+    eng::GameObject* events = scene.create("EventSystem");
+    events->addComponent<eng::EventSystem>()->setSelected(next);
+    events->addComponent<eng::InputModule>();
+}
+
+}  // namespace content
