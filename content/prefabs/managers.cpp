@@ -145,7 +145,9 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     label(scene, "answerText", answer, {0, 0}, {340, 110}, "", 64);
 
     eng::GameObject* confirm = image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
-    confirm->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
+    gate->answer = field;
+    gate->confirm = confirm->addComponent<eng::Button>();
+    gate->confirm->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
         if (gate && field) gate->CheckAnswer(field->text());
     });
     label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center, kWhite);

@@ -416,7 +416,9 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     sliders(scene, *transition, true, SlideInEnd::None);
 
     eng::GameObject* events = scene.create("EventSystem");
-    events->addComponent<eng::EventSystem>();
+    // Escape or the pad's B pauses (the pause screen itself checks that a game runs)
+    events->addComponent<eng::EventSystem>()->onCancel.add(
+        eng::bind(*controller, &game::SceneController::ShowPauseScreen));
     events->addComponent<eng::InputModule>();
 }
 

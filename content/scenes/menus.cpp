@@ -106,7 +106,9 @@ void buildDifficultyScreen(eng::Scene& scene) {
     sliders(scene, *transition, false, SlideInEnd::StartVivarIzozi);
 
     eng::GameObject* events = scene.create("EventSystem");
-    events->addComponent<eng::EventSystem>()->setSelected(play);
+    auto* es = events->addComponent<eng::EventSystem>();
+    es->setSelected(play);
+    es->onCancel.add(eng::bind(back->gameObject(), &game::IndependentButton::Back));
     events->addComponent<eng::InputModule>();
 }
 

@@ -180,6 +180,7 @@ void buildModeSelection(eng::Scene& scene) {
     }
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -720}, "Back", {400, 130});
     onClick(back, &Buttons::Back);
+    s.events->onCancel.add(eng::bind(back->gameObject(), &Buttons::Back));  // Escape, the pad's B
     auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
     sliders(scene, *transition, false, SlideInEnd::StartVivureVorira);
     select(first, s);
@@ -223,7 +224,12 @@ void buildPauseScreen(eng::Scene& scene) {
         if (!first) first = b;
     }
     eng::GameObject* events = scene.create("EventSystem");
-    events->addComponent<eng::EventSystem>()->setSelected(first);
+    auto* es = events->addComponent<eng::EventSystem>();
+    es->setSelected(first);
+    // Escape or the pad's B carries on playing
+    es->onCancel.add([] {
+        if (game::SceneController* scenes = game::SceneController::instance.get()) scenes->HidePauseScreen();
+    });
     events->addComponent<eng::InputModule>();
 }
 
@@ -235,6 +241,7 @@ Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::Scen
     label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kWhite);
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -600}, "Back", {400, 130});
     back->onClick.add(eng::bind(*s.controller, home));
+    s.events->onCancel.add(eng::bind(*s.controller, home));
     select(back, s);
     return s;
 }

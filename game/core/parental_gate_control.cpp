@@ -1,5 +1,8 @@
 #include "game/core/parental_gate_control.h"
 
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
+
 #include <utility>
 
 #include "engine/core/engine.h"
@@ -13,6 +16,13 @@ void ParentalGateControl::Show(std::function<void(bool)> newCallback) {
     gameObject().setActive(true);
     GenerateAndShowTask();
     SetCallback(std::move(newCallback));
+    if (eng::EventSystem* events = eng::EventSystem::current(engine())) {
+        if (answer) {
+            answer->setText("");
+            events->setFocused(answer.get());
+        }
+        if (confirm) events->setSelected(confirm.get());
+    }
 }
 
 void ParentalGateControl::GenerateAndShowTask() {

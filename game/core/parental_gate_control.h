@@ -7,6 +7,7 @@
 #include "engine/core/ref.h"
 
 namespace eng {
+class Button;
 class InputField;
 class TextLabel;
 }  // namespace eng
@@ -19,6 +20,10 @@ namespace game {
 class ParentalGateControl : public eng::Component {
   public:
     eng::Ref<eng::TextLabel> task;
+    // Where the answer is typed, and the button that checks it: the gate puts the typing there
+    // and selects the button, so it can be answered with the keyboard alone.
+    eng::Ref<eng::InputField> answer;
+    eng::Ref<eng::Button> confirm;
     int correctAnswer = 0;
     // Kept after use: a later Show without a callback notifies the same caller again.
     std::function<void(bool)> callback;
