@@ -2,7 +2,7 @@
 // steady frame asks of the system allocator.
 #include <benchmark/benchmark.h>
 
-#include "counting_allocator.h"
+#include "tests/support/counting_allocator.h"
 #include "engine/core/engine.h"
 
 namespace {
@@ -59,9 +59,9 @@ void SteadyFrameAllocations(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) engine.frame(kFrame);
     long long frames = 0, during = 0;
     for (auto _ : state) {
-        const long long before = bench::allocations.load();
+        const long long before = counting::count();
         engine.frame(kFrame);
-        during += bench::allocations.load() - before;
+        during += counting::count() - before;
         ++frames;
     }
     state.counters["allocs_per_frame"] = double(during) / double(frames);
@@ -77,9 +77,9 @@ void RoutineStartAllocations(benchmark::State& state) {
     engine.frame(kFrame);
     long long starts = 0, during = 0;
     for (auto _ : state) {
-        const long long before = bench::allocations.load();
+        const long long before = counting::count();
         w->StartCoroutine(w->pause());
-        during += bench::allocations.load() - before;
+        during += counting::count() - before;
         if (++starts % 500 == 0) engine.frame(kFrame);
     }
     state.counters["allocs_per_start"] = double(during) / double(starts);

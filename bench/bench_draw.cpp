@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "counting_allocator.h"
+#include "tests/support/counting_allocator.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
 #include "engine/draw/sprite_renderer.h"
@@ -68,9 +68,9 @@ void BusyFrameUpdateAndDraw(benchmark::State& state) {
     BusyFrame busy;
     long long frames = 0, allocations = 0;
     for (auto _ : state) {
-        const long long before = bench::allocations.load();
+        const long long before = counting::count();
         busy.frame();
-        allocations += bench::allocations.load() - before;
+        allocations += counting::count() - before;
         ++frames;
     }
     state.counters["budget_ms"] = 3;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/runtime.h"
-#include "counting_allocator.h"
+#include "tests/support/counting_allocator.h"
 #include "engine/draw/draw_system.h"
 #include "engine/world/physics.h"
 #include "game/core/game_manager.h"
@@ -70,10 +70,10 @@ void SteadyPlayAllocations(benchmark::State& state) {
     long long frames = 0, allocations = 0, labelFrames = 0, labelAllocations = 0;
     for (auto _ : state) {
         const long long renders = game.runtime.draw.labelRenders();
-        const long long before = bench::allocations.load();
+        const long long before = counting::count();
         game.frame();
         game.runtime.draw.draw();
-        const long long used = bench::allocations.load() - before;
+        const long long used = counting::count() - before;
         ++frames;
         // a label whose text changed renders anew, which the text library does with allocations
         if (game.runtime.draw.labelRenders() != renders) {

@@ -4,22 +4,7 @@
 #include "anim_fixture.h"
 #include "engine/anim/particle_system.h"
 
-// Counts every allocation this program makes, so a test can show a stretch of frames makes none.
-namespace {
-std::size_t allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/counting_allocator.h"
 
 using namespace eng;
 
@@ -42,12 +27,12 @@ TEST_F(SteadyFrames, PlayingClipsWithKeysEventsAndTransitionsAllocatesNothing) {
     journal.reserve(1000);
     frames(2, 1.0 / 30);
 
-    const std::size_t before = allocations;
+    const long long before = counting::count();
     for (int i = 0; i < 300; ++i) {
         if (i % 50 == 0) animator->setTrigger("spin");
         engine.frame(1.0 / 30);
     }
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(counting::count(), before);
     EXPECT_GT(journal.size(), 5u);
 }
 
@@ -56,12 +41,12 @@ TEST_F(SteadyFrames, BurstsAfterTheFirstAllocateNothing) {
     engine.frame(1.0 / 30);
     sparks->play({0, 0}, {});
 
-    const std::size_t before = allocations;
+    const long long before = counting::count();
     for (int i = 0; i < 120; ++i) {
         if (i % 10 == 0) sparks->play({float(i), 0}, {1, 0, 0, 1});
         engine.frame(1.0 / 30);
     }
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(counting::count(), before);
     EXPECT_FALSE(sparks->particles().empty());
 }
 

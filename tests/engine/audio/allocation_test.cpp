@@ -6,22 +6,7 @@
 #include "engine/platform/audio/mixer.h"
 #include "engine/platform/audio/silent_audio_device.h"
 
-// Counts every allocation this program makes, so a test can show a stretch of code makes none.
-namespace {
-std::size_t allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/counting_allocator.h"
 
 namespace eng {
 namespace {
@@ -32,7 +17,7 @@ TEST(MixerAllocation, PlayingAdvancingAndDrainingAllocateNothing) {
     SilentAudioDevice device;
     device.attach(&mixer);
 
-    const std::size_t before = allocations;
+    const long long before = counting::count();
     for (int frame = 0; frame < 90; ++frame) {
         const VoiceHandle voice = mixer.play(&clip, 1.0f + float(frame % 4) * 0.25f, 0.5f);
         if (frame % 5 == 0) mixer.stop(voice);
@@ -40,7 +25,7 @@ TEST(MixerAllocation, PlayingAdvancingAndDrainingAllocateNothing) {
         device.pump();
     }
     mixer.advance(1.0);  // more than the ring holds
-    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(counting::count(), before);
 }
 
 }  // namespace

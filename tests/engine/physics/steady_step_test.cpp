@@ -6,32 +6,7 @@
 
 #include "engine/platform/physics/physics_world.h"
 
-// Counts every allocation made through operator new in this test program. Box2D allocates with
-// malloc through its own pools, so what is counted here is ours alone.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/counting_allocator.h"
 
 namespace eng {
 namespace {
@@ -62,13 +37,13 @@ TEST(SteadyStepTest, SteppingWithTriggerEntriesAllocatesNothing) {
     }
     world.step(PhysicsWorld::kFixedStep);
 
-    const long before = allocations.load();
+    const long long before = counting::count();
     std::size_t entries = 0;
     for (int i = 0; i < 100; ++i) {
         world.step(PhysicsWorld::kFixedStep);
         entries += world.entered().size();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(counting::count() - before, 0);
     EXPECT_EQ(entries, 20u) << "every fruit should have entered its lane's player once";
 }
 
