@@ -133,6 +133,7 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
 // and 4 the English and Arabic hints.
 game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* gateObject = fullScreen(scene, "parentalGateControl", canvas);
+    gateObject->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});  // dims the screen
     auto* gate = gateObject->addComponent<game::ParentalGateControl>();
     eng::GameObject* card = image(scene, "card", gateObject, {0, 100}, {900, 700}, "panel");
     image(scene, "icon", card, {0, 330}, {120, 120}, "fruit_red");
@@ -142,7 +143,10 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     eng::GameObject* answer = image(scene, "answer", card, {0, -110}, {360, 120}, "", {1, 1, 1, 1});
     auto* field = answer->addComponent<eng::InputField>();
     field->characterLimit = 3;
-    label(scene, "answerText", answer, {0, 0}, {340, 110}, "", 64);
+    auto* shown = label(scene, "answerText", answer, {0, 0}, {340, 110}, "", 64);
+    field->onValueChanged.add([shown = eng::Ref(shown)](const std::string& typed) {
+        if (shown) shown->setText(typed);
+    });
 
     eng::GameObject* confirm = image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
     gate->answer = field;
