@@ -12,6 +12,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/start_text.h"
+#include "game/screens/tutorial_controller.h"
 
 namespace app {
 
@@ -50,12 +51,28 @@ void AutoPlayer::beforeFrame() {
         return;
     }
     retryAt_ = -1;
+    if (game::TutorialController* tutorial = game::TutorialController::instance.get()) {
+        readTutorial(*tutorial);
+        return;
+    }
     if (!level->gameRunning()) {
         startPrompt();
         return;
     }
     steer();
     if (items_) useItems();
+}
+
+// Pages through the tutorial as a reader would, about a page a second, then plays.
+void AutoPlayer::readTutorial(game::TutorialController& tutorial) {
+    const int64_t frame = engine_.time().frameCount();
+    if (frame < nextDecision_) return;
+    nextDecision_ = frame + 30;
+    for (eng::GameObject* b : {tutorial.rightButton.get(), tutorial.playButton.get()})
+        if (b && b->activeInHierarchy()) {
+            eng::clickButton(*b);
+            return;
+        }
 }
 
 void AutoPlayer::startPrompt() {

@@ -7,6 +7,10 @@ class Engine;
 class Input;
 }  // namespace eng
 
+namespace game {
+class TutorialController;
+}
+
 namespace app {
 
 // A bot that plays like a decent player, through the same inputs a person uses: it taps the
@@ -22,6 +26,7 @@ public:
     void beforeFrame();
 
 private:
+    void readTutorial(game::TutorialController& tutorial);
     void startPrompt();
     void steer();
     void useItems();

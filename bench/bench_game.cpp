@@ -63,7 +63,7 @@ BENCHMARK(BotGameFasterThanRealTime)->Unit(benchmark::kMillisecond)->Iterations(
 // Without items: using one saves the player's record, which is no steady play.
 void SteadyPlayAllocations(benchmark::State& state) {
     BotGame game(false);
-    for (int i = 0; i < 30 * 20; ++i) {  // pools, routines and textures warm up
+    for (int i = 0; i < 30 * 45; ++i) {  // the tutorial is read, then pools, routines and textures warm up
         game.frame();
         game.runtime.draw.draw();
     }

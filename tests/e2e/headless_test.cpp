@@ -1,6 +1,8 @@
 // Drives the real program through its script driver, as a player's tools would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "run_program.h"
@@ -104,6 +106,7 @@ namespace {
 
 TEST(Headless, AGameScreenStartsWhenItsPromptIsUsedAndTheStateSurvivesARestart) {
     const std::string data = ::testing::TempDir() + "/e2e-restart";
+    std::filesystem::remove_all(data);
     const std::string args = "--scene \"Zureza Zozezi\" --script - --seed 2 --data-dir " + data;
     const Result first = runProgram(args,
                                     "set tutorial false\n"

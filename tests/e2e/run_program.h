@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@ Result runProgram(const std::string& args, const std::string& input,
     const std::string own = ::testing::TempDir() + "/e2e-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string scriptPath = own + ".input";
+    std::filesystem::remove_all(own + ".data");  // every run starts as on a new machine
     std::ofstream(scriptPath) << input;
     // Every run keeps its files in a folder of the test's own, never in the user's.
     const std::string command = prefix + std::string(YUMBLER_BINARY) + " --data-dir " + own + ".data " +

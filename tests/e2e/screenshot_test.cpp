@@ -59,16 +59,16 @@ namespace {
 
 TEST(BotGame, ASeededBotPlaysAZurezaZozeziGameToItsEnd) {
     const std::string png = ::testing::TempDir() + "/bot-game.png";
-    // about six and a half minutes of play: the seeded bot loses its first game on the way
+    // ten minutes of play: the seeded bot reads the tutorial and loses its first game on the way
     const Result r = runProgram("--scene \"Zureza Zozezi\" --script - --seed 2 --autoplay",
-                                "wait 420\nstate\nscreenshot " + png + "\nquit\n");
+                                "wait 300\nwait 300\nstate\nscreenshot " + png + "\nquit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);
-    ASSERT_EQ(a.size(), 4u);
-    const auto& gm = a[1]["gm"];
+    ASSERT_EQ(a.size(), 5u);
+    const auto& gm = a[2]["gm"];
     EXPECT_GT(gm["ff_highscore"].get<int>(), 1000);  // a decent game, recorded as the best
     EXPECT_GE(gm["rewardedCoins"].get<int>(), 1);     // its coin reward was credited
-    EXPECT_EQ(a[1]["scenes"][0]["name"], "Zureza Zozezi");  // and the bot chose retry
+    EXPECT_EQ(a[2]["scenes"][0]["name"], "Zureza Zozezi");  // and the bot chose retry
     expectAPicture(png, 540, 960);
 }
 
