@@ -1,5 +1,6 @@
 #include "content/prefabs/managers.h"
 
+#include "content/prefabs/parts.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
@@ -169,7 +170,6 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
 }
 
 void soundPool(eng::Scene& scene, eng::GameObject* root, game::GameManager& gm) {
-    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
     eng::GameObject* pool = scene.create("SoundManager", root);
     auto* manager = pool->addComponent<game::SoundManager>();
     for (int i = 0; i < kPoolSize; ++i)
@@ -177,7 +177,7 @@ void soundPool(eng::Scene& scene, eng::GameObject* root, game::GameManager& gm) 
             scene.create("source" + std::to_string(i), pool)->addComponent<eng::AudioSource>());
     auto* named = scene.create("AudioController", root)->addComponent<game::AudioController>();
     for (const char* name : kNamedSounds)
-        named->sounds.push_back({name, audio ? audio->clip(name) : nullptr, 1, 1});
+        named->sounds.push_back(sound(scene, name));
     gm._audio = named;
 }
 

@@ -1,5 +1,6 @@
 #include "content/prefabs/widgets.h"
 
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 
 namespace content {
@@ -29,6 +30,18 @@ eng::GameObject* image(eng::Scene& scene, const std::string& name, eng::GameObje
     i->sprite = sprite;
     i->setColor(colour);
     return o;
+}
+
+eng::Button* button(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                    eng::Vec2 at, eng::Vec2 size, const std::string& art, const std::string& text,
+                    float fontSize) {
+    eng::GameObject* o = image(scene, name, parent, at, size, art);
+    o->setTag("Button");
+    auto* b = o->addComponent<eng::Button>();
+    if (!text.empty())
+        label(scene, "caption", o, {0, 0}, {size.x - 40, size.y - 30}, text, fontSize,
+              eng::TextAlignment::Center, {1, 1, 1, 1});
+    return b;
 }
 
 eng::GameObject* fullScreen(eng::Scene& scene, const std::string& name, eng::GameObject* parent) {

@@ -6,6 +6,10 @@
 #include "engine/core/scene.h"
 #include "engine/ui/text_label.h"
 
+namespace eng {
+class Button;
+}
+
 namespace content {
 
 // Small builders for authored widgets: positions and sizes are on the 1080x1920 reference,
@@ -20,6 +24,11 @@ eng::TextLabel* label(eng::Scene& scene, const std::string& name, eng::GameObjec
 eng::GameObject* image(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
                        eng::Vec2 at, eng::Vec2 size, const std::string& sprite,
                        eng::Color colour = {1, 1, 1, 1});
+// A button drawn with `art`, with an optional white caption. Tagged "Button", so the sign-in
+// agreement can make it unusable while it is up.
+eng::Button* button(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                    eng::Vec2 at, eng::Vec2 size, const std::string& art = "button",
+                    const std::string& text = "", float fontSize = 60);
 // A stretched full-screen child.
 eng::GameObject* fullScreen(eng::Scene& scene, const std::string& name, eng::GameObject* parent);
 

@@ -1,6 +1,7 @@
 #include "content/scenes/demo_scene.h"
 
 #include "engine/core/engine.h"
+#include "content/prefabs/parts.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
@@ -110,13 +111,6 @@ eng::AnimationClip panelDrop() {
     return clip;
 }
 
-eng::SpriteRenderer* sprite(eng::GameObject* o, const char* name, eng::Vec2 size, int order) {
-    auto* r = o->addComponent<eng::SpriteRenderer>();
-    r->sprite = name;
-    r->size = size;
-    r->order = order;
-    return r;
-}
 
 }  // namespace
 

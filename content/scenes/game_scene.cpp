@@ -1,6 +1,7 @@
 #include "content/scenes/game_scene.h"
 
 #include "content/prefabs/managers.h"
+#include "content/prefabs/parts.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
@@ -59,9 +60,7 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     o->addComponent<game::ImplementFuncOnAnimation>();
     o->addComponent<PromptKeys>();
     auto* prompt = o->addComponent<game::StartText>();
-    prompt->startSound._name = "Start Prompt";
-    if (auto* audio = eng::AudioSystem::of(scene.engine()))
-        prompt->startSound.clip = audio->clip("Start Prompt");
+    prompt->startSound = sound(scene, "Start Prompt");
     label(scene, "text", o, {0, 0}, {780, 220}, text, 72, eng::TextAlignment::Center, kWhite);
     o->setActive(false);
     return o;
@@ -87,19 +86,6 @@ eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::Lev
 
 constexpr float kLaneX[] = {-3.2f, 0.f, 3.2f};  // left, centre, right
 constexpr float kPlayerY = -7.1f, kSpawnY = 10.4f, kGroundY = -8.9f;
-
-game::Sound sound(eng::Scene& scene, const char* name, float volume = 1, float pitch = 1) {
-    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
-    return {name, audio ? audio->clip(name) : nullptr, pitch, volume};
-}
-
-eng::SpriteRenderer* sprite(eng::GameObject* o, const char* art, eng::Vec2 size, int order) {
-    auto* r = o->addComponent<eng::SpriteRenderer>();
-    r->sprite = art;
-    r->size = size;
-    r->order = order;
-    return r;
-}
 
 eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject* parent, eng::Vec2 p) {
     eng::GameObject* o = scene.create(name, parent);
@@ -328,10 +314,7 @@ eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* ca
 
 eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObject* canvas,
                               eng::Vec2 at, const char* text) {
-    eng::GameObject* o = image(scene, name, canvas, at, {420, 140}, "button");
-    o->setTag("Button");
-    o->addComponent<eng::Button>();
-    label(scene, "text", o, {0, 0}, {400, 120}, text, 56, eng::TextAlignment::Center, kWhite);
+    eng::GameObject* o = &button(scene, name, canvas, at, {420, 140}, "button", text, 56)->gameObject();
     o->setActive(false);
     return o;
 }

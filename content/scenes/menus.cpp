@@ -1,5 +1,6 @@
 #include "content/scenes/menus.h"
 
+#include "content/prefabs/parts.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
@@ -27,21 +28,6 @@ namespace {
 const eng::Color kWhite{1, 1, 1, 1};
 const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
 
-eng::Button* button(eng::Scene& scene, const char* name, eng::GameObject* parent, eng::Vec2 at,
-                    eng::Vec2 size, const char* art, const std::string& text = "") {
-    eng::GameObject* o = image(scene, name, parent, at, size, art);
-    o->setTag("Button");
-    auto* b = o->addComponent<eng::Button>();
-    if (!text.empty())
-        label(scene, "caption", o, {0, 0}, {size.x - 40, size.y - 30}, text, 60, eng::TextAlignment::Center, kWhite);
-    return b;
-}
-
-game::Sound named(eng::Scene& scene, const char* clip, float pitch = 1) {
-    eng::AudioSystem* audio = eng::AudioSystem::of(scene.engine());
-    return {clip, audio ? audio->clip(clip) : nullptr, pitch, 1};
-}
-
 }  // namespace
 
 void buildDifficultyScreen(eng::Scene& scene) {
@@ -50,7 +36,7 @@ void buildDifficultyScreen(eng::Scene& scene) {
     eng::GameObject* controller = scene.create("SceneController");
     controller->addComponent<game::SceneController>();
     auto* menus = scene.create("MenuManager")->addComponent<game::MenuManager>();
-    menus->buttonChanger = named(scene, "click");
+    menus->buttonChanger = sound(scene, "click");
 
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();

@@ -50,16 +50,10 @@ Screen screen(eng::Scene& scene, game::SceneType kind, const char* sky = "backgr
     return {scene, level, canvas, controller, es};
 }
 
-// A button with its caption; `bindTo` fills its click. Tagged "Button" so the sign-in
-// agreement can make it unusable while it is up.
+// A screen's button: the orange pill with a caption.
 eng::Button* button(Screen& s, const std::string& name, eng::GameObject* parent, eng::Vec2 at,
                     const std::string& text, eng::Vec2 size = {560, 150}) {
-    eng::GameObject* o = image(s.scene, name, parent, at, size, "button");
-    o->setTag("Button");
-    auto* b = o->addComponent<eng::Button>();
-    label(s.scene, "caption", o, {0, 0}, {size.x - 40, size.y - 30}, text, 60,
-          eng::TextAlignment::Center, kWhite);
-    return b;
+    return content::button(s.scene, name, parent, at, size, "button", text);
 }
 
 void select(eng::Button* first, Screen& s) {
