@@ -1,5 +1,6 @@
 #include "game/core/game_manager.h"
 
+#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
@@ -13,11 +14,7 @@
 
 namespace game {
 
-namespace {
-void show(eng::GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
+using eng::show;
 
 void GameManager::awake() {
     claimInstance(instance, this);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
@@ -17,11 +18,7 @@
 
 namespace game {
 
-namespace {
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
+using eng::show;
 
 void LevelController::awake() { claimInstance(instance, this); }
 

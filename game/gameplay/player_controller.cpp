@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
 #include "engine/core/engine.h"
@@ -17,6 +18,8 @@
 
 namespace game {
 
+using eng::show;
+
 namespace {
 
 // Doredero purple going in, Yumbler yellow coming out.
@@ -28,12 +31,6 @@ constexpr double kCruncherSeconds = 16;
 constexpr int kCountdownBeeps = 4;
 constexpr float kCountdownPitch = 1.3f;
 
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-void show(const eng::Ref<eng::Button>& b, bool on) {
-    if (b) b->gameObject().setActive(on);
-}
 eng::Vec2 lerp(eng::Vec2 from, eng::Vec2 to, float t) {
     return from + (to - from) * std::clamp(t, 0.0f, 1.0f);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -12,6 +13,8 @@
 
 namespace game {
 
+using eng::show;
+
 namespace {
 constexpr float kPitchStep = 0.5f;  // the click rises a little with every step forward
 constexpr float kStartPitch = 2.0f;
@@ -21,9 +24,6 @@ bool arabic() {
     return gm && gm->language == kArabic;
 }
 
-void show(const eng::Ref<Menu>& element, bool on) {
-    if (Menu* m = element.get()) m->gameObject().setActive(on);
-}
 }  // namespace
 
 // The manager comes with a container of its own; a second copy takes its whole container away.
@@ -67,7 +67,7 @@ void MenuManager::step(int direction) {
     lastElementSelected = target;
     lastDifSelected = target->difficultyLevel;
     show((*list)[size_t(i)], false);
-    show(target, true);
+    target->gameObject().setActive(true);
     if (GameManager* gm = GameManager::instance.get()) gm->level = lastDifSelected;
     pitch += kPitchStep * float(direction);
     buttonChanger.pitch = pitch;

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
@@ -13,15 +14,14 @@
 
 namespace game {
 
+using eng::show;
+
 namespace {
 constexpr int kTutorialScene = 9;
 constexpr double kSlideOut = 1.25;  // seconds of game time for the panels to slide away
 
 using Panel = eng::Ref<eng::GameObject> TutorialController::*;
 
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
 
 // The mode of the game underneath; none without a game screen.
 std::optional<LevelMode> gameMode() {
