@@ -110,7 +110,6 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
         device.apply();
         runtime.beforeFrame();
         runtime.engine.frame(dt);
-        if (runtime.engine.quitRequested()) running = false;
         window->present(runtime.draw.draw());
         dt = window->pace(runtime.engine.time().targetFrameRate());
     }

@@ -125,7 +125,7 @@ std::string ScriptDriver::frames(const Args& args, json& answer) {
     long long n = 0;
     if (args.size() != 1 || !parseInt(args[0], n) || n < 0)
         return "usage: frames N (a whole number of frames, 0 or more)";
-    for (long long i = 0; i < n && !quitRequested(); ++i) runFrame();
+    for (long long i = 0; i < n; ++i) runFrame();
     answer["frame"] = engine_.time().frameCount();
     return {};
 }
@@ -136,7 +136,7 @@ std::string ScriptDriver::wait(const Args& args, json& answer) {
         return "usage: wait S (seconds of game time, 0 or more)";
     const double target = engine_.time().time() + seconds;
     const double giveUp = engine_.time().realTime() + kWaitLimitRealSeconds;
-    while (engine_.time().time() + 1e-9 < target && !quitRequested()) {
+    while (engine_.time().time() + 1e-9 < target) {
         if (engine_.time().realTime() >= giveUp)
             return "game time did not reach the wait within 600 s of real time";
         runFrame();
@@ -150,7 +150,7 @@ std::string ScriptDriver::realtime(const Args& args, json& answer) {
     if (args.size() != 1 || !parseSeconds(args[0], seconds))
         return "usage: realtime S (seconds of real time, 0 or more)";
     const double target = engine_.time().realTime() + seconds;
-    while (engine_.time().realTime() + 1e-9 < target && !quitRequested()) runFrame();
+    while (engine_.time().realTime() + 1e-9 < target) runFrame();
     answer["realTime"] = rounded(engine_.time().realTime());
     return {};
 }

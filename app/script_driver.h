@@ -39,7 +39,7 @@ public:
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
     // Called before every frame the driver runs (the bot decides there).
     void setBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
-    bool quitRequested() const { return quit_ || engine_.quitRequested(); }
+    bool quitRequested() const { return quit_; }
 
 private:
     std::string frames(const Args& args, nlohmann::json& answer);

@@ -54,9 +54,6 @@ public:
 
     // Runs one frame in which `realDelta` seconds of real time pass.
     void frame(double realDelta);
-    // Asks the program to end after this frame (a quit button).
-    void requestQuit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -191,7 +188,6 @@ private:
     std::vector<SceneOp> sceneOps_;
     int building_ = 0;
     bool componentsDirty_ = false;
-    bool quitRequested_ = false;
 };
 
 }  // namespace eng
