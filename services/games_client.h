@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace svc {
+
+// The games service. On the desktop a player is an account bound to this computer by a
+// device secret kept in the data folder; the local player's name is the game's "name"
+// setting, else the desktop user's full name, else the login name.
+class GamesClient {
+  public:
+    virtual ~GamesClient() = default;
+
+    // Authenticates the local player (registering this computer on the first call); the
+    // callback runs on the main thread in a later frame with whether it worked.
+    virtual void authenticate(std::function<void(bool success)> done) = 0;
+    // The one-time server auth code of the last successful authentication, or empty. Each
+    // code is accepted once by the authentication service and expires after five minutes.
+    virtual std::string serverAuthCode() const = 0;
+    // The local player's user name (empty before authentication).
+    virtual std::string userName() const = 0;
+    // Forgets the session on this device.
+    virtual void signOut() = 0;
+};
+
+}  // namespace svc
