@@ -10,7 +10,8 @@ const char* helpText() {
            "Catch the falling fruit in three lanes.\n"
            "\n"
            "Options:\n"
-           "  --headless          run without a window or sound device, on a simulated clock\n"
+           "  --headless          run without a window or sound device, on a simulated clock;\n"
+           "                      needs --script (a headless game is driven by a script)\n"
            "  --script FILE|-     obey script-driver commands from FILE, or from standard\n"
            "                      input with -, one JSON answer per command (implies\n"
            "                      --headless)\n"
@@ -18,13 +19,18 @@ const char* helpText() {
            "                      then shown, and screenshot reads the window back)\n"
            "  --data-dir DIR      keep saves, settings and the log in DIR instead of\n"
            "                      $XDG_DATA_HOME/yumbler\n"
+           "  --assets DIR        read sprites and texts from DIR instead of share/yumbler\n"
+           "                      beside the program's folder\n"
            "  --seed N            seed every random draw with N (default: from the clock)\n"
            "  --scene NAME|INDEX  start in this screen instead of build index 0\n"
            "  --autoplay          a bot plays: it starts games, catches fruit, dodges obstacles\n"
            "                      and uses items now and then\n"
            "  --dev               developer keys: A turns the Yumbler into the Doredero, D back\n"
+           "  --version           print the version\n"
            "  --help              show this text\n";
 }
+
+std::string versionText() { return std::string("yumbler ") + YUMBLER_VERSION; }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
@@ -40,6 +46,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             headlessAsked = true;
         } else if (a == "--windowed") {
@@ -56,6 +64,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             const std::string* v = value("a folder");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        } else if (a == "--assets") {
+            const std::string* v = value("a folder");
+            if (!v) return std::nullopt;
+            o.assetsDir = *v;
         } else if (a == "--seed") {
             const std::string* v = value("a number");
             if (!v) return std::nullopt;

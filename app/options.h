@@ -12,17 +12,21 @@ struct Options {
     bool windowed = false;  // a window even while a script drives the game
     std::string script;   // a file, or "-" for standard input
     std::string dataDir;  // empty: the user's data folder
+    std::string assetsDir;  // empty: share/yumbler beside the program's own folder
     uint64_t seed = 0;
     bool seeded = false;
     std::string scene;  // empty: build index 0
     bool autoplay = false;  // a bot plays
     bool dev = false;       // developer keys (A and D change the form)
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line; on a mistake returns nothing and sets `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 
 const char* helpText();
+// "yumbler 0.1.0": the project's version.
+std::string versionText();
 
 }  // namespace app

@@ -68,7 +68,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
 std::unique_ptr<eng::Window> openWindow(std::ostream& err) {
     std::string error;
     auto window = eng::Window::open("Yumbler", Runtime::kFrameWidth, Runtime::kFrameHeight, error);
-    if (!window) err << "yumbler: cannot open a window (" << error << "); try --headless\n";
+    if (!window) err << "yumbler: cannot open a window: " << error << "; use --headless --script\n";
     return window;
 }
 
@@ -124,12 +124,23 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         out << helpText();
         return 0;
     }
+    if (options.version) {
+        out << versionText() << '\n';
+        return 0;
+    }
     if (options.headless && options.script.empty()) {
         err << "yumbler: --headless needs --script FILE|- (see --help)\n";
         return 2;
     }
 
-    Runtime runtime(options);
+    std::string error;
+    Options settled = options;
+    settled.assetsDir = findAssets(options, error);
+    if (settled.assetsDir.empty()) {
+        err << "yumbler: " << error << '\n';
+        return 1;
+    }
+    Runtime runtime(settled);
     eng::Engine& engine = runtime.engine;
     const auto* start = options.scene.empty() ? engine.registry().byIndex(0)
                                               : engine.registry().lookup(options.scene);

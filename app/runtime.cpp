@@ -1,6 +1,7 @@
 #include "app/runtime.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "content/audio/sound_recipes.h"
 #include "content/input/axes.h"
@@ -9,6 +10,22 @@
 
 namespace app {
 
+std::string findAssets(const Options& o, std::string& error) {
+    const std::string exe = eng::DiskStorage::executablePath();
+    const std::string folder = o.assetsDir.empty() ? eng::DiskStorage::findAssets(exe, "yumbler") : o.assetsDir;
+    if (folder.empty()) {
+        error = "cannot find the game's assets (share/yumbler beside " + exe + "); use --assets DIR";
+        return {};
+    }
+    std::error_code ec;
+    for (const char* part : {"sprites", "StreamingAssets"})
+        if (!std::filesystem::is_directory(std::filesystem::path(folder) / part, ec)) {
+            error = "the assets folder " + folder + " has no " + part + " folder";
+            return {};
+        }
+    return folder;
+}
+
 uint64_t seedOf(const Options& o) {
     if (o.seeded) return o.seed;
     return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -16,7 +33,7 @@ uint64_t seedOf(const Options& o) {
 
 Runtime::Runtime(const Options& o)
     : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
-              eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
+              o.assetsDir + "/StreamingAssets"),
       settings(storage.dataFolder() + "/settings.json"),
       engine(seedOf(o)),
       input(engine, content::axisTable()),
@@ -26,7 +43,7 @@ Runtime::Runtime(const Options& o)
       draw(engine, kFrameWidth, kFrameHeight) {
     engine.platform() = {&storage, &settings, &system};
     for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
-    draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
+    draw.loadSprites(o.assetsDir + "/sprites");
     content::registerScenes(engine.registry());
     game::PlayerController::devKeys = o.dev;
     if (o.autoplay) bot = std::make_unique<AutoPlayer>(engine, input);

@@ -33,11 +33,16 @@ struct Runtime {
     eng::DrawSystem draw;
     std::unique_ptr<AutoPlayer> bot;  // with --autoplay
 
+    // `o.assetsDir` names the assets folder (see findAssets).
     explicit Runtime(const Options& o);
     void beforeFrame() {
         if (bot) bot->beforeFrame();
     }
 };
+
+// The assets folder of a run: --assets, else share/yumbler found beside the program; empty with
+// `error` set when it is missing or holds no sprites and texts.
+std::string findAssets(const Options& o, std::string& error);
 
 // The seed of a run: --seed, or the clock.
 uint64_t seedOf(const Options& o);

@@ -1,6 +1,8 @@
 // Sound costs: mixing a full pool of voices for one frame, and making a clip from its recipe.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include "engine/platform/audio/clip_recipe.h"
 #include "engine/platform/audio/mixer.h"
 #include "engine/platform/audio/silent_audio_device.h"
@@ -38,4 +40,4 @@ BENCHMARK(SynthesizeOneSecondClip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

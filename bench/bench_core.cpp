@@ -2,6 +2,8 @@
 // steady frame asks of the system allocator.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include "tests/support/counting_allocator.h"
 #include "engine/core/engine.h"
 
@@ -89,4 +91,4 @@ BENCHMARK(RoutineStartAllocations)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

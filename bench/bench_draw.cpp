@@ -2,6 +2,8 @@
 // text labels, updated and drawn in software at 540x960.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include <string>
 
 #include "tests/support/counting_allocator.h"
@@ -80,4 +82,4 @@ BENCHMARK(BusyFrameUpdateAndDraw)->Unit(benchmark::kMillisecond)->Repetitions(5)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

@@ -3,11 +3,14 @@
 // the lucky effect on) updated and drawn in software at 540x960.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include <chrono>
 #include <filesystem>
 
 #include "app/runtime.h"
 #include "tests/support/counting_allocator.h"
+#include "engine/core/log.h"
 #include "engine/draw/draw_system.h"
 #include "engine/world/physics.h"
 #include "game/core/game_manager.h"
@@ -18,9 +21,19 @@ namespace {
 
 constexpr double kFrame = 1.0 / 30.0;
 
-// One headless run of Zureza Zozezi with the bot playing, its files in a scratch folder.
+// One headless run of Zureza Zozezi with the bot playing, from the state a new program starts
+// in: an empty data folder of its own, no log lines left over, and the drop interval that is
+// shared by every game of a run back at its first value (an earlier benchmark's game leaves it
+// at a late game's pace, and the different game that follows meets tints not seen before).
 struct BotGame {
-    std::string folder = std::filesystem::temp_directory_path() / "yumbler-bench";
+    std::string folder = [] {
+        const std::string f = std::filesystem::temp_directory_path() / "yumbler-bench";
+        std::filesystem::remove_all(f);
+        eng::Log::drain();
+        game::DropsController::minTime = 1.0f;
+        game::DropsController::maxTime = 2.0f;
+        return f;
+    }();
     app::Options options = [this] {
         app::Options o;
         o.headless = true;
@@ -28,6 +41,8 @@ struct BotGame {
         o.seed = 17;
         o.seeded = true;
         o.dataDir = folder;
+        std::string error;
+        o.assetsDir = app::findAssets(o, error);
         return o;
     }();
     app::Runtime runtime{options};
@@ -123,4 +138,4 @@ BENCHMARK(BusiestGameFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

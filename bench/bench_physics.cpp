@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include <vector>
 
 #include "engine/platform/physics/physics_world.h"
@@ -46,4 +48,4 @@ BENCHMARK(PhysicsStepOf200BodiesAnd20Triggers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

@@ -15,7 +15,11 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 
 std::string inQuotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    // Appended, not "literal" + std::string: GCC 12 at -O3 warns falsely about the latter.
+    std::string out(1, '"');
+    out += s;
+    out += '"';
+    return out;
 }
 }  // namespace
 

@@ -22,8 +22,19 @@ std::string readable(const std::type_info& type) {
 }  // namespace
 
 void warnMissingHandler(const GameObject* target, const std::type_info& component) {
-    const std::string where = target ? "\"" + target->path() + "\"" : "a destroyed object";
-    Log::warning("UI event: no " + readable(component) + " on " + where + " to handle it");
+    // Appended piece by piece: GCC 12 at -O3 warns (falsely) about "literal" + std::string.
+    std::string message = "UI event: no ";
+    message += readable(component);
+    message += " on ";
+    if (target) {
+        message += '"';
+        message += target->path();
+        message += '"';
+    } else {
+        message += "a destroyed object";
+    }
+    message += " to handle it";
+    Log::warning(message);
 }
 
 }  // namespace eng

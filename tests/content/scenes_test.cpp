@@ -46,7 +46,7 @@ struct Program {
         engine.platform().system = &system;
         for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
         // the real art, so a sprite that content names but nobody drew shows up here
-        draw.loadSprites(eng::DiskStorage::sourceTreeAssets() + "/../sprites");
+        draw.loadSprites(YUMBLER_SOURCE_DIR "/assets/sprites");
         content::registerScenes(engine.registry());
     }
 };

@@ -44,6 +44,7 @@ const Bitmap& tinted(const Bitmap& texture, std::uint32_t key) {
     auto slot = std::find_if(tints.begin(), tints.end(), [&](auto& t) { return t.key == key; });
     if (slot == tints.end()) {
         if (tints.size() < kTintsPerImage) {
+            tints.reserve(kTintsPerImage);  // a new tint then costs its copy, never a regrowth
             tints.push_back({key, 0, 0, Bitmap(texture.width(), texture.height())});
             slot = tints.end() - 1;
         } else {

@@ -49,30 +49,21 @@ std::string DiskStorage::defaultDataFolder(std::string_view appName, const EnvLo
     return (fs::path(home) / ".local" / "share" / appName).string();
 }
 
-std::string DiskStorage::findStreamingAssets(const std::string& executablePath,
-                                             const std::string& fallback) {
+std::string DiskStorage::findAssets(const std::string& executablePath, std::string_view appName) {
     std::error_code ec;
     fs::path folder = fs::path(executablePath).parent_path();
     for (int level = 0; level <= kAssetSearchDepth && !folder.empty(); ++level) {
-        const fs::path candidate = folder / "assets" / "StreamingAssets";
-        if (fs::is_directory(candidate, ec)) return candidate.string();
+        const fs::path candidate = folder / "share" / appName;
+        if (fs::is_directory(candidate / "StreamingAssets", ec)) return candidate.string();
         if (folder == folder.root_path()) break;
         folder = folder.parent_path();
     }
-    return !fallback.empty() && fs::is_directory(fallback, ec) ? fallback : std::string();
+    return {};
 }
 
 std::string DiskStorage::executablePath() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).string();
-}
-
-std::string DiskStorage::sourceTreeAssets() {
-#ifdef YUMBLER_SOURCE_DIR
-    return (fs::path(YUMBLER_SOURCE_DIR) / "assets" / "StreamingAssets").string();
-#else
-    return {};
-#endif
 }
 
 }  // namespace eng

@@ -22,18 +22,14 @@ class DiskStorage final : public Storage {
     static std::string defaultDataFolder(std::string_view appName,
                                          const EnvLookup& env = processEnvironment);
 
-    // The first assets/StreamingAssets folder found in the executable's folder or up to four
-    // folders above it (a build tree or an installed tree), else `fallback` if it is a folder,
-    // else empty.
-    static std::string findStreamingAssets(const std::string& executablePath,
-                                           const std::string& fallback = sourceTreeAssets());
+    // The program's assets folder (the one holding StreamingAssets/): the first
+    // share/<appName> found in the executable's folder or up to four folders above it, so an
+    // installed tree (<prefix>/bin/program, <prefix>/share/<appName>) works wherever it lands,
+    // and so does a build tree laid out the same way. Empty when there is none.
+    static std::string findAssets(const std::string& executablePath, std::string_view appName);
 
     // The running program's own file.
     static std::string executablePath();
-
-    // The source tree's assets/StreamingAssets when the build names the source tree
-    // (YUMBLER_SOURCE_DIR), so programs run from anywhere during development; else empty.
-    static std::string sourceTreeAssets();
 
   private:
     std::string data_;

@@ -86,7 +86,13 @@ TEST_P(FallTest, MovesByVelocityAndScaledGravityInOneSecond) {
 INSTANTIATE_TEST_SUITE_P(GravityScales, FallTest,
                          ::testing::Values(FallCase{1.0f, {}}, FallCase{0.5f, {}},
                                            FallCase{0.0f, {}}, FallCase{0.0f, {1.5f, -2.0f}},
-                                           FallCase{2.0f, {0.0f, 3.0f}}));
+                                           FallCase{2.0f, {0.0f, 3.0f}}),
+                         [](const auto& info) {
+                             const FallCase& c = info.param;
+                             const bool moving = c.velocity.x != 0 || c.velocity.y != 0;
+                             return "Scale" + std::to_string(int(c.gravityScale * 10)) +
+                                    (moving ? "Moving" : "AtRest");
+                         });
 
 TEST_F(PhysicsWorldTest, FallingTriggerEntersPlayerOnceWithBothKeysAndTags) {
     fruit = fruitBody({0.0f, 4.0f}, 1.0f);

@@ -33,8 +33,8 @@ TEST(DiskStorage, DefaultDataFolderFollowsXdgThenHome) {
     }
 }
 
-TEST(DiskStorage, FindsStreamingAssetsUpToFourFoldersAboveTheExecutable) {
-    // <root>/l5/l4/l3/l2/l1/bin/program; assets planted at one level at a time.
+TEST(DiskStorage, FindsItsAssetsUpToFourFoldersAboveTheExecutable) {
+    // <root>/l5/l4/l3/l2/l1/bin/program; share/game planted at one level at a time.
     const fs::path levels[] = {"l5", "l4", "l3", "l2", "l1", "bin"};
     for (int above = 0; above <= 5; ++above) {
         SCOPED_TRACE(above);
@@ -43,17 +43,14 @@ TEST(DiskStorage, FindsStreamingAssetsUpToFourFoldersAboveTheExecutable) {
         for (const auto& level : levels) bin /= level;
         fs::create_directories(bin);
         const std::string program = (bin / "program").string();
-        fs::path assetsHome = bin;
-        for (int i = 0; i < above; ++i) assetsHome = assetsHome.parent_path();
-        const fs::path assets = assetsHome / "assets" / "StreamingAssets";
+        fs::path prefix = bin;
+        for (int i = 0; i < above; ++i) prefix = prefix.parent_path();
+        const fs::path assets = prefix / "share" / "game";
         fs::create_directories(assets);
-        const std::string fallback = folder.path("source/assets/StreamingAssets");
-
-        const std::string expected = above <= 4 ? assets.string() : "";
-        EXPECT_EQ(DiskStorage::findStreamingAssets(program, fallback), expected);
-        fs::create_directories(fallback);
-        EXPECT_EQ(DiskStorage::findStreamingAssets(program, fallback),
-                  above <= 4 ? assets.string() : fallback);
+        // a share/game without StreamingAssets is some other program's folder
+        EXPECT_EQ(DiskStorage::findAssets(program, "game"), "");
+        fs::create_directories(assets / "StreamingAssets");
+        EXPECT_EQ(DiskStorage::findAssets(program, "game"), above <= 4 ? assets.string() : "");
     }
 }
 

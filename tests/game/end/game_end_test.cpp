@@ -31,7 +31,8 @@ TEST_P(ZurezaZozeziReward, TheScoreDecidesTheCoinsAndBelow1000NoAnimationPlays) 
 INSTANTIATE_TEST_SUITE_P(Scores, ZurezaZozeziReward,
                          ::testing::Values(RewardCase{999, 0}, RewardCase{1000, 1},
                                            RewardCase{1999, 1}, RewardCase{2000, 2},
-                                           RewardCase{4999, 2}, RewardCase{5000, 3}));
+                                           RewardCase{4999, 2}, RewardCase{5000, 3}),
+                         [](const auto& info) { return "Score" + std::to_string(info.param.score); });
 
 struct SequenceCase {
     int score, best;
@@ -64,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SequenceCase{1500, 200, true, 5},    // a record with coins
                       SequenceCase{500, 200, true, 3},     // a record without coins
                       SequenceCase{1500, 1500, false, 3},  // an equal score is no record
-                      SequenceCase{50, 200, false, 1}));
+                      SequenceCase{50, 200, false, 1}),
+    [](const auto& info) {
+        return "Score" + std::to_string(info.param.score) + "Best" + std::to_string(info.param.best);
+    });
 
 TEST_F(EndTest, TheCoinAnimationStartsWhenTheSequenceSaysSo) {
     const struct {
@@ -216,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, DodozUdoziEnd,
                                            DodozCase{DiffcultyLevel::HARD, 99, 0},
                                            DodozCase{DiffcultyLevel::HARD, 100, 1},
                                            DodozCase{DiffcultyLevel::VERYHARD, 99, 0},
-                                           DodozCase{DiffcultyLevel::VERYHARD, 500, 2}));
+                                           DodozCase{DiffcultyLevel::VERYHARD, 500, 2}),
+                         [](const auto& info) {
+                             return std::string(name(info.param.level)) + "Score" +
+                                    std::to_string(info.param.score);
+                         });
 
 TEST_F(EndTest, ADodozUdoziCheckStopsWithItsScreenSoTheNextGameEndsOnce) {
     buildGame(LevelMode::VivarIzozi);

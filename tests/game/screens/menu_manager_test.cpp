@@ -120,7 +120,17 @@ INSTANTIATE_TEST_SUITE_P(, MenuSteps,
                              StepCase{kEnglish, -1, true, "0100", true},   // none counts as first
                              StepCase{kEnglish, -1, false, "0000", false},
                              StepCase{kArabic, 1, true, "0010", true},
-                             StepCase{0, 1, false, "1000", true}));  // any other code: English
+                             StepCase{0, 1, false, "1000", true}),  // any other code: English
+                         [](const auto& info) {
+                             const StepCase& c = info.param;
+                             const char* language = c.language == kArabic    ? "Arabic"
+                                                    : c.language == kEnglish ? "English"
+                                                                             : "OtherCode";
+                             const std::string from =
+                                 c.selected < 0 ? "None" : std::to_string(c.selected);
+                             return std::string(language) + (c.forward ? "NextFrom" : "PrevFrom") +
+                                    from;
+                         });
 
 TEST_F(MenuScreen, ThePitchFollowsThePlaceAndTheRecordKeepsIt) {
     eng::LogCapture log;
@@ -182,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{{DiffcultyLevel::EASY, DiffcultyLevel::HARD, DiffcultyLevel::HARD},
                  DiffcultyLevel::HARD,
                  "011",
-                 "001"}));  // both copies show; steps start from the first
+                 "001"}),  // both copies show; steps start from the first
+    [](const auto& info) {
+        return std::to_string(info.param.levels.size()) + "Elements" + name(info.param.last);
+    });
 
 TEST_F(MenuScreen, ASecondManagerTakesItsContainerAwayAndTheFirstKeepsItsChoice) {
     select(level->enMenus, 0);

@@ -111,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(, Slides,
                              SlideCase{false, true, false, false, true, false},
                              SlideCase{false, true, true, false, false, true},
                              SlideCase{false, false, true, false, false, true},
-                             SlideCase{false, false, false, false, false, false}));
+                             SlideCase{false, false, false, false, false, false}),
+                         [](const auto& info) {
+                             const SlideCase& c = info.param;
+                             return std::string(c.slideIn ? "In" : "NoIn") + (c.slideOut ? "Out" : "NoOut") +
+                                    (c.retryLevel ? "Retry" : "First");
+                         });
 
 TEST_F(GameScreen, ARetryWithTheTutorialDueOpensItOnTopAndShowsNoPrompt) {
     gm->retryLevel = true;
@@ -187,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(, Prompt,
                              PromptCase{kEnglish, false, false, false},
                              PromptCase{0, false, false, false},
                              PromptCase{kArabic, true, true, true},  // tutorial already played
-                             PromptCase{0, true, true, false}));
+                             PromptCase{0, true, true, false}),
+                         [](const auto& info) {
+                             const PromptCase& c = info.param;
+                             return "Language" + std::to_string(c.language) +
+                                    (c.tutorial && c.play ? "TutorialPlayed" : "");
+                         });
 
 TEST_F(GameScreen, ThePromptWaitsWhileGameTimeStandsStill) {
     gm->tutorial = false;

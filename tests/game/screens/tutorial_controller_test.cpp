@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(, TutorialPaging,
                                                        "tutorialInfoPanel 011"}},
                                            PagingCase{LevelMode::VivarIzozi,
                                                       {"controlPanel 100", "vivarIzoziPanel 110",
-                                                       "tutorialInfoPanel 011"}}));
+                                                       "tutorialInfoPanel 011"}}),
+                         [](const auto& info) { return std::string(name(info.param.mode)); });
 
 TEST_F(TutorialScreen, AnIndexTheModeDoesNotUseLeavesTheDisplayAsItIs) {
     open(LevelMode::VivarIzozi);
@@ -163,7 +164,8 @@ TEST_P(TutorialHandOver, ThePromptOfTheLanguageComesUpWithItsSoundAndTheTutorial
 
 INSTANTIATE_TEST_SUITE_P(, TutorialHandOver,
                          ::testing::Values(HandOverCase{kArabic, true},
-                                           HandOverCase{kEnglish, false}, HandOverCase{0, false}));
+                                           HandOverCase{kEnglish, false}, HandOverCase{0, false}),
+                         [](const auto& info) { return "Language" + std::to_string(info.param.language); });
 
 }  // namespace
 }  // namespace game::testing

@@ -1,0 +1,66 @@
+#pragma once
+
+// Each benchmark prints its figure beside its budget as counters; this reporter also holds the
+// figure to the budget, and the program fails when one is over, so `make bench` fails too:
+//   budget_ms, budget_us  the time per iteration at most (for repeated runs: their median);
+//   budget_allocs         every allocs_per_* counter at most;
+//   budget_times          times_real_time at least.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace budget {
+
+class Reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) check(run);
+    }
+    bool allWithin() const { return failures_ == 0; }
+
+  private:
+    void check(const Run& run) {
+        const std::string name = run.benchmark_name();
+        if (run.error_occurred) return fail(name, "did not run: " + run.error_message);
+        const auto& c = run.counters;
+        const bool repeated = run.run_type == Run::RT_Aggregate;
+        if (repeated && run.aggregate_name != "median") return;
+        const double seconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (auto b = c.find("budget_ms"); b != c.end()) atMost(name, "ms", seconds * 1e3, b->second);
+        if (auto b = c.find("budget_us"); b != c.end()) atMost(name, "us", seconds * 1e6, b->second);
+        if (auto b = c.find("budget_allocs"); b != c.end())
+            for (const auto& [counter, value] : c)
+                if (counter.rfind("allocs_per_", 0) == 0) atMost(name, counter, value, b->second);
+        if (auto b = c.find("budget_times"); b != c.end())
+            if (auto f = c.find("times_real_time"); f != c.end() && f->second < b->second)
+                fail(name, "times_real_time " + std::to_string(double(f->second)) +
+                               " below its budget of " + std::to_string(double(b->second)));
+    }
+    void atMost(const std::string& name, const std::string& figure, double value, double limit) {
+        if (value > limit)
+            fail(name, figure + " " + std::to_string(value) + " over its budget of " +
+                           std::to_string(limit));
+    }
+    void fail(const std::string& name, const std::string& why) {
+        ++failures_;
+        std::fprintf(stderr, "OVER BUDGET: %s: %s\n", name.c_str(), why.c_str());
+    }
+    int failures_ = 0;
+};
+
+}  // namespace budget
+
+// BENCHMARK_MAIN, with a non-zero exit status when a figure is over its budget.
+#define YUMBLER_BENCHMARK_MAIN()                                            \
+    int main(int argc, char** argv) {                                       \
+        benchmark::Initialize(&argc, argv);                                 \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;   \
+        budget::Reporter reporter;                                          \
+        benchmark::RunSpecifiedBenchmarks(&reporter);                       \
+        benchmark::Shutdown();                                              \
+        return reporter.allWithin() ? 0 : 1;                                \
+    }
