@@ -140,6 +140,12 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         err << "yumbler: " << error << '\n';
         return 1;
     }
+    // The window first: without a display there is nothing else to start.
+    std::unique_ptr<eng::Window> window;
+    if (!options.headless) {
+        window = openWindow(err);
+        if (!window) return 1;
+    }
     Runtime runtime(settled);
     eng::Engine& engine = runtime.engine;
     const auto* start = options.scene.empty() ? engine.registry().byIndex(0)
@@ -149,13 +155,10 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         return 2;
     }
     engine.loadSceneNow(start->buildIndex);
+    // a screen opened directly is entered as the game's own way into it would
+    game::SceneController::prepareEntry(start->name);
 
-    std::unique_ptr<eng::Window> window;
-    if (!options.headless) {
-        window = openWindow(err);
-        if (!window) return 1;
-        if (options.script.empty()) return runWindowed(runtime, window.get());
-    }
+    if (window && options.script.empty()) return runWindowed(runtime, window.get());
     if (options.script == "-") return runScript(runtime, window.get(), scriptInput, out);
     std::ifstream file(options.script);
     if (!file) {

@@ -35,7 +35,7 @@ void buildDifficultyScreen(eng::Scene& scene) {
     level->sceneType = game::SceneType::DIFFICULTY;
     eng::GameObject* controller = scene.create("SceneController");
     controller->addComponent<game::SceneController>();
-    auto* menus = scene.create("MenuManager")->addComponent<game::MenuManager>();
+    auto* menus = scene.create("MenuManager", scene.create("MenuContainer"))->addComponent<game::MenuManager>();
     menus->buttonChanger = sound(scene, "click");
 
     eng::GameObject* canvas = scene.create("Canvas");

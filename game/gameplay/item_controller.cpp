@@ -38,6 +38,9 @@ void ItemController::start() {
     lvlController = LevelController::instance;
     gameManager = GameManager::instance;
     anim = gameObject().getComponent<eng::Animator>();
+    // The game screen's own copy of the managers goes when the screen was reached through the
+    // menus (the first copy lives on), and its sounds with it: play the surviving ones.
+    if (!audioControl && gameManager) audioControl = gameManager->_audio;
 }
 
 void ItemController::update() {

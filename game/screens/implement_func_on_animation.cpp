@@ -21,9 +21,7 @@ void askToConnect(GameManager& gm) {
 }  // namespace
 
 void ImplementFuncOnAnimation::StartVivarIzozi() {
-    if (GameManager* gm = GameManager::instance.get())
-        if (const MenuManager* menu = MenuManager::instance.get())
-            gm->level = menu->lastDifSelected;
+    SceneController::prepareEntry(SceneController::kVivarIzoziScene);
     SceneController::withInstance([](SceneController& c) { c.StartVivarIzozi(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -27,13 +28,16 @@ bool arabic() {
 }  // namespace
 
 // The manager comes with a container of its own; a second copy takes its whole container away.
+// The first keeps its container across screens, so the difficulty chosen last (and the click's
+// pitch) are still there when the difficulty screen opens again after a game.
 void MenuManager::awake() {
+    eng::GameObject* container = gameObject().parent();
     if (instance && instance.get() != this) {
-        eng::GameObject* container = gameObject().parent();
         (container ? *container : gameObject()).destroy();
         return;
     }
     instance = this;
+    if (container) engine().keepAcrossScenes(container);
 }
 
 void MenuManager::start() {

@@ -12,6 +12,7 @@
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
+#include "game/screens/menu_manager.h"
 #include "game/screens/transition_controller.h"
 
 namespace game {
@@ -209,8 +210,16 @@ void SceneController::StartVivarIzozi() {
 }
 
 void SceneController::StartVivureVorira() {
-    if (GameManager* gm = GameManager::instance.get()) gm->level = DiffcultyLevel::GRADUAL;
+    prepareEntry(kVivureVoriraScene);
     engine().loadSceneAsync(kVivureVoriraScene);
+}
+
+void SceneController::prepareEntry(std::string_view scene) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (scene == kVivureVoriraScene) gm->level = DiffcultyLevel::GRADUAL;
+    if (scene == kVivarIzoziScene)
+        if (const MenuManager* menu = MenuManager::instance.get()) gm->level = menu->lastDifSelected;
 }
 
 void SceneController::ShowPauseScreen() {

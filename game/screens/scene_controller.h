@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
@@ -57,6 +59,10 @@ class SceneController : public eng::Component {
     void transitionToLevel();
     void StartVivarIzozi();
     void StartVivureVorira();
+    // What the way into a game screen does to the central state before the screen opens:
+    // Zureza Zozezi always plays GRADUAL, Dodoz Udozi the difficulty chosen last in the menu.
+    // A program started in a screen (--scene) calls it too, so it plays as the game's way would.
+    static void prepareEntry(std::string_view scene);
     // Pauses a running game; does nothing before the game has started, after it has ended or
     // while the pause screen is up. The program also calls it when the window loses focus.
     void ShowPauseScreen();

@@ -61,9 +61,37 @@ TEST(Headless, HelpListsEveryOption) {
     EXPECT_EQ(r.exitCode, 0);
     std::string all;
     for (const auto& l : r.lines) all += l + "\n";
-    for (const char* option :
-         {"--headless", "--windowed", "--script", "--data-dir", "--seed", "--scene", "--help"})
+    for (const char* option : {"--headless", "--windowed", "--script", "--data-dir", "--assets",
+                               "--seed", "--scene", "--version", "--help"})
         EXPECT_NE(all.find(option), std::string::npos) << option;
+}
+
+TEST(Headless, VersionNamesTheProgramAndItsVersion) {
+    const Result r = runProgram("--version", "");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0], "yumbler " YUMBLER_VERSION);
+}
+
+// Failures of the place it runs in, not of its command line: exit status 1 and one clear line.
+TEST(Headless, NoDisplayOrNoAssetsIsAClearErrorNotAnInvisibleGame) {
+    const struct {
+        const char* args;
+        const char* prefix;
+        const char* message;
+    } cases[] = {
+        {"", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ",
+         "yumbler: cannot open a window: no display; use --headless --script"},
+        {"--script - --assets /no/such/folder", "",
+         "yumbler: the assets folder /no/such/folder has no sprites folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = runProgram(c.args, "", c.prefix);
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_EQ(r.lines[0].rfind(c.message, 0), 0u) << r.lines[0];
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -24,6 +26,10 @@ struct Window::Impl {
     SDL_Rect viewport{0, 0, 1, 1};  // where the picture sits, in output pixels
     Uint64 lastFrame = 0;
     bool fullscreen = false;
+    // The picture on screen, so that an unchanged frame (a menu at rest, the pause screen) is
+    // not sent again: uploading and presenting it is most of an idle frame's cost.
+    std::vector<std::uint32_t> shown;
+    bool repaint = true;  // the window lost what it showed (exposed, resized, full screen)
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -34,6 +40,7 @@ struct Window::Impl {
     }
 
     void fitViewport() {
+        repaint = true;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
         const double scale = std::min(double(w) / kReferenceWidth, double(h) / kReferenceHeight);
@@ -59,8 +66,22 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::open(const std::string& title, int width, int height,
                                      std::string& error) {
+    // Without a display SDL falls back to drivers that draw nowhere; a game nobody can see is
+    // no window, unless a video driver was asked for by name.
+    const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driverNamed && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        error = "no display";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         error = SDL_GetError();
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !driverNamed) {
+        SDL_QuitSubSystem(kSubsystems);
+        error = "no display";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -154,6 +175,7 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) impl_->fitViewport();
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) impl_->repaint = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     out.kind = WindowEvent::Kind::FocusLost;
                 else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
@@ -167,8 +189,36 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
     }
 }
 
+// The band of rows in which `frame` differs from the picture on screen (empty when it does
+// not), remembering the new picture.
+static SDL_Rect changedRows(std::vector<std::uint32_t>& shown, const Bitmap& frame) {
+    const std::uint32_t* pixels = frame.pixels();
+    const int w = frame.width(), h = frame.height();
+    const size_t count = size_t(w) * size_t(h);
+    if (shown.size() != count) {
+        shown.assign(pixels, pixels + count);
+        return {0, 0, w, h};
+    }
+    auto rowDiffers = [&](int y) {
+        const size_t at = size_t(y) * size_t(w);
+        return !std::equal(pixels + at, pixels + at + w, shown.begin() + std::ptrdiff_t(at));
+    };
+    int top = 0, bottom = h;
+    while (top < h && !rowDiffers(top)) ++top;
+    if (top == h) return {0, 0, 0, 0};
+    while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
+    const size_t from = size_t(top) * size_t(w), to = size_t(bottom) * size_t(w);
+    std::copy(pixels + from, pixels + to, shown.begin() + std::ptrdiff_t(from));
+    return {0, top, w, bottom - top};
+}
+
 void Window::present(const Bitmap& frame) {
     Impl& w = *impl_;
+    const bool sameSize = w.texture && w.textureW == frame.width() && w.textureH == frame.height();
+    SDL_Rect band = changedRows(w.shown, frame);
+    if (!sameSize) band = {0, 0, frame.width(), frame.height()};
+    if (band.h == 0 && !w.repaint) return;
+    w.repaint = false;
     if (!w.texture || w.textureW != frame.width() || w.textureH != frame.height()) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -176,7 +226,9 @@ void Window::present(const Bitmap& frame) {
         w.textureW = frame.width();
         w.textureH = frame.height();
     }
-    SDL_UpdateTexture(w.texture, nullptr, frame.pixels(), frame.stride());
+    if (band.h > 0)  // only the rows that changed travel to the texture
+        SDL_UpdateTexture(w.texture, &band, frame.pixels() + size_t(band.y) * size_t(frame.width()),
+                          frame.stride());
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &w.viewport);
