@@ -1,11 +1,12 @@
 #include "app/driver_commands.h"
 
-#include <cmath>
+#include <climits>
 
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/ui/widget_commands.h"
 #include "game/core/game_manager.h"
+#include "game/core/save_system.h"
 #include "game/core/state_report.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
@@ -49,10 +50,14 @@ void addGameCommands(ScriptDriver& driver) {
         if (args.size() != 2) return std::string("usage: set FIELD VALUE");
         game::GameManager* gm = game::GameManager::instance.get();
         if (!gm) return std::string("no central state in the loaded screens");
+        // Before the first frame the state has not loaded the save yet: load it first, so the
+        // field is set on the player's record and the save that follows keeps the rest of it.
+        gm->InitializeData();
         std::string error = game::setGameManagerField(*gm, args[0], args[1]);
+        if (!error.empty()) return error;
         // Saved as the game saves its own changes, so a restart finds what a script set.
-        if (error.empty()) gm->SaveData();
-        return error;
+        if (!gm->SaveData()) return "set, but could not save: " + game::SaveSystem::lastError;
+        return std::string();
     });
 }
 
@@ -74,16 +79,10 @@ void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& inp
     driver.addCommand("axis", [&input](const Args& args, json&) {
         const char* usage = "usage: axis NAME VALUE (VALUE from -1 to 1)";
         if (args.size() != 2) return std::string(usage);
-        float value = 0;
-        try {
-            size_t used = 0;
-            value = std::stof(args[1], &used);
-            if (used != args[1].size()) return std::string(usage);
-        } catch (...) {
-            return std::string(usage);
-        }
-        if (!std::isfinite(value) || value < -1 || value > 1) return std::string(usage);
-        input.setAxisOverride(args[0], value);
+        double value = 0;
+        if (!parseDecimal(args[1], value) || value < -1 || value > 1) return std::string(usage);
+        if (!input.axes().find(args[0])) return "unknown axis " + args[0];
+        input.setAxisOverride(args[0], float(value));
         return std::string();
     });
     driver.addCommand("click", onTarget(engine, 0, "click TARGET", [](eng::GameObject& o, const Args&) {
@@ -100,13 +99,9 @@ void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& inp
         if (args.size() != 2 && args.size() != 3) return std::string(usage);
         std::optional<int> argument;
         if (args.size() == 3) {
-            try {
-                size_t used = 0;
-                argument = std::stoi(args[2], &used);
-                if (used != args[2].size()) return std::string(usage);
-            } catch (...) {
-                return std::string(usage);
-            }
+            long long n = 0;
+            if (!parseWhole(args[2], n) || n < INT_MIN || n > INT_MAX) return std::string(usage);
+            argument = int(n);
         }
         eng::GameObject* o = engine.find(args[0]);
         if (!o) return "no object " + args[0];

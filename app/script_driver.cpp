@@ -11,22 +11,12 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kWaitLimitRealSeconds = 600;
-
-bool parseInt(const std::string& s, long long& out) {
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
+// No command runs longer than this much real time of the game: a script that means more says
+// so in several commands, and a mistyped number never hangs the driver.
+constexpr double kLimitRealSeconds = 600;
 
 bool parseSeconds(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out) && out >= 0;
-    } catch (...) {
-        return false;
-    }
+    return parseDecimal(s, out) && out >= 0;
 }
 
 std::string expectArgs(const ScriptDriver::Args& args, size_t n, const char* usage) {
@@ -39,6 +29,18 @@ json vec(eng::Vec2 v) { return json::array({v.x, v.y}); }
 double rounded(double t) { return std::round(t * 1e6) / 1e6; }
 
 }  // namespace
+
+bool parseWhole(const std::string& text, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+bool parseDecimal(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out, std::chars_format::general);
+    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+}
 
 ScriptDriver::ScriptDriver(eng::Engine& engine) : engine_(engine) {
     using namespace std::placeholders;
@@ -123,8 +125,12 @@ void ScriptDriver::runFrame() {
 
 std::string ScriptDriver::frames(const Args& args, json& answer) {
     long long n = 0;
-    if (args.size() != 1 || !parseInt(args[0], n) || n < 0)
+    if (args.size() != 1 || !parseWhole(args[0], n) || n < 0)
         return "usage: frames N (a whole number of frames, 0 or more)";
+    const double limit = kLimitRealSeconds * engine_.time().targetFrameRate();
+    if (double(n) > limit)
+        return "frames " + args[0] + " is more than " + std::to_string(int(limit)) +
+               " (600 s of real time); split it into several commands";
     for (long long i = 0; i < n; ++i) runFrame();
     answer["frame"] = engine_.time().frameCount();
     return {};
@@ -135,7 +141,7 @@ std::string ScriptDriver::wait(const Args& args, json& answer) {
     if (args.size() != 1 || !parseSeconds(args[0], seconds))
         return "usage: wait S (seconds of game time, 0 or more)";
     const double target = engine_.time().time() + seconds;
-    const double giveUp = engine_.time().realTime() + kWaitLimitRealSeconds;
+    const double giveUp = engine_.time().realTime() + kLimitRealSeconds;
     while (engine_.time().time() + 1e-9 < target) {
         if (engine_.time().realTime() >= giveUp)
             return "game time did not reach the wait within 600 s of real time";
@@ -149,6 +155,8 @@ std::string ScriptDriver::realtime(const Args& args, json& answer) {
     double seconds = 0;
     if (args.size() != 1 || !parseSeconds(args[0], seconds))
         return "usage: realtime S (seconds of real time, 0 or more)";
+    if (seconds > kLimitRealSeconds)
+        return "realtime " + args[0] + " is more than 600 s; split it into several commands";
     const double target = engine_.time().realTime() + seconds;
     while (engine_.time().realTime() + 1e-9 < target) runFrame();
     answer["realTime"] = rounded(engine_.time().realTime());

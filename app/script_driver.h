@@ -56,6 +56,10 @@ private:
     bool quit_ = false;
 };
 
+// Numbers as scripts write them: decimal only (no hex, no "inf"), the whole word.
+bool parseWhole(const std::string& text, long long& out);
+bool parseDecimal(const std::string& text, double& out);
+
 // Describes an object as the `find` command reports it.
 nlohmann::json describeObject(const eng::GameObject& object);
 

@@ -4,6 +4,15 @@
 
 namespace eng {
 
+// a + b, held at the ends of int's range instead of overflowing: counts that grow (coins,
+// scores) stop at their maximum.
+constexpr int addSaturating(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > 2147483647LL) sum = 2147483647LL;
+    if (sum < -2147483647LL - 1) sum = -2147483647LL - 1;
+    return static_cast<int>(sum);
+}
+
 struct Vec2 {
     float x = 0, y = 0;
 

@@ -36,6 +36,7 @@ class Input final : public System {
     static Input* of(Engine& engine) { return engine.system<Input>(); }
 
     void setAxes(AxisTable axes);
+    const AxisTable& axes() const { return axes_; }
 
     // ---- events in -----------------------------------------------------------------------
     void keyDown(Key key);

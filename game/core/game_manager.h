@@ -82,10 +82,11 @@ public:
     void awake() override;
     void start() override;
 
-    // The save file.
+    // The save file. InitializeData runs once a run: at start-up, or earlier for a driver
+    // command that comes before the first frame. SaveData is false when the save failed.
     void InitializeData();
     void LoadData();
-    void SaveData();
+    bool SaveData();
 
     void InitailizeTexts();
     void UpdateHUD();
@@ -126,7 +127,9 @@ public:
     int achievementsStarted() const { return achievementsStarted_; }
 
 private:
+    void setFirstRunDefaults();
     void setButtonsInteractable(bool on);
+    bool dataInitialized_ = false;
     eng::InputModule* inputModule() const;
     int achievementsStarted_ = 0;
     eng::RoutineHandle vivarIzoziCheck_;

@@ -26,12 +26,21 @@ bool systemIsArabic(eng::Engine& engine) {
 }  // namespace
 
 void GameManager::InitializeData() {
+    if (dataInitialized_) return;
+    dataInitialized_ = true;
     useDataFolder(engine());
     if (SaveSystem::FileExists()) {
+        setFirstRunDefaults();  // what an older file lacks
         LoadData();
-        if (SaveSystem::GetDataReady()) return;
+        // A file that cannot be read stays as it is: the defaults are played in memory only.
+        if (SaveSystem::GetDataReady() || SaveSystem::unreadable) return;
         // The file was not player data and has been kept aside: the defaults replace it.
     }
+    setFirstRunDefaults();
+    SaveData();
+}
+
+void GameManager::setFirstRunDefaults() {
     connected1stTime = false;
     sound = true;
     tutorial = true;
@@ -41,7 +50,6 @@ void GameManager::InitializeData() {
     agreementAccepted = false;
     parentalGate = true;
     language = systemIsArabic(engine()) ? kArabic : kEnglish;
-    SaveData();
 }
 
 void GameManager::LoadData() {
@@ -53,13 +61,13 @@ void GameManager::LoadData() {
     if (const auto data = SaveSystem::LoadData()) data->applyTo(*instance);
 }
 
-void GameManager::SaveData() {
+bool GameManager::SaveData() {
     if (!instance) {
         eng::Log::error("could not save: there is no game state");
-        return;
+        return false;
     }
     useDataFolder(instance->engine());
-    PlayerData(*instance).SaveData();
+    return PlayerData(*instance).SaveData();
 }
 
 }  // namespace game

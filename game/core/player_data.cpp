@@ -1,5 +1,6 @@
 #include "game/core/player_data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -43,6 +44,42 @@ bool read(const json& value, int& out) {
     return true;
 }
 
+// The counts with a range, and their ends.
+struct Limit {
+    const char* field;
+    int min, max;
+};
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+const Limit kLimits[] = {
+    {"yumblerFruits", 0, kMaxYumblerFruits}, {"cruncherFruits", 0, kMaxCruncherFruits},
+    {"itemAmulet", 0, kMaxLuckyAmulets},     {"rewardedCoins", 0, kMaxInt},
+    {"ff_highscore", 0, kMaxInt},            {"scores", 0, kMaxInt},
+};
+
+}  // namespace
+
+int PlayerData::inRange(std::string_view field, int value) {
+    if (field == "language") return value == kArabic || value == kEnglish ? value : kEnglish;
+    for (const Limit& l : kLimits)
+        if (field == l.field) return std::clamp(value, l.min, l.max);
+    return value;
+}
+
+namespace {
+
+// Brings a count read from the file into its range; false when it was outside.
+bool clampRead(const char* name, int& value) {
+    const int inside = PlayerData::inRange(name, value);
+    const bool was = inside == value;
+    value = inside;
+    return was;
+}
+template <class T>
+bool clampRead(const char*, T&) {
+    return true;
+}
+
 }  // namespace
 
 template <class Visit>
@@ -75,12 +112,16 @@ PlayerData::PlayerData(const GameManager& data) {
     forEachField([&](const char*, auto from, auto to) { this->*to = data.*from; });
 }
 
-void PlayerData::SaveData() const {
-    SaveSystem::SaveData(*this);
+bool PlayerData::SaveData() const {
+    return SaveSystem::SaveData(*this);
 }
 
 void PlayerData::applyTo(GameManager& target) const {
-    forEachField([&](const char*, auto to, auto from) { target.*to = this->*from; });
+    unsigned long bit = 1;
+    forEachField([&](const char*, auto to, auto from) {
+        if (present_ & bit) target.*to = this->*from;
+        bit <<= 1;
+    });
 }
 
 std::string PlayerData::toJson() const {
@@ -99,19 +140,31 @@ std::optional<PlayerData> PlayerData::fromJson(std::string_view text, std::strin
     } else if (!in.is_object()) {
         problem = "not a JSON object";
     }
+    if (!problem.empty()) {
+        if (why) *why = problem;
+        return std::nullopt;
+    }
     PlayerData data;
+    data.present_ = 0;
+    std::string notes;
+    auto note = [&](const char* name, const char* what) {
+        notes += std::string(notes.empty() ? "" : ", ") + "\"" + name + "\" " + what;
+    };
+    unsigned long bit = 1;
     forEachField([&](const char* name, auto, auto field) {
-        if (!problem.empty()) return;
         const auto it = in.find(name);
         if (it == in.end()) {
-            problem = std::string("no field \"") + name + "\"";
+            note(name, "missing");
         } else if (!read(*it, data.*field)) {
-            problem = std::string("field \"") + name + "\" has the wrong type";
+            note(name, "of the wrong type");
+        } else {
+            data.present_ |= bit;
+            if (!clampRead(name, data.*field)) note(name, "out of range");
         }
+        bit <<= 1;
     });
-    if (problem.empty()) return data;
-    if (why) *why = problem;
-    return std::nullopt;
+    if (why) *why = notes;
+    return data;
 }
 
 }  // namespace game

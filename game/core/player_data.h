@@ -13,17 +13,25 @@ class PlayerData {
   public:
     explicit PlayerData(const GameManager& data);
 
-    // Writes this record to the save file.
-    void SaveData() const;
+    // Writes this record to the save file; false (with an error line) when that failed.
+    bool SaveData() const;
 
-    // Puts every field back into the central state (`itemLoaded` into `itemsLoaded`).
+    // Puts every field back into the central state (`itemLoaded` into `itemsLoaded`); a field
+    // that the file did not hold leaves the central state's value as it is.
     void applyTo(GameManager& target) const;
 
     // The save file's text: a JSON object with one member per field, in field order.
     std::string toJson() const;
-    // The record from that text, or none when it is not one: not JSON, not an object, or a
-    // field missing or of the wrong type; `why` then says which.
+    // The record from that text, or none when it is not a JSON object (`why` says so). Every
+    // field the object holds with the right type is read, brought into its range (inRange);
+    // a field missing (an older file) or of the wrong type is left out. `why` then lists the
+    // fields left out or brought into range, or is empty.
     static std::optional<PlayerData> fromJson(std::string_view text, std::string* why = nullptr);
+
+    // A saved count in the range the game expects: coins, scores and items are never below 0,
+    // items never above the shop's caps, and a language code other than English's or
+    // Arabic's is English's. Values in range, and fields without a range, come back unchanged.
+    static int inRange(std::string_view field, int value);
 
     const std::string& UserId() const { return userId; }
     int Language() const { return language; }
@@ -53,6 +61,8 @@ class PlayerData {
     // one list that copying, writing and reading all follow.
     template <class Visit>
     static void forEachField(Visit&& visit);
+
+    unsigned long present_ = ~0ul;  // bit i: field i was read (a record made from the state: all)
 
     std::string userId;
     int language = 0;

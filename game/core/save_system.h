@@ -16,14 +16,25 @@ class SaveSystem {
     static inline std::string folder;
     // True after a successful load; false after a load that found no usable file.
     static inline bool dataLoaded = false;
+    // The file is there but could not be read (permissions, an I/O error): the game plays on
+    // with the defaults in memory and never saves over the file the player may still want.
+    static inline bool unreadable = false;
+    // Why the last save failed.
+    static inline std::string lastError;
+    // How many files that were not player data are kept aside, the newest ones.
+    static constexpr int kKeptAside = 5;
 
     static std::string path();
     static bool FileExists();
 
-    // False (with an error line) when the file could not be written; the old file stays whole.
+    // False (with an error line, and the reason in lastError) when the file could not be
+    // written, or must not be: the old file stays whole.
     static bool SaveData(const PlayerData& data);
-    // A file that is there but is not a record is kept aside as "DataFile.data.bad" (replacing
-    // an older one) with an error line, and reads as none, like a missing file.
+    // A file that is not a JSON object is kept aside as "DataFile.data.<time>.bad" (never over
+    // an older one; the newest kKeptAside are kept) with an error line, and reads as none, like
+    // a missing file. Fields missing or mistyped take defaults and counts out of range are
+    // brought into it, with a warning line. A file that cannot be read reads as none and
+    // sets `unreadable`.
     static std::optional<PlayerData> LoadData();
     static bool GetDataReady() { return dataLoaded; }
 };

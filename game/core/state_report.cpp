@@ -11,6 +11,7 @@
 #include "game/audio/audio_controller.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
+#include "game/core/player_data.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
 
@@ -132,7 +133,9 @@ std::string setGameManagerField(GameManager& gm, std::string_view field, const s
                     ok = value == "true" || value == "false";
                     if (ok) gm.*m = value == "true";
                 } else if constexpr (std::is_same_v<T, int>) {
-                    ok = parseInt(value, gm.*m);
+                    int n = 0;
+                    ok = parseInt(value, n) && PlayerData::inRange(f.name, n) == n;
+                    if (ok) gm.*m = n;
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     gm.*m = value;
                 } else if constexpr (std::is_same_v<T, DiffcultyLevel>) {
@@ -142,7 +145,7 @@ std::string setGameManagerField(GameManager& gm, std::string_view field, const s
                 }
             },
             f.member);
-        return ok ? std::string() : "bad value " + value + " for " + f.name;
+        return ok ? std::string() : "bad value " + value + " for " + f.name + " (a value it can hold)";
     }
     return "no central-state field " + std::string(field);
 }

@@ -8,6 +8,12 @@ enum class LevelMode { VivureVorira, VivarIzozi };
 enum class DiffcultyLevel { EASY, NORMAL, HARD, VERYHARD, GRADUAL };
 enum class CollectableType { item1, item2, item3, obstacle1, obstacle2, obstacle3, luckyAmulet, evilAmulet };
 enum class ItemType { YUMBLER_FRUIT, CRUNCHER_FRUIT, LUKCY_AMULET };
+
+// The most of each item a player may hold: the shop sells up to these, and a save file that
+// claims more is read as holding these.
+inline constexpr int kMaxYumblerFruits = 5;
+inline constexpr int kMaxCruncherFruits = 1;
+inline constexpr int kMaxLuckyAmulets = 3;
 enum class ControllerType { PC, Switch, PS4, XBOX };
 enum class PlayerControls { KEYBOARD, JOYSTICK, TOUCH };
 

@@ -7,6 +7,7 @@
 #include "engine/draw/sprite_renderer.h"
 #include "engine/world/physics.h"
 #include "game/audio/sound_manager.h"
+#include "engine/core/math.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
@@ -107,7 +108,7 @@ eng::Routine CollecableController::contact(Touch touch) {
 void CollecableController::eatFruit(GameManager& gm) {
     DropsController* spawner = drops();
     const bool doubled = spawner && spawner->mode == LevelMode::VivureVorira && spawner->lucky;
-    gm.scores += doubled ? 2 * points : points;
+    gm.scores = eng::addSaturating(gm.scores, doubled ? 2 * points : points);
     if (doubled) fire(spawner->x2Text);
     if (PlayerController* player = playerController.get()) {
         player->eatingSound.pitch = engine().random().range(kEatPitchMin, kEatPitchMax);
@@ -122,7 +123,7 @@ void CollecableController::hitObstacle(GameManager& gm) {
     if (player && player->isCruncher) {
         play(player->eatingSound);
         player->Eat();
-        gm.scores += kCruncherBonus * points;
+        gm.scores = eng::addSaturating(gm.scores, kCruncherBonus * points);
         if (spawner) fire(spawner->plus10Text);
         return;
     }

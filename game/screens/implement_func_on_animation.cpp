@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "game/audio/audio_controller.h"
+#include "engine/core/math.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/gameplay/level_controller.h"
@@ -70,7 +71,7 @@ void ImplementFuncOnAnimation::DisableObject() {
 void ImplementFuncOnAnimation::AddCoinsAmount() {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
-    gm->rewardedCoins += gm->newCoinsAmount;
+    gm->rewardedCoins = eng::addSaturating(gm->rewardedCoins, gm->newCoinsAmount);
     gm->showCoins();
     gm->SaveData();
     if (_audio) _audio->PlayClip("Cash Register");

@@ -44,6 +44,7 @@ struct CoreTest : ::testing::Test {
         GameManager::instance = {};
         SaveSystem::folder.clear();
         SaveSystem::dataLoaded = false;
+        SaveSystem::unreadable = false;
     }
 };
 

@@ -71,10 +71,15 @@ TEST_F(SaveFile, EveryFieldSurvivesARestartUnderItsOwnName) {
     for (int pattern = 0; pattern < 4; ++pattern) {
         SCOPED_TRACE(pattern);
         const std::string userId = "user-" + std::to_string(pattern) + " \xd9\x85";
+        // every count in its range: items under the shop's caps, a language code the game knows
+        auto value = [&](size_t i) {
+            if (i == 0) return kEnglish + pattern % 2;  // language: English and Arabic in turn
+            const int v = 10 * pattern + int(i) + 2;
+            return PlayerData::inRange(kInts[i].name, v) == v ? v : pattern % 2 + int(i) % 2;
+        };
         {
             Program first(folder.root());
-            for (size_t i = 0; i < std::size(kInts); ++i)
-                first.gm->*kInts[i].field = 10 * pattern + int(i) + 2;
+            for (size_t i = 0; i < std::size(kInts); ++i) first.gm->*kInts[i].field = value(i);
             for (size_t i = 0; i < std::size(kBools); ++i)
                 first.gm->*kBools[i].field = ((i + 1) >> pattern) & 1;
             first.gm->userId = userId;
@@ -92,8 +97,8 @@ TEST_F(SaveFile, EveryFieldSurvivesARestartUnderItsOwnName) {
         EXPECT_EQ(file.value("userId", ""), userId);
         for (size_t i = 0; i < std::size(kInts); ++i) {
             SCOPED_TRACE(kInts[i].name);
-            EXPECT_EQ(second.gm->*kInts[i].field, 10 * pattern + int(i) + 2);
-            EXPECT_EQ(file.value(kInts[i].name, -1), 10 * pattern + int(i) + 2);
+            EXPECT_EQ(second.gm->*kInts[i].field, value(i));
+            EXPECT_EQ(file.value(kInts[i].name, -1), value(i));
         }
         for (size_t i = 0; i < std::size(kBools); ++i) {
             SCOPED_TRACE(kBools[i].name);
@@ -205,38 +210,141 @@ std::string recordWithout(const char* field) {
     return record.dump();
 }
 
-TEST_F(SaveFile, AFileThatIsNotARecordIsKeptAsideAndReplacedByTheDefaults) {
-    struct Case {
+std::vector<std::string> keptAside(const eng::testing::TempFolder& folder) {
+    std::vector<std::string> out;
+    for (const std::string& name : folder.names())
+        if (name.starts_with("DataFile.data.") && name.ends_with(".bad")) out.push_back(name);
+    return out;
+}
+
+TEST_F(SaveFile, AFileThatIsNotAJsonObjectIsKeptAsideAndReplacedByTheDefaults) {
+    const struct {
         const char* what;
         std::string content;
-    };
-    const Case cases[] = {
+    } cases[] = {
         {"garbage", "\x01\x02 not json at all {"},
         {"empty", ""},
         {"a JSON array", "[1, 2, 3]"},
-        {"a string where a number goes", recordWith("rewardedCoins", "500")},
-        {"a number where a bool goes", recordWith("sound", 1)},
-        {"a fraction", recordWith("yumblerFruits", 1.5)},
-        {"a count beyond an int", recordWith("rewardedCoins", 1LL << 40)},
-        {"a missing field", recordWithout("errorFFPosting")},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GameManager::instance = {};
-        plantFile(folder.path("DataFile.data.bad"), "an older bad file");
-        plantFile(saveFile(), c.content);
+        eng::testing::TempFolder fresh;
+        plantFile(fresh.path("DataFile.data"), c.content);
         eng::LogCapture log;
-        Program run(folder.root(), "ar");
+        Program run(fresh.root(), "ar");
         run.engine.frame(kFrame);
 
-        EXPECT_EQ(eng::readFile(folder.path("DataFile.data.bad")), c.content);
+        const auto aside = keptAside(fresh);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(eng::readFile(fresh.path(aside[0])), c.content);
         EXPECT_EQ(log.count(LogLevel::Error), 1);
-        EXPECT_TRUE(log.contains(LogLevel::Error, "DataFile.data.bad"));
+        EXPECT_TRUE(log.contains(LogLevel::Error, aside[0]));
         EXPECT_FALSE(SaveSystem::GetDataReady());
         EXPECT_EQ(run.gm->language, kArabic);
-        EXPECT_EQ(run.gm->rewardedCoins, 0);
-        EXPECT_EQ(readJson(saveFile()).value("language", -1), kArabic);  // a good file again
+        EXPECT_EQ(readJson(fresh.path("DataFile.data")).value("language", -1), kArabic);  // good again
     }
+}
+
+TEST_F(SaveFile, ABrokenFileNeverReplacesOneKeptBeforeAndOnlyTheNewestAreKept) {
+    for (int i = 0; i < SaveSystem::kKeptAside + 2; ++i) {
+        GameManager::instance = {};
+        plantFile(saveFile(), "broken " + std::to_string(i));
+        Program run(folder.root());
+        run.engine.frame(kFrame);
+        const auto aside = keptAside(folder);
+        ASSERT_EQ(aside.size(), size_t(std::min(i + 1, SaveSystem::kKeptAside))) << i;
+        EXPECT_EQ(eng::readFile(folder.path(aside.back())), "broken " + std::to_string(i));
+    }
+    EXPECT_EQ(eng::readFile(folder.path(keptAside(folder).front())), "broken 2");  // 0 and 1 went
+}
+
+// An older file (a field missing) or one field of the wrong type: the rest of the record is
+// the player's, and only that field takes its first-run default.
+TEST_F(SaveFile, APartialOrMistypedFileKeepsEveryFieldItCanRead) {
+    const struct {
+        const char* what;
+        std::string content;
+        bool GM::*flag;  // the field that falls back, when it is a flag
+        bool flagDefault;
+    } cases[] = {
+        {"a missing field", recordWithout("parentalGate"), &GM::parentalGate, true},
+        {"a number where a bool goes", recordWith("sound", 1), &GM::sound, true},
+        {"a string where a number goes", recordWith("rewardedCoins", "500"), nullptr, false},
+        {"a fraction", recordWith("rewardedCoins", 1.5), nullptr, false},
+        {"a count beyond an int", recordWith("rewardedCoins", 1LL << 40), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameManager::instance = {};
+        nlohmann::json record = nlohmann::json::parse(c.content);
+        if (record.contains("ff_highscore")) record["ff_highscore"] = 4321;
+        if (record["rewardedCoins"].is_number_integer() && record["rewardedCoins"] == 0)
+            record["rewardedCoins"] = 77;
+        if (record.contains("sound") && record["sound"].is_boolean()) record["sound"] = false;
+        if (record.contains("parentalGate")) record["parentalGate"] = false;
+        record["language"] = kArabic;
+        plantFile(saveFile(), record.dump());
+        eng::LogCapture log;
+        Program run(folder.root(), "en");
+        run.engine.frame(kFrame);
+
+        EXPECT_TRUE(keptAside(folder).empty());
+        EXPECT_TRUE(SaveSystem::GetDataReady());
+        EXPECT_EQ(log.count(LogLevel::Error), 0);
+        EXPECT_EQ(log.count(LogLevel::Warning), 1);
+        EXPECT_EQ(run.gm->ff_highscore, 4321);
+        EXPECT_EQ(run.gm->language, kArabic);
+        if (c.flag) {
+            EXPECT_EQ(run.gm->*c.flag, c.flagDefault);
+            EXPECT_EQ(run.gm->rewardedCoins, 77);
+        } else {
+            EXPECT_EQ(run.gm->rewardedCoins, 0);
+            EXPECT_FALSE(run.gm->sound);
+        }
+    }
+}
+
+TEST_F(SaveFile, CountsOutOfTheirRangeAreBroughtIntoItWhenRead) {
+    const struct {
+        const char* field;
+        int saved, read;
+    } cases[] = {
+        {"rewardedCoins", -5, 0},   {"ff_highscore", -1, 0},   {"yumblerFruits", 99, kMaxYumblerFruits},
+        {"cruncherFruits", 7, kMaxCruncherFruits},           {"itemAmulet", -2, 0},
+        {"itemAmulet", 3, 3},       {"language", 0, kEnglish}, {"language", 7, kEnglish},
+        {"language", kArabic, kArabic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.saved));
+        const auto data = PlayerData::fromJson(recordWith(c.field, c.saved));
+        ASSERT_TRUE(data);
+        GM gm;
+        data->applyTo(gm);
+        const nlohmann::json back = nlohmann::json::parse(PlayerData(gm).toJson());
+        EXPECT_EQ(back[c.field], c.read);
+    }
+}
+
+// A directory in the file's place reads like a disk that fails: the file is there, but no
+// bytes come. The player's file is never renamed or saved over; the game plays on.
+TEST_F(SaveFile, AFileThatCannotBeReadIsNeitherRenamedNorSavedOver) {
+    std::filesystem::create_directory(saveFile());
+    plantFile(saveFile() + "/inside", "the player's data, for all we know");
+    eng::LogCapture log;
+    Program run(folder.root(), "ar");
+    run.engine.frame(kFrame);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "could not be read"));
+    EXPECT_EQ(run.gm->language, kArabic);  // the defaults, in memory
+    EXPECT_TRUE(run.gm->parentalGate);
+
+    log.clear();
+    run.gm->rewardedCoins = 5;
+    EXPECT_FALSE(run.gm->SaveData());
+    EXPECT_TRUE(log.contains(LogLevel::Error, "could not save"));
+    EXPECT_TRUE(std::filesystem::is_directory(saveFile()));
+    EXPECT_TRUE(keptAside(folder).empty());
+    EXPECT_EQ(eng::readFile(saveFile() + "/inside"), "the player's data, for all we know");
 }
 
 TEST_F(SaveFile, AFailedWriteLogsWhyAndTheGameGoesOn) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/screens/implement_func_on_animation.h"
 #include "tests/game/screens/navigation_fixture.h"
 
@@ -179,6 +181,11 @@ TEST_F(Navigation, EveryCoinAnimationEventCreditsTheAmountAgain) {
     EXPECT_EQ(gm->rewardedCoins, 110);
     EXPECT_EQ(gm->newCoinsAmount, 50);
     EXPECT_EQ(saved().RewardedCoins(), 110);
+
+    gm->rewardedCoins = INT_MAX - 20;  // a rich player's coins stop at the most an int holds
+    coins->AddCoinsAmount();
+    EXPECT_EQ(gm->rewardedCoins, INT_MAX);
+    EXPECT_EQ(saved().RewardedCoins(), INT_MAX);
 }
 
 TEST_F(Navigation, AToggledBooleanFallsBackAfterItsPulseOfGameTime) {
