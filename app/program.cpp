@@ -93,7 +93,8 @@ struct DeviceFollower {
 };
 
 int runWindowed(Runtime& runtime, eng::Window* window) {
-    eng::Log::setFile(runtime.storage.dataFolder() + "/yumbler.log");
+    const std::string logFile = runtime.storage.dataFolder() + "/yumbler.log";
+    if (!eng::Log::setFile(logFile)) eng::Log::warning("cannot write the log file " + logFile);
     bool running = true;
     DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();

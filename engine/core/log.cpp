@@ -1,6 +1,11 @@
 #include "engine/core/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace eng {
 
@@ -8,7 +13,28 @@ namespace {
 constexpr size_t kMaxPending = 10000;  // a driver that never drains must not grow us forever
 bool echo = false;
 std::FILE* file = nullptr;
+std::string filePath;
+long fileBytes = 0, fileLimit = 0;
 LogCapture* capture = nullptr;
+
+// Opens the log file for appending, never through a symbolic link; its size so far in `bytes`.
+std::FILE* openAppending(const std::string& path, long& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    bytes = ::fstat(fd, &info) == 0 ? long(info.st_size) : 0;
+    std::FILE* f = ::fdopen(fd, "a");
+    if (!f) ::close(fd);
+    return f;
+}
+
+// A full log becomes "<path>.1" and a new one begins.
+void rotateIfFull() {
+    if (!file || fileBytes < fileLimit) return;
+    std::fclose(file);
+    std::rename(filePath.c_str(), (filePath + ".1").c_str());
+    file = openAppending(filePath, fileBytes);
+}
 }  // namespace
 
 const char* levelName(LogLevel level) {
@@ -32,8 +58,10 @@ void Log::write(LogLevel level, std::string_view message) {
     if (capture) capture->lines_.push_back({level, std::string(message)});
     if (echo) std::fprintf(stderr, "[%s] %.*s\n", levelName(level), int(message.size()), message.data());
     if (file) {
-        std::fprintf(file, "[%s] %.*s\n", levelName(level), int(message.size()), message.data());
+        const int n = std::fprintf(file, "[%s] %.*s\n", levelName(level), int(message.size()), message.data());
         std::fflush(file);
+        fileBytes += std::max(n, 0);
+        rotateIfFull();
     }
 }
 
@@ -45,11 +73,14 @@ std::vector<LogLine> Log::drain() {
 
 void Log::setEcho(bool toStderr) { echo = toStderr; }
 
-bool Log::setFile(const std::string& path) {
+bool Log::setFile(const std::string& path, long maxBytes) {
     if (file) std::fclose(file);
     file = nullptr;
+    filePath = path;
+    fileLimit = maxBytes;
     if (path.empty()) return true;
-    file = std::fopen(path.c_str(), "a");
+    file = openAppending(path, fileBytes);
+    rotateIfFull();
     return file != nullptr;
 }
 

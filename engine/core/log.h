@@ -29,8 +29,12 @@ public:
     static std::vector<LogLine> drain();
 
     static void setEcho(bool toStderr);
-    // Appends every line to this file from now on; an empty path stops it.
-    static bool setFile(const std::string& path);
+    // Appends every line to this file from now on; an empty path stops it. A symbolic link
+    // at the path is not followed (false). When the file reaches `maxBytes` it is renamed to
+    // "<path>.1" (replacing an older one) and a new file begins, so the log never grows
+    // beyond twice that.
+    static constexpr long kDefaultMaxBytes = 1 << 20;
+    static bool setFile(const std::string& path, long maxBytes = kDefaultMaxBytes);
 
 private:
     friend class LogCapture;

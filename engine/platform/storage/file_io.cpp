@@ -70,6 +70,19 @@ std::string temporaryPath(const std::string& path) {
     return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial++);
 }
 
+constexpr int kTemporaryAttempts = 1000;
+
+// Created exclusively (O_EXCL, O_NOFOLLOW): never through a link planted at the name and never
+// into a file someone else made there; a taken name is passed over for the next one.
+int createTemporary(const std::string& path, std::string& temp) {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temp = temporaryPath(path);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 bool allDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -132,8 +145,8 @@ bool writeAll(int fd, std::string_view data) {
 
 bool writeFileAtomic(const std::string& path, std::string_view data, std::string* error) {
     if (path.empty()) return fail(error, "cannot write a file with an empty path");
-    const std::string temp = temporaryPath(path);
-    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    std::string temp;
+    Descriptor fd(createTemporary(path, temp));
     if (!fd.valid()) return fail(error, describe("cannot create", temp));
     if (!writeAll(fd.get(), data)) return discard(temp, error, describe("cannot write", temp));
     if (::fsync(fd.get()) != 0) return discard(temp, error, describe("cannot flush", temp));

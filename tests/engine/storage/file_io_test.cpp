@@ -128,6 +128,23 @@ TEST(FileIo, SuccessfulWriteRemovesTemporaryFilesOfDeadWritersOnly) {
     }
 }
 
+// Someone who can write the data folder plants links at the names the writer will use for
+// its temporary file: the writer passes them by and the file they point at stays as it was.
+TEST(FileIo, TheTemporaryFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    TempFolder folder;
+    const std::string target = folder.path("save.json");
+    const std::string victim = folder.path("victim");
+    plantFile(victim, "not yours");
+    for (int serial = 0; serial < 300; ++serial)
+        std::filesystem::create_symlink(
+            victim, target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial));
+    std::string error;
+    ASSERT_TRUE(writeFileAtomic(target, "new", &error)) << error;
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(victim), "not yours");
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+}
+
 TEST(FileIo, ReadFileReportsWhatIsMissing) {
     TempFolder folder;
     std::string error;
