@@ -149,7 +149,8 @@ class Durability : public ::testing::Test {
             const Reply r =
                 httpRequest(port, "GET", "/ff_highscore/" + p.uid + ".json?auth=" + p.token);
             ASSERT_EQ(r.status, 200);
-            const int stored = r.parsed()["highscore"];
+            const json record = r.parsed();  // null when no write of this player got through
+            const int stored = record.is_object() ? record.value("highscore", -1) : 0;
             EXPECT_GE(stored, p.acked) << "an acknowledged write was lost";
             EXPECT_LE(stored, p.sent);
         }
