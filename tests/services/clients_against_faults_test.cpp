@@ -57,27 +57,32 @@ struct FaultsTest : ::testing::Test {
 };
 
 TEST_F(FaultsTest, EveryCallEndsOnceInAFault) {
-    const std::pair<const char*, std::string> servers[] = {
-        {"refused", loopbackUrl(closedPort())}, {"never answers", silent.url()},
+    struct Case {
+        const char* name;
+        std::string url;
+        double timeout = 10;  // short only where the wait is the point
+    };
+    const Case cases[] = {
+        {"refused", loopbackUrl(closedPort())}, {"never answers", silent.url(), kShort},
         {"reset in the body", resetting.url()}, {"HTTP 500", server.url() + "500/"},
         {"HTTP 401", server.url() + "401/"},    {"not JSON", server.url() + "garbage/"},
     };
-    for (const auto& [name, url] : servers) {
+    for (const auto& [name, url, timeout] : cases) {
         SCOPED_TRACE(name);
         eng::LogCapture log;
-        RestDatabaseClient db(http, kShort);
+        RestDatabaseClient db(http, timeout);
         db.setRoot(url);
         db.setAuthToken("read.SECRET");
-        RestAuthClient auth(http, url, RestAuthClient::steadySeconds, kShort);
+        RestAuthClient auth(http, url, RestAuthClient::steadySeconds, timeout);
         DesktopGamesClient games(
-            http, url, folder.root(), [] { return "Ada"; }, kShort);
+            http, url, folder.root(), [] { return "Ada"; }, timeout);
 
         Seen<json> read;
         Seen<Nothing> upload;
         Seen<AuthUser> signIn;
         int authenticated = 0, authenticateCalls = 0;
         db.readOnce({"ff_highscore"}, read.callback());
-        db.put({"items", "u1"}, "{}", "put.SECRET", kShort, upload.callback());
+        db.put({"items", "u1"}, "{}", "put.SECRET", timeout, upload.callback());
         auth.signInWithServerAuthCode("code.SECRET", signIn.callback());
         games.authenticate([&](bool ok) {
             ++authenticateCalls;

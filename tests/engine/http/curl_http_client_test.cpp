@@ -81,7 +81,8 @@ TEST_F(CurlClientTest, EachFaultEndsInItsOwnAnswer) {
         SCOPED_TRACE(c.name);
         HttpRequest request;
         request.url = c.url;
-        request.timeoutSeconds = 0.3;
+        // short only where the wait is the point, so that a busy machine changes nothing
+        request.timeoutSeconds = c.errorSays == std::string("timed out") ? 0.3 : 10;
         const HttpResponse answer = exchange(request);
         EXPECT_EQ(answer.transportOk, c.transportOk) << answer.error;
         EXPECT_EQ(answer.status, c.status);
