@@ -31,6 +31,23 @@ std::string withoutQuery(std::string text, const std::string& url) {
     return text;
 }
 
+// Whether the URL names this machine. Such requests never go through a proxy of the
+// environment (http_proxy): the proxy could not reach our loopback port, and would see the
+// token.
+bool toLoopback(const std::string& url) {
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    bool loopback = false;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        const std::string_view h = host;
+        loopback = h == "localhost" || h == "[::1]" || h.starts_with("127.");
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return loopback;
+}
+
 }  // namespace
 
 struct CurlHttpClient::Transfer {
@@ -76,6 +93,7 @@ struct CurlHttpClient::Transfer {
         set(CURLOPT_TIMEOUT_MS, std::max(1L, long(std::lround(request.timeoutSeconds * 1000.0))));
         set(CURLOPT_WRITEFUNCTION, &Transfer::onData);
         set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+        if (toLoopback(request.url)) set(CURLOPT_PROXY, "");
         if (request.method == "GET") {
             set(CURLOPT_HTTPGET, 1L);
         } else {

@@ -12,7 +12,8 @@ namespace eng {
 
 // HTTP on libcurl's multi interface. poll() lets curl do what it can without waiting (no
 // select, no poll with a timeout), so a server that hangs costs a frame nothing; answers larger
-// than 64 MiB fail. Redirects are not followed and only http and https are spoken.
+// than 64 MiB fail. Redirects are not followed and only http and https are spoken; requests
+// to this machine never go through a proxy.
 class CurlHttpClient final : public HttpClient {
   public:
     CurlHttpClient();

@@ -110,6 +110,18 @@ TEST_F(CurlClientTest, SendsMethodBodyAndHeaders) {
     EXPECT_EQ(exchange(remove).body, "DELETE 0");
 }
 
+// A player's proxy setting would send the embedded cloud's requests, token and all, to a
+// proxy that cannot reach them.
+TEST_F(CurlClientTest, RequestsToThisMachineBypassTheProxy) {
+    const std::string proxy = loopbackUrl(closedPort());
+    ::setenv("http_proxy", proxy.c_str(), 1);
+    HttpRequest request;
+    request.url = server.url() + "ok.json";
+    const HttpResponse answer = exchange(request);
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(answer.status, 200) << answer.error;
+}
+
 TEST(CurlClient, CanceledAndDestroyedRequestsNeverAnswer) {
     RawServer silent(RawServer::Behaviour::Silent);
     int calls = 0;
