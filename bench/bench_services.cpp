@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/http_system.h"
+#include "services/rest_database_client.h"
 #include "tests/engine/http/loopback_servers.h"
 
 namespace {
@@ -52,6 +53,57 @@ void FrameWhileUploadsHang(benchmark::State& state) {
     state.counters["uploads_timed_out"] = double(failed);
 }
 BENCHMARK(FrameWhileUploadsHang)->Arg(1)->Arg(16)->Iterations(2500)->Unit(benchmark::kMicrosecond);
+
+// The leaderboard read: "ff_highscore" with 100,000 players, served whole, read by the game's
+// database client in a frame loop. The answer is parsed in the frame it lands in; the whole
+// read (answer plus parse) has a budget of 300 ms.
+void LeaderboardOf100000Players(benchmark::State& state) {
+    nlohmann::json board = nlohmann::json::object();
+    for (int i = 0; i < 100000; ++i) {
+        const std::string uid = "user" + std::to_string(i);
+        board[uid] = {{"userID", uid},
+                      {"username", "Player " + std::to_string(i)},
+                      {"highscore", (i * 7919) % 100000},
+                      {"postData", i % 3 != 0}};
+    }
+    const std::string body = board.dump();
+    eng::testing::HttpServer server;
+    server.routes.Get("/ff_highscore.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    server.start();
+    eng::CurlHttpClient http;
+    eng::HttpSystem system(http);
+    eng::Engine engine;
+    engine.addSystem(&system);
+    svc::RestDatabaseClient db(http);
+    db.setRoot(server.url());
+    db.setAuthToken("token");
+
+    double longestFrame = 0, total = 0;
+    for (auto _ : state) {
+        size_t players = 0;
+        const auto start = Clock::now();
+        db.readOnce({"ff_highscore"}, [&](const svc::Result<nlohmann::json>& r) {
+            players = r.completed() ? r.value.size() : 0;
+        });
+        while (players == 0) {
+            http.waitForActivity(0.001);  // the rest of a frame
+            const auto begin = Clock::now();
+            engine.frame(1.0 / 30);
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            longestFrame = std::max(longestFrame, ms);
+        }
+        total = std::max(total,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    state.counters["body_mb"] = double(body.size()) / 1e6;
+    state.counters["slowest_read_ms"] = total;
+    state.counters["budget_read_ms"] = 300;
+    state.counters["longest_frame_ms"] = longestFrame;
+}
+BENCHMARK(LeaderboardOf100000Players)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

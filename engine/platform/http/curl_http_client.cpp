@@ -89,7 +89,6 @@ struct CurlHttpClient::Transfer {
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_ERRORBUFFER, errorText);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_TIMEOUT_MS, std::max(1L, long(std::lround(request.timeoutSeconds * 1000.0))));
         set(CURLOPT_WRITEFUNCTION, &Transfer::onData);
         set(CURLOPT_WRITEDATA, static_cast<void*>(this));
