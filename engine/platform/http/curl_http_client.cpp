@@ -74,8 +74,19 @@ struct CurlHttpClient::Transfer {
             t->tooLarge = true;
             return 0;  // curl ends the transfer with a write error
         }
+        if (t->response.body.empty()) t->reserveForAnswer();
         t->response.body.append(data, bytes);
         return bytes;
+    }
+
+    // Room for the whole body at once when its length is known: growing a string of megabytes
+    // step by step copies it again and again, inside a frame.
+    void reserveForAnswer() {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            response.body.reserve(size_t(std::min<curl_off_t>(length, kMaxAnswerBytes)));
+        }
     }
 
     // False when curl refused an option; the request then fails without being sent.
@@ -143,7 +154,7 @@ void CurlHttpClient::failLater(HttpRequestId id, HttpCallback done, std::string 
     pending_.push(id, [done = std::move(done), error = std::move(error)] {
         HttpResponse answer;
         answer.error = error;
-        done(answer);
+        done(std::move(answer));
     });
 }
 
@@ -195,8 +206,9 @@ void CurlHttpClient::collectFinished() {
         auto* t = static_cast<Transfer*>(self);
         t->finish(message->data.result);
         const HttpRequestId id = t->id;
-        pending_.push(
-            id, [done = std::move(t->done), answer = std::move(t->response)] { done(answer); });
+        pending_.push(id, [done = std::move(t->done), answer = std::move(t->response)]() mutable {
+            done(std::move(answer));
+        });
         transfers_.erase(id);
     }
 }
