@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -54,19 +56,37 @@ void FrameWhileUploadsHang(benchmark::State& state) {
 }
 BENCHMARK(FrameWhileUploadsHang)->Arg(1)->Arg(16)->Iterations(2500)->Unit(benchmark::kMicrosecond);
 
-// The leaderboard read: "ff_highscore" with 100,000 players, served whole, read by the game's
-// database client in a frame loop. The answer is parsed in the frame it lands in; the whole
-// read (answer plus parse) has a budget of 300 ms.
-void LeaderboardOf100000Players(benchmark::State& state) {
-    nlohmann::json board = nlohmann::json::object();
-    for (int i = 0; i < 100000; ++i) {
-        const std::string uid = "user" + std::to_string(i);
-        board[uid] = {{"userID", uid},
-                      {"username", "Player " + std::to_string(i)},
-                      {"highscore", (i * 7919) % 100000},
-                      {"postData", i % 3 != 0}};
+// The leaderboard read: "ff_highscore" with 100,000 (and, to see how it grows, 1,000,000)
+// players, served whole, read by the game's database client in a frame loop. The body is parsed
+// away from the frames; the whole read (answer plus parse) of 100,000 has a budget of 300 ms.
+double msSince(Clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+// The time this thread has run: a frame's own cost, without the time a busy machine gave
+// to others.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+std::string leaderboard(int players) {
+    std::string body = "{";
+    char record[160];
+    for (int i = 0; i < players; ++i) {
+        std::snprintf(record, sizeof record,
+                      R"(%s"user%d":{"userID":"user%d","username":"Player %d","highscore":%d,)"
+                      R"("postData":%s})",
+                      i ? "," : "", i, i, i, (i * 7919) % 100000, i % 3 ? "true" : "false");
+        body += record;
     }
-    const std::string body = board.dump();
+    return body + "}";
+}
+
+void LeaderboardRead(benchmark::State& state) {
+    const int players = int(state.range(0));
+    const std::string body = leaderboard(players);
     eng::testing::HttpServer server;
     server.routes.Get("/ff_highscore.json", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(body, "application/json");
@@ -80,30 +100,33 @@ void LeaderboardOf100000Players(benchmark::State& state) {
     db.setRoot(server.url());
     db.setAuthToken("token");
 
-    double longestFrame = 0, total = 0;
+    double longestFrame = 0, longestCpu = 0, slowest = 0;
     for (auto _ : state) {
-        size_t players = 0;
+        size_t read = 0;
         const auto start = Clock::now();
         db.readOnce({"ff_highscore"}, [&](const svc::Result<nlohmann::json>& r) {
-            players = r.completed() ? r.value.size() : 0;
+            read = r.completed() ? r.value.size() : 1;
         });
-        while (players == 0) {
+        while (read == 0) {
             http.waitForActivity(0.001);  // the rest of a frame
             const auto begin = Clock::now();
+            const double cpuBegin = threadCpuMs();
             engine.frame(1.0 / 30);
-            const double ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-            longestFrame = std::max(longestFrame, ms);
+            longestFrame = std::max(longestFrame, msSince(begin));
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuBegin);
         }
-        total = std::max(total,
-                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        slowest = std::max(slowest, msSince(start));
+        if (read != size_t(players)) state.SkipWithError("the read failed");
     }
     state.counters["body_mb"] = double(body.size()) / 1e6;
-    state.counters["slowest_read_ms"] = total;
-    state.counters["budget_read_ms"] = 300;
+    state.counters["slowest_read_ms"] = slowest;
+    if (players == 100000) state.counters["budget_read_ms"] = 300;
     state.counters["longest_frame_ms"] = longestFrame;
+    state.counters["longest_frame_cpu_ms"] = longestCpu;
+    state.counters["budget_frame_ms"] = 3;
 }
-BENCHMARK(LeaderboardOf100000Players)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaderboardRead)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaderboardRead)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

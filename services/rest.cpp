@@ -128,25 +128,25 @@ struct Requests::Parse {
 };
 
 void Requests::sendJson(Call call, Callback<json> done) {
-    exchange(std::move(call),
-             [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
-                 if (answer.body.size() <= kParseInFrameBytes || !failureOf(answer, call).empty()) {
-                     return done(jsonResultOf(answer, call));
-                 }
-                 auto parse = std::make_shared<Parse>();
-                 parse->body = std::move(answer.body);
-                 try {
-                     std::thread([parse] {
-                         parse->value = json::parse(parse->body, nullptr, false);
-                         parse->body = {};
-                         parse->ready.store(true, std::memory_order_release);
-                     }).detach();
-                 } catch (const std::system_error&) {  // no thread to be had: parse here after all
-                     answer.body = std::move(parse->body);
-                     return done(jsonResultOf(answer, call));
-                 }
-                 whenParsed(std::move(parse), call.what, done);
-             });
+    exchange(std::move(call), [this, done = std::move(done)](eng::HttpResponse answer,
+                                                             const Call& call) {
+        if (answer.body.size() <= kParseInFrameBytes || !failureOf(answer, call).empty()) {
+            return done(jsonResultOf(answer, call));
+        }
+        auto parse = std::make_shared<Parse>();
+        parse->body = std::move(answer.body);
+        try {
+            std::thread([parse] {
+                parse->value = json::parse(parse->body, nullptr, false);
+                std::string().swap(parse->body);  // its memory goes back here, not in a frame
+                parse->ready.store(true, std::memory_order_release);
+            }).detach();
+        } catch (const std::system_error&) {  // no thread to be had: parse here after all
+            answer.body = std::move(parse->body);
+            return done(jsonResultOf(answer, call));
+        }
+        whenParsed(std::move(parse), call.what, done);
+    });
 }
 
 void Requests::whenParsed(std::shared_ptr<Parse> parse, std::string what, Callback<json> done) {
