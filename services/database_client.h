@@ -27,8 +27,7 @@ class DatabaseClient {
     // connection error, an HTTP error status or a body that is not JSON.
     virtual void readOnce(const NodePath& path, Callback<nlohmann::json> done) = 0;
     // Replaces the node with one value.
-    virtual void setValue(const NodePath& path, const nlohmann::json& value,
-                          Callback<Nothing> done) = 0;
+    virtual void setValue(const NodePath& path, const nlohmann::json& value, Callback<Nothing> done) = 0;
     // The game's upload: PUT `body` (UTF-8 JSON) to {root}{path}.json?auth={idToken}.
     // Completed when the request finished without a connection error and without an HTTP
     // error status; a request that takes longer than `timeoutSeconds` fails.
