@@ -25,10 +25,15 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# The sanitizer build and its tests, then every fuzz target for FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 20
 check: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
 format:
-	find engine app content game services cloud tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find engine app content game services cloud tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
