@@ -41,7 +41,7 @@ eng::AnimationClip showOnly(std::initializer_list<const char*> children, const c
 // "trigger" plays a little pulse when coins are added.
 eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::GameManager& gm) {
     eng::GameObject* box = widget(scene, "mainCoinsContainer", canvas, {330, 860}, {360, 110});
-    image(scene, "coin", box, {-120, 0}, {90, 90}, "fruit_yellow");
+    image(scene, "coin", box, {-120, 0}, {90, 90}, "coin");
     gm.mainCoinsTextStroke = label(scene, "mainCoinsTextStroke", box, {43, -3}, {220, 100}, "0", 64,
                                    eng::TextAlignment::Left, kInk);
     gm.mainCoinsText = label(scene, "mainCoinsText", box, {40, 0}, {220, 100}, "0", 64,

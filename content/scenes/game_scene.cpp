@@ -38,6 +38,7 @@ namespace content {
 namespace {
 
 const eng::Color kWhite{1, 1, 1, 1};
+const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
 
 // Submit (Return, Space, the pad's A) presses the start prompt it sits on, as a tap does.
 struct PromptKeys : eng::Component {
@@ -284,8 +285,9 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->item = item;
     ic->itemImg = image(scene, "picture", o, {0, 8}, {120, 120}, art)->getComponent<eng::Image>();
     ic->color = {1, 1, 1, 1};
-    ic->itemStroke = label(scene, "countStroke", o, {52, -52}, {90, 70}, "0", 48, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
-    ic->itemCounter = label(scene, "count", o, {50, -50}, {90, 70}, "0", 48, eng::TextAlignment::Center, {1, 1, 1, 1});
+    image(scene, "badge", o, {58, 58}, {72, 72}, "count_badge");
+    ic->itemStroke = label(scene, "countStroke", o, {60, 56}, {72, 72}, "0", 44, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    ic->itemCounter = label(scene, "count", o, {58, 58}, {72, 72}, "0", 44, eng::TextAlignment::Center, {1, 1, 1, 1});
     if (gm) ic->audioControl = gm->_audio;
     o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
     auto* a = o->addComponent<eng::Animator>();
@@ -360,7 +362,7 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     level->scoreContainer = scoreBox;
     level->finalScorePos = widget(scene, "finalScorePos", canvas, {0, 450}, {600, 120});
     level->score = label(scene, "score", scoreBox, {0, 0}, {600, 120}, "0", 96,
-                         eng::TextAlignment::Center, kWhite);
+                         eng::TextAlignment::Center, kInk);
     if (mode == game::LevelMode::VivureVorira) level->gauge = damageGauge(scene, canvas, *level);
 
     itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -230, gm);
@@ -376,6 +378,13 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     }
     level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "Good luck next time!");
     level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "حظا أوفر في المرة القادمة!");
+    for (bool arabic : {false, true}) {  // between the result banners and retry and quit
+        eng::GameObject* o = image(scene, arabic ? "arGameOver" : "enGameOver", canvas, {0, -10}, {600, 140}, "panel");
+        label(scene, "text", o, {0, 0}, {600, 130}, arabic ? "انتهت اللعبة" : "Game over", 80,
+              eng::TextAlignment::Center, kInk);
+        o->setActive(false);
+        (arabic ? level->arGameOver : level->enGameOver) = o;
+    }
     level->enExcellent = banner(scene, "enExcellent", canvas, "Excellent!");
     level->arExcellent = banner(scene, "arExcellent", canvas, "ممتاز!");
 

@@ -25,8 +25,8 @@ namespace content {
 
 namespace {
 
-const eng::Color kWhite{1, 1, 1, 1};
 const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
+const eng::Color kHeading{0.48f, 0.24f, 0.04f, 1};  // warm and dark enough for the pale sky
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void buildDifficultyScreen(eng::Scene& scene) {
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();
     image(scene, "sky", fullScreen(scene, "backdrop", canvas), {0, 0}, {1080, 1920}, "background");
-    label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110, eng::TextAlignment::Center, kWhite);
+    label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110, eng::TextAlignment::Center, kHeading);
     eng::GameObject* card = image(scene, "card", canvas, {0, 120}, {820, 520}, "panel");
     // the card bumps each time the difficulty changes
     auto* bump = card->addComponent<eng::Animator>();

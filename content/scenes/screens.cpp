@@ -23,8 +23,8 @@ namespace {
 
 using Hooks = game::ImplementFuncOnAnimation;
 using Buttons = game::IndependentButton;
-const eng::Color kWhite{1, 1, 1, 1};
 const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
+const eng::Color kHeading{0.48f, 0.24f, 0.04f, 1};  // warm and dark enough for the pale sky
 
 // What every screen holds: its level controller, the scene controller, a canvas with the sky,
 // and an event system whose selection starts on `first`.
@@ -70,10 +70,10 @@ void onClick(eng::Button* b, void (C::*handler)()) {
 eng::GameObject* title(Screen& s, const char* en, const char* ar, float y) {
     eng::GameObject* box = widget(s.scene, "heading", s.canvas, {0, y}, {980, 200});
     s.level->enTextsObjects.push_back(
-        &label(s.scene, "enHeading", box, {0, 0}, {980, 200}, en, 110, eng::TextAlignment::Center, kWhite)
+        &label(s.scene, "enHeading", box, {0, 0}, {980, 200}, en, 110, eng::TextAlignment::Center, kHeading)
              ->gameObject());
     s.level->arTextsObjects.push_back(
-        &label(s.scene, "arHeading", box, {0, 0}, {980, 200}, ar, 110, eng::TextAlignment::Center, kWhite)
+        &label(s.scene, "arHeading", box, {0, 0}, {980, 200}, ar, 110, eng::TextAlignment::Center, kHeading)
              ->gameObject());
     return box;
 }
@@ -100,7 +100,7 @@ void buildTitleScreen(eng::Scene& scene) {
 
     // the start button sits on child 1 of its animated holder
     eng::GameObject* holder = widget(scene, "startBtn", s.canvas, {0, -120}, {640, 200});
-    image(scene, "glow", holder, {0, 0}, {640, 200}, "", {1, 0.9f, 0.4f, 0.35f});
+    image(scene, "glow", holder, {0, 0}, {640, 200}, "glow", {1, 0.9f, 0.4f, 0.55f});
     eng::Button* start = button(s, "start", holder, {0, 0}, "Play", {600, 180});
     onClick(start, &Buttons::StartGame);
     auto* pulse = holder->addComponent<eng::Animator>();
@@ -185,8 +185,8 @@ void buildPauseScreen(eng::Scene& scene) {
     canvas->addComponent<eng::Canvas>()->sortOrder = 60;
     eng::GameObject* veil = fullScreen(scene, "veil", canvas);
     veil->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});
-    image(scene, "card", canvas, {0, 0}, {800, 900}, "panel");
-    label(scene, "paused", canvas, {0, 330}, {700, 140}, "Paused", 96);
+    image(scene, "card", canvas, {0, -20}, {800, 1000}, "panel_tall");
+    label(scene, "paused", canvas, {0, 320}, {700, 140}, "Paused", 96);
     Screen s{scene, nullptr, canvas};
     // each button first plays its press, in real time since the game stands still, and the
     // press ends in the step itself
@@ -232,7 +232,7 @@ Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::Scen
                    void (game::SceneController::*home)()) {
     Screen s = screen(scene, kind);
     title(s, en, ar, 600);
-    label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kWhite);
+    label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kInk);
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -600}, "Back", {400, 130});
     back->onClick.add(eng::bind(*s.controller, home));
     s.events->onCancel.add(eng::bind(*s.controller, home));

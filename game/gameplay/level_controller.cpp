@@ -83,6 +83,9 @@ void LevelController::update() {
     // a lost game keeps its pose and its best-score update going every frame
     if (gm->failed)
         if (PlayerController* player = PlayerController::instance.get()) player->Lost();
+    const bool over = sceneType == SceneType::GAMESCENE && (gm->failed || gm->finish);
+    show(arGameOver, over && gm->language == kArabic);
+    show(enGameOver, over && gm->language != kArabic);
     if (gm->failed || gm->finish) buttonActivation();
 }
 

@@ -36,6 +36,9 @@ public:
     eng::Ref<eng::GameObject> arNewRecord, enNewRecord;
     eng::Ref<eng::GameObject> arWishingLuckTitle, enWishingLuckTitle;
     eng::Ref<eng::GameObject> arExcellent, enExcellent;
+    // "Game over" in each language: up from the frame a game ends until the screen goes, so
+    // the wait for the banners and for retry and quit reads as the end of the game.
+    eng::Ref<eng::GameObject> arGameOver, enGameOver;
     // The score display and the place it moves to when a Zureza Zozezi game fails.
     eng::Ref<eng::GameObject> scoreContainer, finalScorePos;
     std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;

@@ -47,6 +47,9 @@ TEST_P(ZurezaZozeziSequence, BannerCoinsAndRetryFollowTheirWaits) {
     buildGame(LevelMode::VivureVorira, 2);
     gm->ff_highscore = c.best;
     failWith(c.score);
+    frames();  // the end reads as such at once, in the language of the game
+    EXPECT_TRUE(level->arGameOver->activeSelf());
+    EXPECT_FALSE(level->enGameOver->activeSelf());
     const int settled = framesUntilSettled();
     EXPECT_NEAR(settled, c.settledAt * kSecond, 2);
     auto& recordBanner = level->arNewRecord;

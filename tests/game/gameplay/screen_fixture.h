@@ -56,7 +56,8 @@ struct ScreenTest : ::testing::Test {
             for (auto* o : {&level->retryBtn, &level->quitBtn, &level->arNewRecord,
                             &level->enNewRecord, &level->arWishingLuckTitle,
                             &level->enWishingLuckTitle, &level->arExcellent, &level->enExcellent,
-                            &level->arMenuObject, &level->enMenuObject})
+                            &level->arMenuObject, &level->enMenuObject, &level->arGameOver,
+                            &level->enGameOver})
                 *o = s.create("widget");
             level->arTextsObjects.push_back(s.create("arText"));
             level->enTextsObjects.push_back(s.create("enText"));
