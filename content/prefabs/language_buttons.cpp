@@ -52,7 +52,7 @@ void markNetworkOption(eng::GameObject& option) {
 // A settings message that follows the language's side.
 game::RTLTextMeshOptions* message(eng::Scene& scene, const char* name, eng::GameObject* canvas, float y,
                                   const char* key, const char* text) {
-    eng::TextLabel* l = localized(label(scene, name, canvas, {0, y}, {920, 80}, text, 40, eng::TextAlignment::Left, kWhite), key);
+    eng::TextLabel* l = localized(label(scene, name, canvas, {0, y}, {960, 90}, text, 34, eng::TextAlignment::Left, kWhite), key);
     auto* options = l->gameObject().getComponent<game::RTLTextMeshOptions>();
     options->centerlizedText = false;
     return options;
@@ -80,13 +80,13 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
     languages->textEnableColor = kWhite;
     languages->textDisableColor = {0.45f, 0.25f, 0.05f, 1};
 
-    languages->playerInfoMessage = message(scene, "playerInfoMessage", canvas, -280, "settings.playerInfo",
+    languages->playerInfoMessage = message(scene, "playerInfoMessage", canvas, -265, "settings.playerInfo",
                                            "Your coins and items are kept on this computer.");
-    languages->NetworkMessage = message(scene, "NetworkMessage", canvas, -360, "settings.network",
+    languages->NetworkMessage = message(scene, "NetworkMessage", canvas, -355, "settings.network",
                                         "Online features work once network features are on.");
 
     // the Apple sign-in screen is an online feature like the others
-    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -470}, {620, 110}, "button", "Sign in with Apple", 48);
+    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {620, 110}, "button", "Sign in with Apple", 48);
     localized(apple, "apple.signIn");
     apple->gameObject().addComponent<game::ImplementFuncOnAnimation>();
     apple->onClick.add([hooks = eng::Ref(apple->gameObject().getComponent<game::ImplementFuncOnAnimation>())] {

@@ -16,6 +16,7 @@
 #include "engine/ui/input_module.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
+#include "game/online/main_menu.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
@@ -398,6 +399,40 @@ void buildShopScreen(eng::Scene& scene) {
             controller->ShopToHomeScreen();
     });
     select(slotButtons.front(), s);
+}
+
+// The Apple sign-in screen: a status line, the login panel (the sign-in button, or a message
+// with a spinning fruit while it works) and the account panel once signed in.
+void buildAppleSignInScreen(eng::Scene& scene) {
+    Screen s = screen(scene, game::SceneType::NONE);
+    title(s, "apple.title", "Apple account", 700);
+    auto* menu = scene.create("MainMenu")->addComponent<game::MainMenu>();
+    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center, kWhite);
+
+    eng::GameObject* login = widget(scene, "LoginMenu", s.canvas, {0, 100}, {960, 600});
+    eng::Button* signIn = button(s, "signInBtn", login, {0, 120}, "Sign in with Apple", {720, 150});
+    localized(signIn, "apple.signIn");
+    signIn->onClick.add(eng::bind(menu->gameObject(), &game::MainMenu::SignInWithAppleButtonPressed));
+    eng::GameObject* loading = widget(scene, "loadingMessage", login, {0, -80}, {960, 120});
+    menu->LoginMenu = {login, signIn, loading,
+                       label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kWhite),
+                       image(scene, "loadingIcon", login, {0, -240}, {120, 120}, "fruit_yellow")};
+
+    eng::GameObject* account = image(scene, "GameMenu", s.canvas, {0, 100}, {900, 500}, "panel");
+    localized(label(scene, "signedIn", account, {0, 120}, {820, 110}, "Signed in with Apple", 60, eng::TextAlignment::Center, kInk),
+              "apple.signedIn");
+    localized(label(scene, "userIdCaption", account, {0, 10}, {820, 80}, "Apple user id", 44, eng::TextAlignment::Center, kInk),
+              "apple.userId");
+    menu->GameMenu.parent = account;
+    menu->GameMenu.appleUserIdText = label(scene, "appleUserId", account, {0, -90}, {820, 90}, "", 44,
+                                           eng::TextAlignment::Center, kInk);
+    account->setActive(false);
+
+    eng::Button* back = button(s, "backBtn", s.canvas, {0, -700}, "Back", {400, 130});
+    localized(back, "common.back");
+    back->onClick.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
+    s.events->onCancel.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
+    select(back, s);
 }
 
 void buildAgreementScreen(eng::Scene& scene) {
