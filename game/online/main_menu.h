@@ -25,6 +25,10 @@ namespace game {
 class MainMenu : public eng::Component {
   public:
     static constexpr const char* AppleUserIdKey = "AppleUserId";
+    // The string-table keys of the messages the screen shows (English wording without a table).
+    static constexpr const char* kMessageKeys[] = {"apple.started",  "apple.unsupported",   "apple.checking",
+                                                   "apple.quickLogin", "apple.signingIn", "apple.authCanceled",
+                                                   "apple.authError"};
 
     // The login panel: its parent, the sign-in button, a loading message and a spinning icon.
     struct LoginMenuPanel {
