@@ -86,7 +86,7 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
                                         "Online features work once network features are on.");
 
     // the Apple sign-in screen is an online feature like the others
-    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {620, 110}, "button", "Sign in with Apple", 48);
+    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {820, 110}, "button", "Sign in with Apple", 44);
     localized(apple, "apple.signIn");
     apple->gameObject().addComponent<game::ImplementFuncOnAnimation>();
     apple->onClick.add([hooks = eng::Ref(apple->gameObject().getComponent<game::ImplementFuncOnAnimation>())] {

@@ -356,7 +356,7 @@ void buildShopScreen(eng::Scene& scene) {
     back->onClick.add(eng::bind(*s.controller, &game::SceneController::ShopToHomeScreen));
 
     // the item panel: picture, name, description, price and the two answers
-    eng::GameObject* panel = widget(scene, "itemPanel", s.canvas, {0, -20}, {1080, 1920});
+    eng::GameObject* panel = widget(scene, "itemPanel", s.canvas, {0, 0}, {1080, 1920});
     fullScreen(scene, "veil", panel)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.55f});
     eng::GameObject* card = image(scene, "card", panel, {0, 0}, {900, 1100}, "panel");
     shop->icon = image(scene, "icon", card, {0, 330}, {280, 280}, "item1")->getComponent<eng::Image>();
@@ -444,12 +444,12 @@ void buildAgreementScreen(eng::Scene& scene) {
                     "Play online? Your best score goes on the leaderboard and your items are kept safe.", 52),
               "agreement.question");
     Screen s{scene, nullptr, canvas};
-    eng::Button* yes = button(s, "acceptBtn", canvas, {0, -160}, "Yes, play online");
+    eng::Button* yes = button(s, "acceptBtn", canvas, {0, -160}, "Yes, play online", {760, 150});
     localized(yes, "agreement.accept");
     yes->gameObject().setTag("Untagged");  // stays usable while the screens underneath are not
     onClick(yes, &Buttons::AgreementButton);
     yes->gameObject().getComponent<Buttons>()->agree = true;
-    eng::Button* no = button(s, "declineBtn", canvas, {0, -360}, "Not now");
+    eng::Button* no = button(s, "declineBtn", canvas, {0, -360}, "Not now", {760, 150});
     localized(no, "agreement.decline");
     no->gameObject().setTag("Untagged");
     onClick(no, &Buttons::AgreementButton);
