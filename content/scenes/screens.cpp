@@ -288,21 +288,25 @@ eng::Animator* popOver(eng::GameObject* o, std::initializer_list<std::pair<const
     return a;
 }
 
-// The item panel pops up on "item_appear" and shrinks away on "item_disappear", which also
-// puts its object away.
+// The item panel pops up on "item_appear" and shrinks away on "item_disappear"; closed, its
+// veil and card are put away.
 eng::Animator* itemPanelMotion(eng::GameObject* panel) {
     auto* a = panel->addComponent<eng::Animator>();
-    eng::AnimationClip appear(0.25, false), disappear(0.2, false);
+    eng::AnimationClip closed(0.1, false), appear(0.25, false), disappear(0.2, false);
+    for (const char* part : {"veil", "card"}) {
+        closed.track(part).active(0, false);
+        appear.track(part).active(0, true);
+    }
     appear.track().scale(0, {0.6f, 0.6f}).scale(0.15, {1.05f, 1.05f}).scale(0.25, {1, 1});
     disappear.track().scale(0, {1, 1}).scale(0.2, {0.6f, 0.6f});
-    disappear.addEvent(0.2, &Hooks::DisableObject, "DisableObject");
     a->addTrigger("item_appear");
     a->addTrigger("item_disappear");
+    a->addState("closed", closed);  // until the first "item_appear"
     a->addState("appear", appear);
     a->addState("disappear", disappear);
     a->addTransition({.to = "appear", .when = {{"item_appear"}}});
     a->addTransition({.to = "disappear", .when = {{"item_disappear"}}});
-    panel->addComponent<Hooks>();
+    a->addTransition({.from = "disappear", .to = "closed", .hasExitTime = true});
     return a;
 }
 
@@ -371,6 +375,10 @@ void buildShopScreen(eng::Scene& scene) {
     eng::Button* close = button(s, "closeBtn", card, {200, -420}, "Close", {360, 140});
     localized(close, "shop.close");
     close->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::HideItemPanel));
+    // the selection goes back to the slot the panel showed
+    close->onClick.add([shop = eng::Ref(shop), events = eng::Ref(s.events)] {
+        if (shop && shop->slot && events) events->setSelected(shop->slot->button.get());
+    });
     shop->Panel = itemPanelMotion(panel);
 
     // the two refusals, over everything
@@ -393,7 +401,7 @@ void buildShopScreen(eng::Scene& scene) {
         });
     // Escape closes the panel, or leaves the shop
     s.events->onCancel.add([shop = eng::Ref(shop), controller = eng::Ref(s.controller->getComponent<game::SceneController>())] {
-        if (shop && shop->Panel && shop->Panel->gameObject().activeSelf())
+        if (shop && shop->Panel && shop->Panel->currentState() == "appear")
             shop->HideItemPanel();
         else if (controller)
             controller->ShopToHomeScreen();
