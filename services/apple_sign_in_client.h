@@ -42,11 +42,14 @@ class AppleSignInClient {
     // Called with a text when Apple reports the credentials revoked.
     virtual void setCredentialsRevokedCallback(std::function<void(const std::string&)> revoked) = 0;
     virtual void getCredentialState(const std::string& userId,
-                                    std::function<void(AppleCredentialState)> onSuccess, OnError onError) = 0;
+                                    std::function<void(AppleCredentialState)> onSuccess,
+                                    OnError onError) = 0;
     // Signs in without asking, when the device already holds a credential.
-    virtual void quickLogin(std::function<void(const AppleCredential&)> onSuccess, OnError onError) = 0;
+    virtual void quickLogin(std::function<void(const AppleCredential&)> onSuccess,
+                            OnError onError) = 0;
     virtual void loginWithAppleId(const AppleLoginOptions& options,
-                                  std::function<void(const AppleCredential&)> onSuccess, OnError onError) = 0;
+                                  std::function<void(const AppleCredential&)> onSuccess,
+                                  OnError onError) = 0;
 };
 
 // Whether this device has Apple sign-in, and its client where it does.

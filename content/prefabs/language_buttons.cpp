@@ -50,9 +50,11 @@ void markNetworkOption(eng::GameObject& option) {
 }
 
 // A settings message that follows the language's side.
-game::RTLTextMeshOptions* message(eng::Scene& scene, const char* name, eng::GameObject* canvas, float y,
-                                  const char* key, const char* text) {
-    eng::TextLabel* l = localized(label(scene, name, canvas, {0, y}, {960, 90}, text, 34, eng::TextAlignment::Left, kWhite), key);
+game::RTLTextMeshOptions* message(eng::Scene& scene, const char* name, eng::GameObject* canvas,
+                                  float y, const char* key, const char* text) {
+    eng::TextLabel* l = localized(
+        label(scene, name, canvas, {0, y}, {960, 90}, text, 34, eng::TextAlignment::Left, kWhite),
+        key);
     auto* options = l->gameObject().getComponent<game::RTLTextMeshOptions>();
     options->centerlizedText = false;
     return options;
@@ -65,14 +67,17 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
     // the caption stands on the reading side: left in English, right in Arabic
     languages->enText = widget(scene, "enText", canvas, {-250, -40}, {0, 0});
     languages->arText = widget(scene, "arText", canvas, {250, -40}, {0, 0});
-    eng::TextLabel* caption = localized(
-        label(scene, "languageCaption", canvas, {-250, -40}, {420, 100}, "Language", 60, eng::TextAlignment::Center, kWhite),
-        "settings.language");
+    eng::TextLabel* caption =
+        localized(label(scene, "languageCaption", canvas, {-250, -40}, {420, 100}, "Language", 60,
+                        eng::TextAlignment::Center, kWhite),
+                  "settings.language");
     languages->transforms.push_back(&caption->gameObject());
 
     // each language's button carries its own name, in its own script
-    eng::Button* en = button(scene, "enButton", canvas, {-250, -160}, {420, 120}, "button", "English", 56);
-    eng::Button* ar = button(scene, "arButton", canvas, {250, -160}, {420, 120}, "button", "العربية", 56);
+    eng::Button* en =
+        button(scene, "enButton", canvas, {-250, -160}, {420, 120}, "button", "English", 56);
+    eng::Button* ar =
+        button(scene, "arButton", canvas, {250, -160}, {420, 120}, "button", "العربية", 56);
     en->onClick.add(eng::bind(languages->gameObject(), &game::LanguageButton::SelectEn));
     ar->onClick.add(eng::bind(languages->gameObject(), &game::LanguageButton::SelectAr));
     languages->enButton = en;
@@ -80,18 +85,21 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
     languages->textEnableColor = kWhite;
     languages->textDisableColor = {0.45f, 0.25f, 0.05f, 1};
 
-    languages->playerInfoMessage = message(scene, "playerInfoMessage", canvas, -265, "settings.playerInfo",
-                                           "Your coins and items are kept on this computer.");
+    languages->playerInfoMessage =
+        message(scene, "playerInfoMessage", canvas, -265, "settings.playerInfo",
+                "Your coins and items are kept on this computer.");
     languages->NetworkMessage = message(scene, "NetworkMessage", canvas, -355, "settings.network",
                                         "Online features work once network features are on.");
 
     // the Apple sign-in screen is an online feature like the others
-    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {820, 110}, "button", "Sign in with Apple", 44);
+    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {820, 110}, "button",
+                                "Sign in with Apple", 44);
     localized(apple, "apple.signIn");
     apple->gameObject().addComponent<game::ImplementFuncOnAnimation>();
-    apple->onClick.add([hooks = eng::Ref(apple->gameObject().getComponent<game::ImplementFuncOnAnimation>())] {
-        if (hooks) hooks->LoadCertainScene(kAppleSignInScreen);
-    });
+    apple->onClick.add(
+        [hooks = eng::Ref(apple->gameObject().getComponent<game::ImplementFuncOnAnimation>())] {
+            if (hooks) hooks->LoadCertainScene(kAppleSignInScreen);
+        });
     markNetworkOptions(scene, {"appleSignInBtn", "networkButton", "postButton"});
 }
 

@@ -15,14 +15,15 @@ const game::Item& yumblerFruitItem() {
 }
 
 const game::Item& cruncherFruitItem() {
-    static const game::Item item{game::ItemType::CRUNCHER_FRUIT,
-                                 "Doredero fruit",
-                                 "ثمرة دوريديرو",
-                                 "Turns you into the Doredero for 20 seconds: it eats rocks and bombs for points.",
-                                 "تحوّلك إلى دوريديرو مدة ٢٠ ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
-                                 "doredero",
-                                 3,
-                                 1};
+    static const game::Item item{
+        game::ItemType::CRUNCHER_FRUIT,
+        "Doredero fruit",
+        "ثمرة دوريديرو",
+        "Turns you into the Doredero for 20 seconds: it eats rocks and bombs for points.",
+        "تحوّلك إلى دوريديرو مدة ٢٠ ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
+        "doredero",
+        3,
+        1};
     return item;
 }
 

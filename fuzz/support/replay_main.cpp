@@ -18,9 +18,14 @@ int main(int argc, char** argv) {
             for (int edits = 1 + int(random() % 4); edits > 0 && !input.empty(); --edits) {
                 const size_t at = random() % input.size();
                 switch (random() % 3) {
-                    case 0: input[at] = char(random()); break;
-                    case 1: input.erase(at, 1 + random() % 8); break;
-                    default: input.insert(at, input.substr(random() % input.size(), 1 + random() % 16));
+                    case 0:
+                        input[at] = char(random());
+                        break;
+                    case 1:
+                        input.erase(at, 1 + random() % 8);
+                        break;
+                    default:
+                        input.insert(at, input.substr(random() % input.size(), 1 + random() % 16));
                 }
             }
             if (round == 0) input = seed;

@@ -25,8 +25,12 @@ void LanguageButton::start() {
     select(gm && gm->language == kArabic);
 }
 
-void LanguageButton::SelectAr() { select(true); }
-void LanguageButton::SelectEn() { select(false); }
+void LanguageButton::SelectAr() {
+    select(true);
+}
+void LanguageButton::SelectEn() {
+    select(false);
+}
 
 void LanguageButton::select(bool arabic) {
     if (LocalizationManager* m = LocalizationManager::instance.get())

@@ -62,13 +62,15 @@ LocalizationRead readLocalization(std::string_view text) {
         const auto value = entry.is_object() ? entry.find("value") : entry.end();
         if (!entry.is_object() || key == entry.end() || value == entry.end() || !key->is_string() ||
             !value->is_string()) {
-            problems.add("entry " + std::to_string(i) + " is not a pair of a string key and a string value");
+            problems.add("entry " + std::to_string(i) +
+                         " is not a pair of a string key and a string value");
             continue;
         }
         const std::string& k = key->get_ref<const std::string&>();
         if (seen.contains(k)) {
             problems.add(k.size() <= 40 ? "key \"" + k + "\" is repeated; its first value is kept"
-                                        : "entry " + std::to_string(i) + " repeats a key; its first value is kept");
+                                        : "entry " + std::to_string(i) +
+                                              " repeats a key; its first value is kept");
             continue;
         }
         read.data.items.push_back({k, value->get<std::string>()});

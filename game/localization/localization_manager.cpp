@@ -22,7 +22,9 @@ void refresh(const std::vector<eng::Ref<LocalizedText>>& labels) {
 
 }  // namespace
 
-void LocalizationManager::awake() { eng::claimInstance(instance, this); }
+void LocalizationManager::awake() {
+    eng::claimInstance(instance, this);
+}
 
 void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
     localizedText.clear();
@@ -31,11 +33,13 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
     filePath = (std::filesystem::path(folder) / fileName).string();
     std::error_code ec;
     if (!std::filesystem::exists(filePath, ec)) {
-        eng::Log::error("Localization file " + filePath + " is missing; the texts stay as authored");
+        eng::Log::error("Localization file " + filePath +
+                        " is missing; the texts stay as authored");
     } else if (std::string why; const auto text = eng::readFile(filePath, &why)) {
         LocalizationRead read = readLocalization(*text);
         localizedText = localizationTable(read.data);
-        if (!read.problem.empty()) eng::Log::error("Localization file " + filePath + ": " + read.problem);
+        if (!read.problem.empty())
+            eng::Log::error("Localization file " + filePath + ": " + read.problem);
     } else {
         eng::Log::error("Localization file " + filePath + " cannot be read: " + why);
     }
@@ -55,7 +59,8 @@ const std::string* LocalizationManager::find(const std::string& key) const {
 
 eng::Routine LocalizationManager::UpdateTexts() {
     while (!isReady) co_await eng::waitFrame();
-    if (const LevelController* screen = LevelController::instance.get()) refresh(screen->loclizedTexts);
+    if (const LevelController* screen = LevelController::instance.get())
+        refresh(screen->loclizedTexts);
     refresh(loclizedTexts);
 }
 

@@ -18,7 +18,9 @@ void LocalizedText::awake() {
     if (textObject) authored_ = textObject->text();
 }
 
-void LocalizedText::start() { StartCoroutine(waitForTable()); }
+void LocalizedText::start() {
+    StartCoroutine(waitForTable());
+}
 
 eng::Routine LocalizedText::waitForTable() {
     while (!tableReady()) co_await eng::waitFrame();

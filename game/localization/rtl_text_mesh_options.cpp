@@ -23,7 +23,8 @@ bool arabic() {
 void modifyTree(eng::GameObject& o) {
     if (o.destroyed()) return;
     for (const auto& c : o.components())
-        if (auto* options = dynamic_cast<RTLTextMeshOptions*>(c.get()); options && options->enabled())
+        if (auto* options = dynamic_cast<RTLTextMeshOptions*>(c.get());
+            options && options->enabled())
             options->TextModify();
     for (const auto& child : o.children()) modifyTree(*child);
 }
@@ -35,7 +36,8 @@ void RTLTextMeshOptions::start() {
     TextModify();
     const GameManager* gm = GameManager::instance.get();
     const LevelController* screen = LevelController::instance.get();
-    if (relatedToNetwork && gm && !gm->allowToConnect && screen && screen->sceneType == SceneType::SETTING) {
+    if (relatedToNetwork && gm && !gm->allowToConnect && screen &&
+        screen->sceneType == SceneType::SETTING) {
         if (toggleButton) toggleButton->interactable = false;
         DisableContent();
     }
@@ -45,7 +47,8 @@ void RTLTextMeshOptions::TextModify() {
     eng::TextLabel* label = textObject.get();
     if (!label) return;
     const bool ar = arabic();
-    const float spacing = customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
+    const float spacing =
+        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
     label->setWordSpacing(spacing);
     if (centerlizedText)
         label->setAlignment(eng::TextAlignment::Center);

@@ -53,12 +53,15 @@ void ScoreText::start() {
     align(scoreTitle.get(), arabic ? eng::TextAlignment::Left : eng::TextAlignment::Right);
     align(scoresText.get(), arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left);
     const LevelController* screen = LevelController::instance.get();
-    if (eng::GameObject* mango = mangoIcon.get(); mango && screen && screen->mode() == LevelMode::VivarIzozi) {
+    if (eng::GameObject* mango = mangoIcon.get();
+        mango && screen && screen->mode() == LevelMode::VivarIzozi) {
         const float x = mango->transform().localScale.x;
         if (arabic ? x > 0 : x < 0) Flip(*mango);
     }
 }
 
-void ScoreText::Flip(eng::GameObject& obj) { obj.transform().localScale.x = -obj.transform().localScale.x; }
+void ScoreText::Flip(eng::GameObject& obj) {
+    obj.transform().localScale.x = -obj.transform().localScale.x;
+}
 
 }  // namespace game

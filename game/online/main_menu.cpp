@@ -1,8 +1,8 @@
 #include "game/online/main_menu.h"
 
 #include "engine/core/engine.h"
-#include "engine/core/show.h"
 #include "engine/core/log.h"
+#include "engine/core/show.h"
 #include "engine/platform/storage/settings_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text_label.h"
@@ -21,12 +21,15 @@ std::string localizedMessage(const char* key, const std::string& english) {
     return english;
 }
 
-std::string text(const std::vector<uint8_t>& utf8) { return {utf8.begin(), utf8.end()}; }
+std::string text(const std::vector<uint8_t>& utf8) {
+    return {utf8.begin(), utf8.end()};
+}
 
 }  // namespace
 
 void MainMenu::start() {
-    if (eng::GameObject* label = engine().find("DisplayText")) displayText = label->getComponent<eng::TextLabel>();
+    if (eng::GameObject* label = engine().find("DisplayText"))
+        displayText = label->getComponent<eng::TextLabel>();
     status("apple.started", "Started");
     if (platform && platform->isSupported()) _appleAuthManager = platform->createClient();
     InitializeLoginMenu();
@@ -35,10 +38,13 @@ void MainMenu::start() {
 void MainMenu::update() {
     if (_appleAuthManager) _appleAuthManager->update();
     if (eng::GameObject* icon = LoginMenu.loadingIcon.get())
-        icon->transform().localRotation -= float(360.0 * kIconTurnsPerSecond * engine().time().deltaTime());
+        icon->transform().localRotation -=
+            float(360.0 * kIconTurnsPerSecond * engine().time().deltaTime());
 }
 
-eng::SettingsStore* MainMenu::settings() const { return engine().platform().settings; }
+eng::SettingsStore* MainMenu::settings() const {
+    return engine().platform().settings;
+}
 
 void MainMenu::forgetUserId() {
     if (eng::SettingsStore* store = settings()) store->remove(AppleUserIdKey);
@@ -55,12 +61,13 @@ void MainMenu::InitializeLoginMenu() {
         SetupLoginMenuForUnsupportedPlatform();
         return;
     }
-    _appleAuthManager->setCredentialsRevokedCallback([self = eng::Ref(this)](const std::string& why) {
-        if (!self) return;
-        eng::Log::info("Received revoked callback " + why);
-        self->SetupLoginMenuForSignInWithApple();
-        self->forgetUserId();
-    });
+    _appleAuthManager->setCredentialsRevokedCallback(
+        [self = eng::Ref(this)](const std::string& why) {
+            if (!self) return;
+            eng::Log::info("Received revoked callback " + why);
+            self->SetupLoginMenuForSignInWithApple();
+            self->forgetUserId();
+        });
     const eng::SettingsStore* store = settings();
     if (store && store->has(AppleUserIdKey)) {
         SetupLoginMenuForCheckingCredentials();
@@ -71,7 +78,8 @@ void MainMenu::InitializeLoginMenu() {
     }
 }
 
-void MainMenu::loginPanel(bool buttonShown, bool buttonEnabled, const char* messageKey, const char* message) {
+void MainMenu::loginPanel(bool buttonShown, bool buttonEnabled, const char* messageKey,
+                          const char* message) {
     eng::show(LoginMenu.parent, true);
     eng::show(GameMenu.parent, false);
     if (eng::Button* b = LoginMenu.signInButton.get()) {
@@ -80,7 +88,8 @@ void MainMenu::loginPanel(bool buttonShown, bool buttonEnabled, const char* mess
     }
     eng::show(LoginMenu.loadingMessage, messageKey != nullptr);
     eng::show(LoginMenu.loadingIcon, buttonShown && messageKey != nullptr);  // only while it works
-    if (LoginMenu.loadingText) LoginMenu.loadingText->setText(messageKey ? localizedMessage(messageKey, message) : "");
+    if (LoginMenu.loadingText)
+        LoginMenu.loadingText->setText(messageKey ? localizedMessage(messageKey, message) : "");
 }
 
 void MainMenu::SetupLoginMenuForUnsupportedPlatform() {
@@ -95,9 +104,12 @@ void MainMenu::SetupLoginMenuForQuickLoginAttempt() {
 void MainMenu::SetupLoginMenuForAppleSignIn() {
     loginPanel(true, false, "apple.signingIn", "Signing In with Apple");
 }
-void MainMenu::SetupLoginMenuForSignInWithApple() { loginPanel(true, true, nullptr, ""); }
+void MainMenu::SetupLoginMenuForSignInWithApple() {
+    loginPanel(true, true, nullptr, "");
+}
 
-void MainMenu::SetupGameMenu(const std::string& appleUserId, const svc::AppleCredential* credential) {
+void MainMenu::SetupGameMenu(const std::string& appleUserId,
+                             const svc::AppleCredential* credential) {
     eng::show(LoginMenu.parent, false);
     eng::show(GameMenu.parent, true);
     GameMenu.appleUserId = appleUserId;
@@ -137,7 +149,8 @@ void MainMenu::AttemptQuickLogin() {
         [self = eng::Ref(this)](const svc::AppleCredential& credential) {
             if (!self) return;
             if (credential.isAppleIdCredential)
-                if (eng::SettingsStore* store = self->settings()) store->setString(AppleUserIdKey, credential.userId);
+                if (eng::SettingsStore* store = self->settings())
+                    store->setString(AppleUserIdKey, credential.userId);
             self->SetupGameMenu(credential.userId, &credential);
             if (credential.isAppleIdCredential) self->signInWithAuthService(credential);
         },
@@ -161,7 +174,8 @@ void MainMenu::SignInWithApple() {
             if (!self) return;
             self->signInWithAuthService(credential);
             self->status(nullptr, "Cred");
-            if (eng::SettingsStore* store = self->settings()) store->setString(AppleUserIdKey, credential.userId);
+            if (eng::SettingsStore* store = self->settings())
+                store->setString(AppleUserIdKey, credential.userId);
             self->SetupGameMenu(credential.userId, &credential);
         },
         [self = eng::Ref(this)](const std::string& error) {
@@ -180,22 +194,24 @@ void MainMenu::signInWithAuthService(const svc::AppleCredential& credential) {
     const std::string accessToken = text(credential.authorizationCode);
     status(nullptr, "3");
     if (!authService) return;
-    authService->signInWithApple(idToken, accessToken, [self = eng::Ref(this)](const svc::Result<svc::AuthUser>& r) {
-        if (!self) return;
-        if (r.canceled()) {
-            eng::Log::error("SignInOnClick was canceled.");
-            self->status("apple.authCanceled", "Firebase Canceled");
-        } else if (r.faulted()) {
-            eng::Log::error("SignInOnClick encountered an error: " + r.error);
-            self->status("apple.authError", "Firebase Error");
-        } else {
-            const svc::AuthUser& user = r.value;
-            eng::Log::info("SignInOnClick: User signed in successfully: " + user.displayName + " (" + user.userId + ")");
-            const std::string shown = "User1: " + user.displayName + " , ID1: " + user.userId;
-            eng::Log::info(shown);
-            self->status(nullptr, shown);
-        }
-    });
+    authService->signInWithApple(
+        idToken, accessToken, [self = eng::Ref(this)](const svc::Result<svc::AuthUser>& r) {
+            if (!self) return;
+            if (r.canceled()) {
+                eng::Log::error("SignInOnClick was canceled.");
+                self->status("apple.authCanceled", "Firebase Canceled");
+            } else if (r.faulted()) {
+                eng::Log::error("SignInOnClick encountered an error: " + r.error);
+                self->status("apple.authError", "Firebase Error");
+            } else {
+                const svc::AuthUser& user = r.value;
+                eng::Log::info("SignInOnClick: User signed in successfully: " + user.displayName +
+                               " (" + user.userId + ")");
+                const std::string shown = "User1: " + user.displayName + " , ID1: " + user.userId;
+                eng::Log::info(shown);
+                self->status(nullptr, shown);
+            }
+        });
 }
 
 }  // namespace game

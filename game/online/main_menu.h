@@ -26,9 +26,9 @@ class MainMenu : public eng::Component {
   public:
     static constexpr const char* AppleUserIdKey = "AppleUserId";
     // The string-table keys of the messages the screen shows (English wording without a table).
-    static constexpr const char* kMessageKeys[] = {"apple.started",  "apple.unsupported",   "apple.checking",
-                                                   "apple.quickLogin", "apple.signingIn", "apple.authCanceled",
-                                                   "apple.authError"};
+    static constexpr const char* kMessageKeys[] = {
+        "apple.started",   "apple.unsupported",  "apple.checking", "apple.quickLogin",
+        "apple.signingIn", "apple.authCanceled", "apple.authError"};
 
     // The login panel: its parent, the sign-in button, a loading message and a spinning icon.
     struct LoginMenuPanel {
@@ -72,7 +72,8 @@ class MainMenu : public eng::Component {
     void InitializeLoginMenu();
 
   private:
-    void loginPanel(bool buttonShown, bool buttonEnabled, const char* messageKey, const char* message);
+    void loginPanel(bool buttonShown, bool buttonEnabled, const char* messageKey,
+                    const char* message);
     void signInWithAuthService(const svc::AppleCredential& credential);
     void status(const char* key, const std::string& text);
     eng::SettingsStore* settings() const;

@@ -16,7 +16,8 @@ void InventoryManager::awake() {
 
 void InventoryManager::UpdateSlots() {
     for (size_t i = 0; i < slots.size(); ++i)
-        if (const Slot* s = slots[i].get()) eng::Log::info(std::to_string(s->index) + ", i:" + std::to_string(i));
+        if (const Slot* s = slots[i].get())
+            eng::Log::info(std::to_string(s->index) + ", i:" + std::to_string(i));
 }
 
 }  // namespace game

@@ -28,9 +28,12 @@ struct Stock {
 
 Stock stockOf(GameManager& gm, ItemType type) {
     switch (type) {
-        case ItemType::YUMBLER_FRUIT: return {&gm.yumblerFruits, 6};
-        case ItemType::CRUNCHER_FRUIT: return {&gm.cruncherFruits, 2};
-        case ItemType::LUKCY_AMULET: return {&gm.itemAmulet, 4};
+        case ItemType::YUMBLER_FRUIT:
+            return {&gm.yumblerFruits, 6};
+        case ItemType::CRUNCHER_FRUIT:
+            return {&gm.cruncherFruits, 2};
+        case ItemType::LUKCY_AMULET:
+            return {&gm.itemAmulet, 4};
     }
     return {&gm.yumblerFruits, 6};
 }
@@ -57,10 +60,13 @@ void ShopManager::start() {
     UpdateStock();
 }
 
-bool ShopManager::arabic() const { return gameManager && gameManager->language == kArabic; }
+bool ShopManager::arabic() const {
+    return gameManager && gameManager->language == kArabic;
+}
 
 void ShopManager::alignDescription(bool ar) {
-    if (description) description->setAlignment(ar ? eng::TextAlignment::Right : eng::TextAlignment::Left);
+    if (description)
+        description->setAlignment(ar ? eng::TextAlignment::Right : eng::TextAlignment::Left);
 }
 
 void ShopManager::UpdateStock() {
@@ -130,8 +136,12 @@ void ShopManager::BuyItem(Slot& chosen) {
     UpdateStock();
 }
 
-void ShopManager::MoneyMessageBox() { refuse(moneyText.get(), "money_trigger"); }
-void ShopManager::ItemMessageBox() { refuse(itemText.get(), "item_trigger"); }
+void ShopManager::MoneyMessageBox() {
+    refuse(moneyText.get(), "money_trigger");
+}
+void ShopManager::ItemMessageBox() {
+    refuse(itemText.get(), "item_trigger");
+}
 
 void ShopManager::refuse(eng::TextLabel* text, const char* trigger) {
     const bool ar = arabic();

@@ -70,13 +70,13 @@ TEST(ShopEndToEnd, AnItemBoughtInTheShopIsUsedInTheNextGame) {
 
 TEST(LanguageEndToEnd, InArabicTheTitleAndTheGameShowTheArabicTable) {
     const Result r = runProgram("--script - --seed 1",
-                                "set language 2\n"              // 0
-                                "frames 60\n"                   // 1: the first screen hands over
-                                "find heading\n"                // 2
-                                "find start/caption\n"          // 3
-                                "find shopBtn/caption\n"        // 4
-                                "find leaderboardBtn/caption\n" // 5
-                                "find saving\n"                 // 6: the managers' own labels
+                                "set language 2\n"               // 0
+                                "frames 60\n"                    // 1: the first screen hands over
+                                "find heading\n"                 // 2
+                                "find start/caption\n"           // 3
+                                "find shopBtn/caption\n"         // 4
+                                "find leaderboardBtn/caption\n"  // 5
+                                "find saving\n"                  // 6: the managers' own labels
                                 "quit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);

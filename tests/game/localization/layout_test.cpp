@@ -1,10 +1,10 @@
 // Right-to-left layout: label options, the greyed network options, the language buttons and
 // the score line of the game screens.
+#include "engine/platform/storage/file_io.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
-#include "engine/platform/storage/file_io.h"
 #include "game/core/player_data.h"
 #include "game/core/save_system.h"
 #include "game/gameplay/drops_controller.h"
@@ -23,7 +23,9 @@ RTLTextMeshOptions* optionsLabel(eng::Scene& s, const char* name) {
     o->addComponent<eng::TextLabel>()->setText(name);
     return o->addComponent<RTLTextMeshOptions>();
 }
-eng::TextLabel* labelOf(const RTLTextMeshOptions* o) { return o->gameObject().getComponent<eng::TextLabel>(); }
+eng::TextLabel* labelOf(const RTLTextMeshOptions* o) {
+    return o->gameObject().getComponent<eng::TextLabel>();
+}
 
 struct LayoutCase {
     int language;
@@ -34,14 +36,15 @@ struct LayoutCase {
 
 TEST_F(LocalizationTest, ALabelTakesTheSideAndSpacingOfTheLanguage) {
     const LayoutCase cases[] = {
-        {kArabic, false, false, A::Right, 0},  {kEnglish, false, false, A::Left, 25},
-        {0, false, false, A::Left, 25},        {kArabic, false, true, A::Right, 4},
-        {kEnglish, false, true, A::Left, 9},   {kArabic, true, false, A::Center, 0},
+        {kArabic, false, false, A::Right, 0}, {kEnglish, false, false, A::Left, 25},
+        {0, false, false, A::Left, 25},       {kArabic, false, true, A::Right, 4},
+        {kEnglish, false, true, A::Left, 9},  {kArabic, true, false, A::Center, 0},
         {kEnglish, true, true, A::Center, 9},
     };
     build();
     for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.language << (c.centred ? " centred" : "") << (c.custom ? " custom" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << c.language << (c.centred ? " centred" : "") << (c.custom ? " custom" : ""));
         gm->language = c.language;
         RTLTextMeshOptions* o = optionsLabel(*scene, "label");
         o->centerlizedText = c.centred;
@@ -79,8 +82,9 @@ TEST_F(LocalizationTest, NetworkOptionsAreGreyedOnlyOnTheSettingsScreenWhileNetw
         SceneType screen;
         bool allowed, greyed;
     };
-    for (const Case c : {Case{SceneType::SETTING, false, true}, Case{SceneType::SETTING, true, false},
-                         Case{SceneType::TITLESCREEN, false, false}}) {
+    for (const Case c :
+         {Case{SceneType::SETTING, false, true}, Case{SceneType::SETTING, true, false},
+          Case{SceneType::TITLESCREEN, false, false}}) {
         SCOPED_TRACE(::testing::Message() << name(c.screen) << " allowed " << c.allowed);
         SetUp();
         build(c.screen);
@@ -130,7 +134,9 @@ struct LanguageTest : LocalizationTest {
             events->addComponent<eng::InputModule>();
         });
     }
-    eng::Color labelColour(eng::Button* b) { return b->gameObject().child(0)->getComponent<eng::TextLabel>()->color(); }
+    eng::Color labelColour(eng::Button* b) {
+        return b->gameObject().child(0)->getComponent<eng::TextLabel>()->color();
+    }
     void expectLanguage(bool arabic) {
         EXPECT_EQ(gm->language, arabic ? kArabic : kEnglish);
         EXPECT_EQ(textOf(caption), arabic ? "اللغة" : "Language");
@@ -176,7 +182,8 @@ TEST_F(LocalizationTest, TheScoreLineTradesSidesInArabicAndTheMangoFacesTheReadi
     };
     for (const Case& c : cases) {
         const bool arabic = std::string(c.systemLanguage) == "ar";
-        SCOPED_TRACE(::testing::Message() << c.systemLanguage << " " << name(c.mode) << " " << c.authoredMango);
+        SCOPED_TRACE(::testing::Message()
+                     << c.systemLanguage << " " << name(c.mode) << " " << c.authoredMango);
         SetUp();
         system.languageCode = c.systemLanguage;
         ScoreText* line = nullptr;
@@ -204,13 +211,16 @@ TEST_F(LocalizationTest, TheScoreLineTradesSidesInArabicAndTheMangoFacesTheReadi
             line->mangoIcon = place("mango", box, 0);
             line->mangoIcon->transform().localScale = {c.authoredMango, 1};
         });
-        EXPECT_EQ(line->textContainer->parent(), (arabic ? line->arTextPosition : line->enTextPosition).get());
+        EXPECT_EQ(line->textContainer->parent(),
+                  (arabic ? line->arTextPosition : line->enTextPosition).get());
         EXPECT_EQ(line->textContainer->layout().anchoredPosition.x, 0);
         EXPECT_EQ(line->scoreTitle->layout().anchoredPosition.x, arabic ? 190 : -190);
         EXPECT_EQ(line->scoresText->layout().anchoredPosition.x, arabic ? -190 : 190);
         EXPECT_EQ(line->scoreTitle->layout().anchoredPosition.y, 640);  // only across
-        EXPECT_EQ(line->scoreTitle->getComponent<eng::TextLabel>()->alignment(), arabic ? A::Left : A::Right);
-        EXPECT_EQ(line->scoresText->getComponent<eng::TextLabel>()->alignment(), arabic ? A::Right : A::Left);
+        EXPECT_EQ(line->scoreTitle->getComponent<eng::TextLabel>()->alignment(),
+                  arabic ? A::Left : A::Right);
+        EXPECT_EQ(line->scoresText->getComponent<eng::TextLabel>()->alignment(),
+                  arabic ? A::Right : A::Left);
         EXPECT_EQ(line->mangoIcon->transform().localScale.x, c.mango);
         engine.registry().remove(0);
     }

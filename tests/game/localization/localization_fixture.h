@@ -44,12 +44,16 @@ struct LocalizationTest : ::testing::Test {
         engine.platform().system = &system;
     }
 
-    void write(const std::string& file, const std::string& text) { std::ofstream(assets.path(file)) << text; }
+    void write(const std::string& file, const std::string& text) {
+        std::ofstream(assets.path(file)) << text;
+    }
     // A language file of key/value pairs.
-    void writeTable(const std::string& file, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    void writeTable(const std::string& file,
+                    std::initializer_list<std::pair<const char*, const char*>> pairs) {
         std::string text = R"({"items":[)";
         for (const auto& [k, v] : pairs)
-            text += std::string(text.back() == '[' ? "" : ",") + R"({"key":")" + k + R"(","value":")" + v + "\"}";
+            text += std::string(text.back() == '[' ? "" : ",") + R"({"key":")" + k +
+                    R"(","value":")" + v + "\"}";
         write(file, text + "]}");
     }
 
@@ -80,7 +84,9 @@ struct LocalizationTest : ::testing::Test {
         if (enrol && level) level->loclizedTexts.push_back(t);
         return t;
     }
-    static std::string textOf(const LocalizedText* t) { return t->gameObject().getComponent<eng::TextLabel>()->text(); }
+    static std::string textOf(const LocalizedText* t) {
+        return t->gameObject().getComponent<eng::TextLabel>()->text();
+    }
 
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);

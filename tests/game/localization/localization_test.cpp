@@ -12,8 +12,8 @@ namespace {
 struct BadFile {
     const char* name;
     std::string text;
-    size_t kept;           // pairs that survive
-    const char* problem;   // a fragment of the reason
+    size_t kept;          // pairs that survive
+    const char* problem;  // a fragment of the reason
 };
 
 TEST(LocalizationFile, EveryBrokenFileIsReportedAndKeepsOnlyWhatIsSound) {
@@ -25,14 +25,20 @@ TEST(LocalizationFile, EveryBrokenFileIsReportedAndKeepsOnlyWhatIsSound) {
         {"items not an array", R"({"items":{"key":"a","value":"b"}})", 0, "no \"items\" array"},
         {"no items", R"({"entries":[]})", 0, "no \"items\" array"},
         {"invalid UTF-8", "{\"items\":[{\"key\":\"a\",\"value\":\"\xff\xfe\"}]}", 0, "not JSON"},
-        {"nested too deep", R"({"items":[{"key":"a","value":[[[[[[[[[[1]]]]]]]]]]}]})", 0, "nested too deep"},
+        {"nested too deep", R"({"items":[{"key":"a","value":[[[[[[[[[[1]]]]]]]]]]}]})", 0,
+         "nested too deep"},
         {"larger than a language file", big, 0, "larger than"},
-        {"an entry without a value", R"({"items":[{"key":"a"},{"key":"b","value":"B"}]})", 1, "entry 0"},
-        {"an entry without a key", R"({"items":[{"value":"A"},{"key":"b","value":"B"}]})", 1, "entry 0"},
-        {"a key of another type", R"({"items":[{"key":1,"value":"A"},{"key":"b","value":"B"}]})", 1, "entry 0"},
-        {"a value of another type", R"({"items":[{"key":"b","value":"B"},{"key":"a","value":null}, 3]})", 1,
+        {"an entry without a value", R"({"items":[{"key":"a"},{"key":"b","value":"B"}]})", 1,
+         "entry 0"},
+        {"an entry without a key", R"({"items":[{"value":"A"},{"key":"b","value":"B"}]})", 1,
+         "entry 0"},
+        {"a key of another type", R"({"items":[{"key":1,"value":"A"},{"key":"b","value":"B"}]})", 1,
+         "entry 0"},
+        {"a value of another type",
+         R"({"items":[{"key":"b","value":"B"},{"key":"a","value":null}, 3]})", 1,
          "entry 1 is not a pair of a string key and a string value (and 1 more)"},
-        {"a repeated key", R"({"items":[{"key":"a","value":"first"},{"key":"a","value":"second"}]})", 1,
+        {"a repeated key",
+         R"({"items":[{"key":"a","value":"first"},{"key":"a","value":"second"}]})", 1,
          "key \"a\" is repeated"},
     };
     for (const BadFile& c : cases) {
@@ -47,7 +53,8 @@ TEST(LocalizationFile, EveryBrokenFileIsReportedAndKeepsOnlyWhatIsSound) {
 
 TEST(LocalizationFile, ASoundFileKeepsEveryPairInOrderAndSaysNothing) {
     const LocalizationRead read = readLocalization(
-        "\xEF\xBB\xBF" R"({"items":[{"key":"title","value":"يمبلر"},{"key":"play","value":"العب","note":"x"}],"v":1})");
+        "\xEF\xBB\xBF"
+        R"({"items":[{"key":"title","value":"يمبلر"},{"key":"play","value":"العب","note":"x"}],"v":1})");
     EXPECT_EQ(read.problem, "");
     ASSERT_EQ(read.data.items.size(), 2u);
     EXPECT_EQ(read.data.items[0].key, "title");

@@ -50,7 +50,8 @@ struct AppleSignInTest : ::testing::Test {
             loading = s.create("text", message)->addComponent<eng::TextLabel>();
             menu->LoginMenu = {login, signIn, message, loading, s.create("icon", login)};
             menu->GameMenu.parent = s.create("GameMenu");
-            menu->GameMenu.appleUserIdText = s.create("id", menu->GameMenu.parent.get())->addComponent<eng::TextLabel>();
+            menu->GameMenu.appleUserIdText =
+                s.create("id", menu->GameMenu.parent.get())->addComponent<eng::TextLabel>();
         });
         engine.loadSceneNow(12);
         frames(n);
@@ -60,14 +61,19 @@ struct AppleSignInTest : ::testing::Test {
     }
     bool ready() const {  // the enabled sign-in button, nothing loading
         return menu->LoginMenu.parent->activeSelf() && !menu->GameMenu.parent->activeSelf() &&
-               signIn->gameObject().activeSelf() && signIn->interactable && !menu->LoginMenu.loadingMessage->activeSelf();
+               signIn->gameObject().activeSelf() && signIn->interactable &&
+               !menu->LoginMenu.loadingMessage->activeSelf();
     }
     bool account(const std::string& id) const {
         return !menu->LoginMenu.parent->activeSelf() && menu->GameMenu.parent->activeSelf() &&
                menu->GameMenu.appleUserIdText->text() == id;
     }
-    std::string remembered() const { return settings.getString(MainMenu::AppleUserIdKey, "(none)"); }
-    bool logged(eng::LogLevel level, const char* fragment) const { return log.contains(level, fragment); }
+    std::string remembered() const {
+        return settings.getString(MainMenu::AppleUserIdKey, "(none)");
+    }
+    bool logged(eng::LogLevel level, const char* fragment) const {
+        return log.contains(level, fragment);
+    }
     void expectNoSecretLogged() const {
         for (const auto& line : log.lines()) {
             EXPECT_EQ(line.message.find("id-tok"), std::string::npos) << line.message;
@@ -127,11 +133,13 @@ TEST_F(AppleSignInTest, ATransferredCredentialKeepsCheckingAndAnErrorOffersTheBu
     engine.registry().remove(12);
     open([](FakeAppleClient& c) { c.credentialState = std::string("keychain locked"); });
     EXPECT_TRUE(ready());
-    EXPECT_TRUE(logged(eng::LogLevel::Warning, "Error while trying to get credential state keychain locked"));
+    EXPECT_TRUE(logged(eng::LogLevel::Warning,
+                       "Error while trying to get credential state keychain locked"));
     EXPECT_EQ(remembered(), "apple-7");
 }
 
-TEST_F(AppleSignInTest, AQuickLoginWithAnAppleIdRemembersItShowsTheAccountAndSignsInWithTheService) {
+TEST_F(AppleSignInTest,
+       AQuickLoginWithAnAppleIdRemembersItShowsTheAccountAndSignsInWithTheService) {
     open([](FakeAppleClient& c) { c.quickLoginAnswer = appleId("apple-9"); }, 0);
     frames();
     EXPECT_EQ(loading->text(), "Attempting Quick Login");
@@ -145,7 +153,8 @@ TEST_F(AppleSignInTest, AQuickLoginWithAnAppleIdRemembersItShowsTheAccountAndSig
     EXPECT_EQ(auth.accessToken, "code");
     auth.finish(svc::Result<svc::AuthUser>::done({"uid-1", "Dana"}));
     EXPECT_EQ(status->text(), "User1: Dana , ID1: uid-1");
-    EXPECT_TRUE(logged(eng::LogLevel::Info, "SignInOnClick: User signed in successfully: Dana (uid-1)"));
+    EXPECT_TRUE(
+        logged(eng::LogLevel::Info, "SignInOnClick: User signed in successfully: Dana (uid-1)"));
     EXPECT_TRUE(logged(eng::LogLevel::Info, "User1: Dana , ID1: uid-1"));
     EXPECT_TRUE(account("apple-9"));
     expectNoSecretLogged();
@@ -156,9 +165,10 @@ TEST_F(AppleSignInTest, AServiceSignInThatEndsBadlyOnlyLogsAndSaysSo) {
         svc::Result<svc::AuthUser> result;
         const char *line, *status;
     };
-    const Case cases[] = {{svc::Result<svc::AuthUser>::cancel(), "SignInOnClick was canceled.", "Firebase Canceled"},
-                          {svc::Result<svc::AuthUser>::fault("401 bad credential"),
-                           "SignInOnClick encountered an error: 401 bad credential", "Firebase Error"}};
+    const Case cases[] = {
+        {svc::Result<svc::AuthUser>::cancel(), "SignInOnClick was canceled.", "Firebase Canceled"},
+        {svc::Result<svc::AuthUser>::fault("401 bad credential"),
+         "SignInOnClick encountered an error: 401 bad credential", "Firebase Error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         settings.remove(MainMenu::AppleUserIdKey);
@@ -172,7 +182,9 @@ TEST_F(AppleSignInTest, AServiceSignInThatEndsBadlyOnlyLogsAndSaysSo) {
 }
 
 TEST_F(AppleSignInTest, AQuickLoginWithAnotherCredentialShowsTheAccountAndNothingMore) {
-    open([](FakeAppleClient& c) { c.quickLoginAnswer = svc::AppleCredential{"pw-user", false, {}, {}}; });
+    open([](FakeAppleClient& c) {
+        c.quickLoginAnswer = svc::AppleCredential{"pw-user", false, {}, {}};
+    });
     EXPECT_TRUE(account("pw-user"));
     EXPECT_EQ(remembered(), "(none)");
     EXPECT_EQ(auth.signIns, 0);
@@ -213,7 +225,8 @@ TEST_F(AppleSignInTest, RevokedCredentialsWhileSignedInForgetTheIdAndOfferTheBut
     ASSERT_TRUE(account("apple-7"));
     platform.client->revoke("user signed out in Settings");
     frames();
-    EXPECT_TRUE(logged(eng::LogLevel::Info, "Received revoked callback user signed out in Settings"));
+    EXPECT_TRUE(
+        logged(eng::LogLevel::Info, "Received revoked callback user signed out in Settings"));
     EXPECT_TRUE(ready());
     EXPECT_EQ(remembered(), "(none)");
 }

@@ -15,7 +15,8 @@ namespace game::testing {
 // as the real client answers in a later frame.
 class FakeAppleClient final : public svc::AppleSignInClient {
   public:
-    std::variant<svc::AppleCredentialState, std::string> credentialState = svc::AppleCredentialState::Authorized;
+    std::variant<svc::AppleCredentialState, std::string> credentialState =
+        svc::AppleCredentialState::Authorized;
     std::variant<svc::AppleCredential, std::string> quickLoginAnswer = std::string("no credential");
     std::variant<svc::AppleCredential, std::string> loginAnswer = std::string("canceled");
     std::vector<std::string> calls;
@@ -29,7 +30,8 @@ class FakeAppleClient final : public svc::AppleSignInClient {
     void setCredentialsRevokedCallback(std::function<void(const std::string&)> revoked) override {
         revoked_ = std::move(revoked);
     }
-    void getCredentialState(const std::string& userId, std::function<void(svc::AppleCredentialState)> ok,
+    void getCredentialState(const std::string& userId,
+                            std::function<void(svc::AppleCredentialState)> ok,
                             OnError error) override {
         calls.push_back("state " + userId);
         later(credentialState, ok, error);
@@ -38,7 +40,8 @@ class FakeAppleClient final : public svc::AppleSignInClient {
         calls.push_back("quick login");
         later(quickLoginAnswer, ok, error);
     }
-    void loginWithAppleId(const svc::AppleLoginOptions& options, std::function<void(const svc::AppleCredential&)> ok,
+    void loginWithAppleId(const svc::AppleLoginOptions& options,
+                          std::function<void(const svc::AppleCredential&)> ok,
                           OnError error) override {
         calls.push_back("login");
         loginOptions = options;
@@ -88,7 +91,8 @@ class FakeAppleAuth final : public svc::AppleAuthService {
     int signIns = 0;
     svc::Callback<svc::AuthUser> done;
 
-    void signInWithApple(const std::string& id, const std::string& access, svc::Callback<svc::AuthUser> callback) override {
+    void signInWithApple(const std::string& id, const std::string& access,
+                         svc::Callback<svc::AuthUser> callback) override {
         ++signIns;
         idToken = id;
         accessToken = access;

@@ -30,7 +30,8 @@ constexpr double kFrame = 1.0 / 30.0;
 
 const Item kItems[] = {
     {ItemType::YUMBLER_FRUIT, "Yumbler fruit", "ثمرة يمبلر", "Heals", "تشفي", "item1", 2, 1},
-    {ItemType::CRUNCHER_FRUIT, "Doredero fruit", "ثمرة دوريديرو", "Crunches", "تقرمش", "doredero", 3, 1},
+    {ItemType::CRUNCHER_FRUIT, "Doredero fruit", "ثمرة دوريديرو", "Crunches", "تقرمش", "doredero",
+     3, 1},
     {ItemType::LUKCY_AMULET, "Lucky amulet", "تميمة الحظ", "Luck", "حظ", "lucky_amulet", 1, 1},
 };
 
@@ -73,7 +74,9 @@ struct ShopTest : ::testing::Test {
                 slots[i]->item = &kItems[i];
                 inventory->slots.push_back(slots[i]);
             }
-            auto text = [&s](const char* name) { return s.create(name)->addComponent<eng::TextLabel>(); };
+            auto text = [&s](const char* name) {
+                return s.create(name)->addComponent<eng::TextLabel>();
+            };
             shop->coinText = text("coins");
             shop->yumblerFruitText = text("yumbler");
             shop->cruncherFruitText = text("cruncher");
@@ -161,7 +164,8 @@ TEST_F(ShopTest, ExactlyThePriceBuysAPackAndLeavesNothing) {
     EXPECT_EQ(saved().YumblerFruits(), 1);
     std::vector<std::string> lines;
     for (const auto& l : log.lines()) lines.push_back(l.message);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Item has been bought : 1", "0, i:0", "1, i:1", "2, i:2"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Item has been bought : 1", "0, i:0", "1, i:1", "2, i:2"}));
 }
 
 TEST_F(ShopTest, EachItemStopsAtItsCapAndTheRefusalCostsNothingButStillSaves) {
@@ -170,8 +174,9 @@ TEST_F(ShopTest, EachItemStopsAtItsCapAndTheRefusalCostsNothingButStillSaves) {
         int GameManager::*count;
         int cap;
     };
-    for (const Case& c : {Case{0, &GameManager::yumblerFruits, 5}, Case{1, &GameManager::cruncherFruits, 1},
-                          Case{2, &GameManager::itemAmulet, 3}}) {
+    for (const Case& c :
+         {Case{0, &GameManager::yumblerFruits, 5}, Case{1, &GameManager::cruncherFruits, 1},
+          Case{2, &GameManager::itemAmulet, 3}}) {
         SCOPED_TRACE(c.cap);
         SetUp();
         open();
