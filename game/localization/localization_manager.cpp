@@ -32,7 +32,8 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
     const std::string folder = storage ? storage->streamingAssetsFolder() : std::string();
     filePath = (std::filesystem::path(folder) / fileName).string();
     std::error_code ec;
-    if (!std::filesystem::exists(filePath, ec)) {
+    // without a streaming assets folder there are no language files (never one from elsewhere)
+    if (folder.empty() || !std::filesystem::exists(filePath, ec)) {
         eng::Log::error("Localization file " + filePath +
                         " is missing; the texts stay as authored");
     } else if (std::string why; const auto text = eng::readFile(filePath, &why)) {
