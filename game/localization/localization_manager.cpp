@@ -36,6 +36,10 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
     if (folder.empty() || !std::filesystem::exists(filePath, ec)) {
         eng::Log::error("Localization file " + filePath +
                         " is missing; the texts stay as authored");
+    } else if (const auto size = std::filesystem::file_size(filePath, ec);
+               !ec && size > kMaxLocalizationFileBytes) {
+        eng::Log::error("Localization file " + filePath + ": larger than " +
+                        std::to_string(kMaxLocalizationFileBytes) + " bytes");  // not even read
     } else if (std::string why; const auto text = eng::readFile(filePath, &why)) {
         LocalizationRead read = readLocalization(*text);
         localizedText = localizationTable(read.data);

@@ -17,7 +17,10 @@ struct BadFile {
 };
 
 TEST(LocalizationFile, EveryBrokenFileIsReportedAndKeepsOnlyWhatIsSound) {
-    const std::string big = R"({"items":[)" + std::string(kMaxLocalizationFileBytes, ' ') + "]}";
+    std::string big = R"({"items":[)";  // 10 MB of entries
+    for (int i = 0; big.size() < 10'000'000; ++i)
+        big += R"({"key":"k)" + std::to_string(i) + R"(","value":"v"},)";
+    big += R"({"key":"last","value":"v"}]})";
     const BadFile cases[] = {
         {"empty", "", 0, "not JSON"},
         {"not JSON", "items: hello", 0, "not JSON"},
@@ -108,10 +111,11 @@ TEST_F(LocalizationManagerTest, ALabelThatStartsBeforeTheFirstLoadShowsItsTextOn
 
 TEST_F(LocalizationManagerTest, AMissingOrBrokenFileLeavesAnEmptyReadyTableAndOneErrorLine) {
     write("ar.json", "not a language file");
+    write("big.json", R"({"items":[)" + std::string(kMaxLocalizationFileBytes, ' ') + "]}");
     build();
     LocalizedText* play = keyed(*scene, "play", "Play");
     frames();
-    for (const char* file : {"en.json", "ar.json"}) {
+    for (const char* file : {"en.json", "ar.json", "big.json"}) {
         SCOPED_TRACE(file);
         eng::LogCapture log;
         tables->LoadLocalizedText(file);
