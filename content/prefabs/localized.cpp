@@ -34,13 +34,13 @@ bool centred(eng::TextAlignment a) {
 
 }  // namespace
 
-eng::TextLabel* localized(eng::TextLabel* label, const std::string& key) {
+eng::TextLabel* localized(eng::TextLabel* label, const std::string& key, bool followLanguage) {
     if (!label) return label;
     eng::GameObject& o = label->gameObject();
     auto* text = o.addComponent<game::LocalizedText>();
     text->key = key;
     enrol(text);
-    if (!o.getComponent<game::RTLTextMeshOptions>()) {
+    if (followLanguage && !o.getComponent<game::RTLTextMeshOptions>()) {
         auto* options = o.addComponent<game::RTLTextMeshOptions>();
         options->centerlizedText = centred(label->alignment());
         options->customWordSpacing = true;  // the authored spacing in both languages

@@ -29,7 +29,6 @@
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
-#include "game/localization/rtl_text_mesh_options.h"
 #include "game/localization/score_text.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
@@ -342,8 +341,7 @@ void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController
     const bool fruit = mode == game::LevelMode::VivarIzozi;
     auto* title = localized(label(scene, "scoreTitle", box, {-190, 0}, {300, 110}, fruit ? "Fruit" : "Score", 64,
                                   eng::TextAlignment::Right, kWhite),
-                            fruit ? "game.fruit" : "game.score");
-    title->gameObject().getComponent<game::RTLTextMeshOptions>()->setEnabled(false);  // laid out by the line
+                            fruit ? "game.fruit" : "game.score", false);  // laid out by the line
     layout->scoreTitle = &title->gameObject();
     level.score = label(scene, "score", box, {190, 0}, {300, 120}, "0", 96, eng::TextAlignment::Left, kWhite);
     layout->scoresText = &level.score->gameObject();

@@ -386,7 +386,8 @@ void buildShopScreen(eng::Scene& scene) {
     for (auto [name, key, text] : {std::tuple{"moneyBox", "shop.notEnoughCoins", "Not enough coins yet: play a few more games!"},
                                    std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
         eng::GameObject* box = image(scene, name, boxes, {0, 0}, {900, 360}, "banner");
-        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kWhite), key);
+        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kWhite), key,
+                           false);  // the shop sets its spacing
         (std::string(name) == "moneyBox" ? shop->moneyText : shop->itemText) = l;
         box->setActive(false);
     }
