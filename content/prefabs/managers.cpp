@@ -1,5 +1,6 @@
 #include "content/prefabs/managers.h"
 
+#include "content/prefabs/localized.h"
 #include "content/prefabs/parts.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
@@ -15,6 +16,8 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
+#include "game/localization/load_localization.h"
+#include "game/localization/localization_manager.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/screens/implement_func_on_animation.h"
@@ -65,9 +68,12 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
 // what went wrong.
 eng::Animator* savingIndicator(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* box = widget(scene, "savingContainer", canvas, {-330, 860}, {380, 100});
-    label(scene, "saving", box, {0, 0}, {380, 100}, "Saving...", 44, eng::TextAlignment::Left, kWhite);
-    label(scene, "noInternet", box, {0, 0}, {380, 100}, "No internet", 44, eng::TextAlignment::Left, kWhite);
-    label(scene, "error", box, {0, 0}, {380, 100}, "Could not save", 44, eng::TextAlignment::Left, kWhite);
+    localized(label(scene, "saving", box, {0, 0}, {380, 100}, "Saving...", 44, eng::TextAlignment::Left, kWhite),
+              "saving.saving");
+    localized(label(scene, "noInternet", box, {0, 0}, {380, 100}, "No internet", 44, eng::TextAlignment::Left, kWhite),
+              "saving.noInternet");
+    localized(label(scene, "error", box, {0, 0}, {380, 100}, "Could not save", 44, eng::TextAlignment::Left, kWhite),
+              "saving.error");
     auto* a = box->addComponent<eng::Animator>();
     const auto all = {"saving", "noInternet", "error"};
     a->addState("hidden", showOnly(all, nullptr));
@@ -88,8 +94,10 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* panel = fullScreen(scene, "loadingPanel", canvas);
     eng::GameObject* veil = fullScreen(scene, "veil", panel);
     veil->addComponent<eng::Image>()->setColor({0.1f, 0.05f, 0.2f, 0.85f});
-    label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite);
-    label(scene, "arCaption", panel, {0, 0}, {900, 120}, "جار التحميل", 72, eng::TextAlignment::Center, kWhite);
+    localized(label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite),
+              "loading.caption");
+    localized(label(scene, "arCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite),
+              "loading.caption");
     // the waiting toy: dots that count, and fruit that pop up to be tapped while the toy is on
     auto* toy = panel->addComponent<game::LoadingPanel>();
     toy->enDots = label(scene, "enDots", panel, {260, 0}, {200, 120}, "", 72, eng::TextAlignment::Left, kWhite);
@@ -139,8 +147,8 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     eng::GameObject* card = image(scene, "card", gateObject, {0, 100}, {900, 700}, "panel");
     image(scene, "icon", card, {0, 330}, {120, 120}, "fruit_red");
     gate->task = label(scene, "task", card, {0, 60}, {700, 120}, "", 80);
-    label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52);
-    label(scene, "arHeading", card, {0, 230}, {800, 100}, "للكبار فقط: كم يساوي", 52);
+    localized(label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52), "gate.heading");
+    localized(label(scene, "arHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52), "gate.heading");
     eng::GameObject* answer = image(scene, "answer", card, {0, -110}, {360, 120}, "", {1, 1, 1, 1});
     auto* field = answer->addComponent<eng::InputField>();
     field->characterLimit = 3;
@@ -155,16 +163,16 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     gate->confirm->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
         if (gate && field) gate->CheckAnswer(field->text());
     });
-    label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center, kWhite);
+    localized(label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center, kWhite), "common.ok");
     eng::GameObject* close = image(scene, "close", gateObject, {180, -360}, {300, 120}, "button");
     close->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate)] {
         if (gate) gate->Close();
     });
     label(scene, "x", close, {0, 0}, {280, 110}, "X", 56, eng::TextAlignment::Center, kWhite);
-    label(scene, "enHint", gateObject, {0, -520}, {900, 90}, "Ask a parent to answer", 44,
-          eng::TextAlignment::Center, kWhite);
-    label(scene, "arHint", gateObject, {0, -520}, {900, 90}, "اطلب من أحد والديك الإجابة", 44,
-          eng::TextAlignment::Center, kWhite);
+    for (const char* hint : {"enHint", "arHint"})
+        localized(label(scene, hint, gateObject, {0, -520}, {900, 90}, "Ask a parent to answer", 44,
+                        eng::TextAlignment::Center, kWhite),
+                  "gate.hint");
     gateObject->setActive(false);
     return gate;
 }
@@ -187,6 +195,7 @@ eng::GameObject* buildManagers(eng::Scene& scene) {
     eng::GameObject* root = scene.create("Managers");
     root->addComponent<game::ManagersContainer>();
     auto* gm = scene.create("GameManager", root)->addComponent<game::GameManager>();
+    scene.create("LocalizationManager", root)->addComponent<game::LocalizationManager>();
     soundPool(scene, root, *gm);
     scene.create("DBManager", root)->addComponent<game::DBManager>();
     scene.create("FBManager", root)->addComponent<game::FBManager>();
@@ -200,6 +209,8 @@ eng::GameObject* buildManagers(eng::Scene& scene) {
     block->addComponent<eng::Image>()->setColor({0, 0, 0, 0.35f});  // swallows every press
     gm->blockPanel = block;
     gm->parentalGateControl = parentalGate(scene, canvas);
+    // after the central state, so the table follows the saved language
+    scene.create("LoadLocalization")->addComponent<game::LoadLocalization>();
     return root;
 }
 

@@ -1,5 +1,6 @@
 #include "content/scenes/game_scene.h"
 
+#include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/parts.h"
 #include "content/prefabs/sliders.h"
@@ -28,6 +29,7 @@
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
+#include "game/localization/score_text.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
@@ -51,8 +53,7 @@ struct PromptKeys : eng::Component {
 
 // A start prompt: a card that starts the game when it is pressed. Hidden until the screen
 // shows it.
-eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObject* canvas,
-                             const char* text) {
+eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObject* canvas) {
     eng::GameObject* o = image(scene, name, canvas, {0, 0}, {820, 260}, "button");
     o->setTag("Button");
     auto* button = o->addComponent<eng::Button>();
@@ -62,7 +63,8 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     o->addComponent<PromptKeys>();
     auto* prompt = o->addComponent<game::StartText>();
     prompt->startSound = sound(scene, "Start Prompt");
-    label(scene, "text", o, {0, 0}, {780, 220}, text, 72, eng::TextAlignment::Center, kWhite);
+    localized(label(scene, "text", o, {0, 0}, {780, 220}, "Tap to start!", 72, eng::TextAlignment::Center, kWhite),
+              "game.tapToStart");
     o->setActive(false);
     return o;
 }
@@ -307,18 +309,45 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->anim = a;
 }
 
-eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* text) {
+eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* key,
+                        const char* text) {
     eng::GameObject* o = image(scene, name, canvas, {0, 250}, {900, 260}, "banner");
-    label(scene, "text", o, {0, 0}, {760, 200}, text, 84, eng::TextAlignment::Center, {1, 1, 1, 1});
+    localized(label(scene, "text", o, {0, 0}, {760, 200}, text, 84, eng::TextAlignment::Center, {1, 1, 1, 1}), key);
     o->setActive(false);
     return o;
 }
 
 eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObject* canvas,
-                              eng::Vec2 at, const char* text) {
-    eng::GameObject* o = &button(scene, name, canvas, at, {420, 140}, "button", text, 56)->gameObject();
+                              eng::Vec2 at, const char* key, const char* text) {
+    eng::Button* b = button(scene, name, canvas, at, {420, 140}, "button", text, 56);
+    localized(b, key);
+    eng::GameObject* o = &b->gameObject();
     o->setActive(false);
     return o;
+}
+
+// The score line: a title and the score side by side, which trade places in Arabic; Dodoz
+// Udozi counts fruit, with a mango between them that faces the reading direction. The line
+// sits on the left in English and on the right in Arabic, and moves to the middle when a
+// Zureza Zozezi game ends.
+void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level, game::LevelMode mode) {
+    auto* layout = scene.create("ScoreText")->addComponent<game::ScoreText>();
+    layout->enTextPosition = widget(scene, "enTextPosition", canvas, {-60, 640}, {640, 120});
+    layout->arTextPosition = widget(scene, "arTextPosition", canvas, {60, 640}, {640, 120});
+    eng::GameObject* box = widget(scene, "scoreContainer", canvas, {0, 640}, {640, 120});
+    level.scoreContainer = box;
+    level.finalScorePos = widget(scene, "finalScorePos", canvas, {0, 450}, {640, 120});
+    layout->textContainer = box;
+    layout->pos1 = widget(scene, "pos1", box, {-190, 0}, {0, 0});
+    layout->pos2 = widget(scene, "pos2", box, {190, 0}, {0, 0});
+    const bool fruit = mode == game::LevelMode::VivarIzozi;
+    auto* title = localized(label(scene, "scoreTitle", box, {-190, 0}, {300, 110}, fruit ? "Fruit" : "Score", 64,
+                                  eng::TextAlignment::Right, kInk),
+                            fruit ? "game.fruit" : "game.score", false);  // laid out by the line
+    layout->scoreTitle = &title->gameObject();
+    level.score = label(scene, "score", box, {190, 0}, {300, 120}, "0", 96, eng::TextAlignment::Left, kInk);
+    layout->scoresText = &level.score->gameObject();
+    if (fruit) layout->mangoIcon = image(scene, "mangoIcon", box, {0, 0}, {80, 80}, "fruit_yellow");
 }
 
 }  // namespace
@@ -358,42 +387,38 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     dropsController->x2Text = popUp(scene, "x2Text", canvas, {0, 200}, "x2");
     dropsController->plus10Text = popUp(scene, "plus10Text", canvas, {0, 80}, "+10");
 
-    eng::GameObject* scoreBox = widget(scene, "scoreContainer", canvas, {0, 640}, {600, 120});
-    level->scoreContainer = scoreBox;
-    level->finalScorePos = widget(scene, "finalScorePos", canvas, {0, 450}, {600, 120});
-    level->score = label(scene, "score", scoreBox, {0, 0}, {600, 120}, "0", 96,
-                         eng::TextAlignment::Center, kInk);
+    scoreLine(scene, canvas, *level, mode);
     if (mode == game::LevelMode::VivureVorira) level->gauge = damageGauge(scene, canvas, *level);
 
     itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -230, gm);
     itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0, gm);
     itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 230, gm);
 
-    level->enNewRecord = banner(scene, "enNewRecord", canvas, "New record!");
-    level->arNewRecord = banner(scene, "arNewRecord", canvas, "رقم قياسي جديد!");
+    level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!");
+    level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!");
     for (eng::GameObject* b : {level->enNewRecord.get(), level->arNewRecord.get()}) {
         auto* effect = b->addComponent<game::RecordParticles>();
         effect->particleObj = particles(scene, "sparkles", b);
         effect->newRecordSound = sound(scene, "Vectory");
     }
-    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "Good luck next time!");
-    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "حظا أوفر في المرة القادمة!");
+    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
+    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
     for (bool arabic : {false, true}) {  // between the result banners and retry and quit
         eng::GameObject* o = image(scene, arabic ? "arGameOver" : "enGameOver", canvas, {0, -10}, {600, 140}, "panel");
-        label(scene, "text", o, {0, 0}, {600, 130}, arabic ? "انتهت اللعبة" : "Game over", 80,
-              eng::TextAlignment::Center, kInk);
+        localized(label(scene, "text", o, {0, 0}, {600, 130}, "Game over", 80, eng::TextAlignment::Center, kInk),
+                  "game.gameOver");
         o->setActive(false);
         (arabic ? level->arGameOver : level->enGameOver) = o;
     }
-    level->enExcellent = banner(scene, "enExcellent", canvas, "Excellent!");
-    level->arExcellent = banner(scene, "arExcellent", canvas, "ممتاز!");
+    level->enExcellent = banner(scene, "enExcellent", canvas, "game.excellent", "Excellent!");
+    level->arExcellent = banner(scene, "arExcellent", canvas, "game.excellent", "Excellent!");
 
-    level->enStartText = startPrompt(scene, "enStartText", canvas, "Tap to start!");
-    level->arStartText = startPrompt(scene, "arStartText", canvas, "انقر للبدء!");
+    level->enStartText = startPrompt(scene, "enStartText", canvas);
+    level->arStartText = startPrompt(scene, "arStartText", canvas);
     eng::GameObject* controller = scene.create("SceneController");
     controller->addComponent<game::SceneController>();
-    level->retryBtn = hiddenButton(scene, "retryBtn", canvas, {-240, -300}, "Retry");
-    level->quitBtn = hiddenButton(scene, "quitBtn", canvas, {240, -300}, "Quit");
+    level->retryBtn = hiddenButton(scene, "retryBtn", canvas, {-240, -300}, "game.retry", "Retry");
+    level->quitBtn = hiddenButton(scene, "quitBtn", canvas, {240, -300}, "game.quit", "Quit");
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
     for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()}) o->addComponent<game::IndependentButton>();

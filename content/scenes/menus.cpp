@@ -1,5 +1,6 @@
 #include "content/scenes/menus.h"
 
+#include "content/prefabs/localized.h"
 #include "content/prefabs/parts.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
@@ -41,7 +42,8 @@ void buildDifficultyScreen(eng::Scene& scene) {
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();
     image(scene, "sky", fullScreen(scene, "backdrop", canvas), {0, 0}, {1080, 1920}, "background");
-    label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110, eng::TextAlignment::Center, kHeading);
+    localized(label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110, eng::TextAlignment::Center, kHeading),
+              "modes.dodozUdozi");
     eng::GameObject* card = image(scene, "card", canvas, {0, 120}, {820, 520}, "panel");
     // the card bumps each time the difficulty changes
     auto* bump = card->addComponent<eng::Animator>();
@@ -58,19 +60,19 @@ void buildDifficultyScreen(eng::Scene& scene) {
     // one element a difficulty and a language; only the chosen one shows
     struct Level {
         game::DiffcultyLevel level;
-        const char *en, *ar, *art;
+        const char *key, *en, *ar, *art;
     };
-    const Level levels[] = {{game::DiffcultyLevel::EASY, "Easy", "سهل", "item1"},
-                            {game::DiffcultyLevel::NORMAL, "Normal", "عادي", "item2"},
-                            {game::DiffcultyLevel::HARD, "Hard", "صعب", "obstacle1"},
-                            {game::DiffcultyLevel::VERYHARD, "Very hard", "صعب جدا", "obstacle2"}};
+    const Level levels[] = {{game::DiffcultyLevel::EASY, "difficulty.easy", "Easy", "سهل", "item1"},
+                            {game::DiffcultyLevel::NORMAL, "difficulty.normal", "Normal", "عادي", "item2"},
+                            {game::DiffcultyLevel::HARD, "difficulty.hard", "Hard", "صعب", "obstacle1"},
+                            {game::DiffcultyLevel::VERYHARD, "difficulty.veryHard", "Very hard", "صعب جدا", "obstacle2"}};
     for (bool arabic : {false, true}) {
         eng::GameObject* menu = widget(scene, arabic ? "arMenuObject" : "enMenuObject", canvas, {0, 120}, {820, 520});
         (arabic ? level->arMenuObject : level->enMenuObject) = menu;
         for (const Level& l : levels) {
             eng::GameObject* element = widget(scene, arabic ? l.ar : l.en, menu, {0, 0}, {820, 520});
             image(scene, "picture", element, {0, 90}, {220, 220}, l.art);
-            label(scene, "name", element, {0, -150}, {700, 140}, arabic ? l.ar : l.en, 90, eng::TextAlignment::Center, kInk);
+            localized(label(scene, "name", element, {0, -150}, {700, 140}, l.en, 90, eng::TextAlignment::Center, kInk), l.key);
             auto* m = element->addComponent<game::Menu>();
             m->difficultyLevel = l.level;
             (arabic ? level->arMenus : level->enMenus).push_back(m);
@@ -82,9 +84,11 @@ void buildDifficultyScreen(eng::Scene& scene) {
     eng::Button* next = button(scene, "nextBtn", canvas, {330, -260}, {200, 200}, "arrow_right");
     next->onClick.add(eng::bind(level->gameObject(), &game::LevelController::SelectNextElement));
     eng::Button* play = button(scene, "playBtn", canvas, {0, -520}, {520, 150}, "button", "Play");
+    localized(play, "common.play");
     play->gameObject().addComponent<game::ImplementFuncOnAnimation>();
     play->onClick.add(eng::bind(play->gameObject(), &game::ImplementFuncOnAnimation::TransitionToVivarIzozi));
     eng::Button* back = button(scene, "backBtn", canvas, {0, -720}, {400, 130}, "button", "Back");
+    localized(back, "common.back");
     back->gameObject().addComponent<game::IndependentButton>();
     back->onClick.add(eng::bind(back->gameObject(), &game::IndependentButton::Back));
 
@@ -118,31 +122,28 @@ void buildTutorialScreen(eng::Scene& scene) {
     // each panel: a picture and a line in both languages
     struct Panel {
         eng::Ref<eng::GameObject> game::TutorialController::*field;
-        const char *name, *art, *en, *ar;
+        const char *name, *art, *key, *en;
     };
     const Panel panels[] = {
-        {&game::TutorialController::controlPanel, "controlPanel", "arrow_left",
-         "Hold left or right to move the Yumbler", "اضغط يمينا أو يسارا لتحريك يمبلر"},
-        {&game::TutorialController::vivureVoriraPanel, "vivureVoriraPanel", "item1",
-         "Eat the fruit, dodge the rocks and bombs: ten hits and it is over",
-         "كل الفاكهة وتجنب الصخور والقنابل: عشر ضربات وتنتهي اللعبة"},
-        {&game::TutorialController::vivarIzoziPanel, "vivarIzoziPanel", "item3",
-         "A hundred fruits fall: catch as many as you can", "تسقط مئة فاكهة: التقط أكبر عدد ممكن"},
-        {&game::TutorialController::amuletPanel, "amuletPanel", "lucky_amulet",
-         "The clover brings luck for 15 seconds, the eye bad luck", "البرسيم يجلب الحظ ١٥ ثانية والعين سوء الحظ"},
-        {&game::TutorialController::yumblerFruitPanel, "yumblerFruitPanel", "item1_gold",
-         "A Yumbler fruit heals one hit", "ثمرة يمبلر تشفي ضربة واحدة"},
-        {&game::TutorialController::cruncherFruitPanel, "cruncherFruitPanel", "doredero",
-         "A Doredero fruit makes you the Doredero: it eats rocks for points",
-         "ثمرة دوريديرو تحولك إلى دوريديرو: يأكل الصخور مقابل النقاط"},
-        {&game::TutorialController::tutorialInfoPanel, "tutorialInfoPanel", "yumbler",
-         "Ready? Press play!", "مستعد؟ اضغط العب!"},
+        {&game::TutorialController::controlPanel, "controlPanel", "arrow_left", "tutorial.controls",
+         "Hold left or right to move the Yumbler"},
+        {&game::TutorialController::vivureVoriraPanel, "vivureVoriraPanel", "item1", "tutorial.zurezaZozezi",
+         "Eat the fruit, dodge the rocks and bombs: ten hits and it is over"},
+        {&game::TutorialController::vivarIzoziPanel, "vivarIzoziPanel", "item3", "tutorial.dodozUdozi",
+         "A hundred fruits fall: catch as many as you can"},
+        {&game::TutorialController::amuletPanel, "amuletPanel", "lucky_amulet", "tutorial.amulets",
+         "The clover brings luck for 15 seconds, the eye bad luck"},
+        {&game::TutorialController::yumblerFruitPanel, "yumblerFruitPanel", "item1_gold", "tutorial.yumblerFruit",
+         "A Yumbler fruit heals one hit"},
+        {&game::TutorialController::cruncherFruitPanel, "cruncherFruitPanel", "doredero", "tutorial.cruncherFruit",
+         "A Doredero fruit makes you the Doredero: it eats rocks for points"},
+        {&game::TutorialController::tutorialInfoPanel, "tutorialInfoPanel", "yumbler", "tutorial.ready",
+         "Ready? Press play!"},
     };
     for (const Panel& p : panels) {
         eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel");
         image(scene, "picture", panel, {0, 220}, {320, 320}, p.art);
-        label(scene, "en", panel, {0, -120}, {800, 200}, p.en, 54, eng::TextAlignment::Center, kInk);
-        label(scene, "ar", panel, {0, -330}, {800, 200}, p.ar, 54, eng::TextAlignment::Center, kInk);
+        localized(label(scene, "text", panel, {0, -220}, {800, 360}, p.en, 60, eng::TextAlignment::Center, kInk), p.key);
         tutorial->*p.field = panel;
     }
     eng::Button* prev = button(scene, "leftButton", canvas, {-380, -720}, {180, 180}, "arrow_left");
@@ -150,6 +151,7 @@ void buildTutorialScreen(eng::Scene& scene) {
     eng::Button* next = button(scene, "rightButton", canvas, {380, -720}, {180, 180}, "arrow_right");
     next->onClick.add(eng::bind(*canvas, &game::TutorialController::SelectNextPanel));
     eng::Button* play = button(scene, "playButton", canvas, {0, -720}, {420, 150}, "button", "Play");
+    localized(play, "common.play");
     play->gameObject().addComponent<game::IndependentButton>();
     play->onClick.add(eng::bind(play->gameObject(), &game::IndependentButton::Play));
     tutorial->leftButton = &prev->gameObject();

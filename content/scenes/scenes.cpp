@@ -34,6 +34,7 @@ void registerScenes(eng::SceneRegistry& registry) {
     registry.add(9, "Tutorial", buildTutorialScreen);
     registry.add(10, "Sign-in Agreement", buildAgreementScreen);
     registry.add(11, "Shop", entry(buildShopScreen));
+    registry.add(12, "Apple Sign-in", entry(buildAppleSignInScreen));
     // the engine's showcase, outside the game's screens
     registry.add(20, "Demo", entry(buildDemoScene));
 }

@@ -1,7 +1,10 @@
 #include "content/scenes/screens.h"
 
+#include "content/prefabs/language_buttons.h"
+#include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/sliders.h"
+#include "content/shop/items.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -11,11 +14,16 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
+#include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
+#include "game/online/main_menu.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
+#include "game/shop/inventory_manager.h"
+#include "game/shop/shop_manager.h"
+#include "game/shop/slot.h"
 
 namespace content {
 
@@ -67,22 +75,18 @@ void onClick(eng::Button* b, void (C::*handler)()) {
     b->onClick.add(eng::bind(b->gameObject(), handler));
 }
 
-eng::GameObject* title(Screen& s, const char* en, const char* ar, float y) {
-    eng::GameObject* box = widget(s.scene, "heading", s.canvas, {0, y}, {980, 200});
-    s.level->enTextsObjects.push_back(
-        &label(s.scene, "enHeading", box, {0, 0}, {980, 200}, en, 110, eng::TextAlignment::Center, kHeading)
-             ->gameObject());
-    s.level->arTextsObjects.push_back(
-        &label(s.scene, "arHeading", box, {0, 0}, {980, 200}, ar, 110, eng::TextAlignment::Center, kHeading)
-             ->gameObject());
-    return box;
+// A screen's heading: the string table's text for `key`, `en` until the table is there.
+eng::GameObject* title(Screen& s, const char* key, const char* en, float y) {
+    return &localized(label(s.scene, "heading", s.canvas, {0, y}, {980, 200}, en, 110, eng::TextAlignment::Center, kHeading),
+                      key)
+                ->gameObject();
 }
 
 }  // namespace
 
 void buildFirstScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::NONE);
-    title(s, "Yumbler", "يمبلر", 200);
+    title(s, "title.name", "Yumbler", 200);
     image(scene, "hero", s.canvas, {0, -250}, {420, 380}, "yumbler");
     // the splash stays a moment, then opens the title
     auto* a = s.canvas->addComponent<eng::Animator>();
@@ -95,13 +99,14 @@ void buildFirstScreen(eng::Scene& scene) {
 
 void buildTitleScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::TITLESCREEN);
-    title(s, "Yumbler", "يمبلر", 600);
+    title(s, "title.name", "Yumbler", 600);
     image(scene, "hero", s.canvas, {0, 250}, {380, 340}, "yumbler");
 
     // the start button sits on child 1 of its animated holder
     eng::GameObject* holder = widget(scene, "startBtn", s.canvas, {0, -120}, {640, 200});
     image(scene, "glow", holder, {0, 0}, {640, 200}, "glow", {1, 0.9f, 0.4f, 0.55f});
     eng::Button* start = button(s, "start", holder, {0, 0}, "Play", {600, 180});
+    localized(start, "common.play");
     onClick(start, &Buttons::StartGame);
     auto* pulse = holder->addComponent<eng::Animator>();
     eng::AnimationClip breathe(1.6, true);
@@ -110,10 +115,13 @@ void buildTitleScreen(eng::Scene& scene) {
     s.level->startBtn = pulse;
 
     eng::Button* shop = button(s, "shopBtn", s.canvas, {-260, -400}, "Shop", {460, 140});
+    localized(shop, "title.shop");
     shop->onClick.add(eng::bind(*s.controller, &game::SceneController::ShopScreen));
     eng::Button* settings = button(s, "settingsBtn", s.canvas, {260, -400}, "Settings", {460, 140});
+    localized(settings, "title.settings");
     settings->onClick.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
     eng::Button* board = button(s, "leaderboardBtn", s.canvas, {0, -600}, "Leaderboard", {560, 140});
+    localized(board, "title.leaderboard");
     board->onClick.add(eng::bind(*s.controller, &game::SceneController::HighscoreScreen));
 
     // the opening mask fades once per run
@@ -133,20 +141,21 @@ void buildTitleScreen(eng::Scene& scene) {
 
 void buildModeSelection(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::SELECTSCREEN);
-    title(s, "Choose a game", "اختر لعبة", 720);
+    title(s, "modes.heading", "Choose a game", 720);
     struct Mode {
         const char* name;
+        const char* key;
         const char* en;
         float y;
         const char* art;
     };
     eng::Button* first = nullptr;
-    for (const Mode& m : {Mode{"vivureVorira", "Zureza Zozezi", 250, "item1"},
-                          Mode{"vivarIzozi", "Dodoz Udozi", -250, "lucky_amulet"}}) {
+    for (const Mode& m : {Mode{"vivureVorira", "modes.zurezaZozezi", "Zureza Zozezi", 250, "item1"},
+                          Mode{"vivarIzozi", "modes.dodozUdozi", "Dodoz Udozi", -250, "lucky_amulet"}}) {
         eng::GameObject* card = image(scene, m.name, s.canvas, {0, m.y}, {800, 380}, "panel");
         card->setTag("Button");
         image(scene, "icon", card, {-250, 0}, {220, 220}, m.art);
-        label(scene, "caption", card, {100, 0}, {500, 200}, m.en, 72, eng::TextAlignment::Center, kInk);
+        localized(label(scene, "caption", card, {100, 0}, {500, 200}, m.en, 72, eng::TextAlignment::Center, kInk), m.key);
         auto* b = card->addComponent<eng::Button>();
         auto* a = card->addComponent<eng::Animator>();
         eng::AnimationClip rest(0.1, false), lit(0.2, false);
@@ -173,6 +182,7 @@ void buildModeSelection(eng::Scene& scene) {
         if (!first) first = b;
     }
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -720}, "Back", {400, 130});
+    localized(back, "common.back");
     onClick(back, &Buttons::Back);
     s.events->onCancel.add(eng::bind(back->gameObject(), &Buttons::Back));  // Escape, the pad's B
     auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
@@ -186,12 +196,13 @@ void buildPauseScreen(eng::Scene& scene) {
     eng::GameObject* veil = fullScreen(scene, "veil", canvas);
     veil->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});
     image(scene, "card", canvas, {0, -20}, {800, 1000}, "panel_tall");
-    label(scene, "paused", canvas, {0, 320}, {700, 140}, "Paused", 96);
+    localized(label(scene, "paused", canvas, {0, 320}, {700, 140}, "Paused", 96), "pause.title");
     Screen s{scene, nullptr, canvas};
     // each button first plays its press, in real time since the game stands still, and the
     // press ends in the step itself
     struct Step {
         const char* name;
+        const char* key;
         const char* text;
         float y;
         void (Buttons::*click)();
@@ -199,10 +210,11 @@ void buildPauseScreen(eng::Scene& scene) {
         void (Buttons::*act)();
     };
     eng::Button* first = nullptr;
-    for (const Step& st : {Step{"resumeBtn", "Resume", 120, &Buttons::ResumeClicked, "resume", &Buttons::HidePauseScreen},
-                           Step{"pauseRetryBtn", "Retry", -80, &Buttons::RetryClicked, "retry", &Buttons::Retry},
-                           Step{"pauseQuitBtn", "Quit", -280, &Buttons::QuitClicked, "quit", &Buttons::Quit}}) {
+    for (const Step& st : {Step{"resumeBtn", "pause.resume", "Resume", 120, &Buttons::ResumeClicked, "resume", &Buttons::HidePauseScreen},
+                           Step{"pauseRetryBtn", "game.retry", "Retry", -80, &Buttons::RetryClicked, "retry", &Buttons::Retry},
+                           Step{"pauseQuitBtn", "game.quit", "Quit", -280, &Buttons::QuitClicked, "quit", &Buttons::Quit}}) {
         eng::Button* b = button(s, st.name, canvas, {0, st.y}, st.text);
+        localized(b, st.key);
         onClick(b, st.click);
         auto* a = b->gameObject().addComponent<eng::Animator>();
         a->updateMode = eng::AnimatorUpdate::RealTime;
@@ -228,12 +240,14 @@ void buildPauseScreen(eng::Scene& scene) {
 }
 
 // The settings, leaderboard and shop screens for now: their heading and the way home.
-Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::SceneType kind,
+Screen placeholder(eng::Scene& scene, const char* key, const char* en, game::SceneType kind,
                    void (game::SceneController::*home)()) {
     Screen s = screen(scene, kind);
-    title(s, en, ar, 600);
-    label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kInk);
+    title(s, key, en, 600);
+    localized(label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kInk),
+              "common.comingSoon");
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -600}, "Back", {400, 130});
+    localized(back, "common.back");
     back->onClick.add(eng::bind(*s.controller, home));
     s.events->onCancel.add(eng::bind(*s.controller, home));
     select(back, s);
@@ -241,17 +255,193 @@ Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::Scen
 }
 
 void buildSettingsScreen(eng::Scene& scene) {
-    placeholder(scene, "Settings", "الإعدادات", game::SceneType::SETTING,
-                &game::SceneController::SettingToHomeScreen);
+    Screen s = placeholder(scene, "settings.title", "Settings", game::SceneType::SETTING,
+                           &game::SceneController::SettingToHomeScreen);
+    languageButtons(scene, s.canvas);
 }
 
 void buildLeaderboardScreen(eng::Scene& scene) {
-    placeholder(scene, "Leaderboard", "لوحة المتصدرين", game::SceneType::HIGHSCORE,
+    placeholder(scene, "leaderboard.title", "Leaderboard", game::SceneType::HIGHSCORE,
                 &game::SceneController::HomeScreen);
 }
 
+namespace {
+
+// An animator that shows its object's children one at a time: `trigger` shows the named one
+// for a while (or, with no duration, until the next trigger), the rest of the time none.
+eng::Animator* popOver(eng::GameObject* o, std::initializer_list<std::pair<const char*, const char*>> shows,
+                       double seconds) {
+    auto* a = o->addComponent<eng::Animator>();
+    eng::AnimationClip hidden(0.1, false);
+    hidden.track().scale(0, {1, 1});
+    for (auto [trigger, child] : shows) hidden.track(child).active(0, false);
+    a->addState("hidden", hidden);
+    for (auto [trigger, child] : shows) {
+        eng::AnimationClip shown(seconds, false);
+        for (auto [t, other] : shows) shown.track(other).active(0, std::string(other) == child);
+        shown.track().scale(0, {0.7f, 0.7f}).scale(0.15, {1.05f, 1.05f}).scale(0.25, {1, 1});
+        a->addTrigger(trigger);
+        a->addState(child, shown);
+        a->addTransition({.to = child, .when = {{trigger}}});
+        a->addTransition({.from = child, .to = "hidden", .hasExitTime = true});
+    }
+    return a;
+}
+
+// The item panel pops up on "item_appear" and shrinks away on "item_disappear"; closed, its
+// veil and card are put away.
+eng::Animator* itemPanelMotion(eng::GameObject* panel) {
+    auto* a = panel->addComponent<eng::Animator>();
+    eng::AnimationClip closed(0.1, false), appear(0.25, false), disappear(0.2, false);
+    for (const char* part : {"veil", "card"}) {
+        closed.track(part).active(0, false);
+        appear.track(part).active(0, true);
+    }
+    appear.track().scale(0, {0.6f, 0.6f}).scale(0.15, {1.05f, 1.05f}).scale(0.25, {1, 1});
+    disappear.track().scale(0, {1, 1}).scale(0.2, {0.6f, 0.6f});
+    a->addTrigger("item_appear");
+    a->addTrigger("item_disappear");
+    a->addState("closed", closed);  // until the first "item_appear"
+    a->addState("appear", appear);
+    a->addState("disappear", disappear);
+    a->addTransition({.to = "appear", .when = {{"item_appear"}}});
+    a->addTransition({.to = "disappear", .when = {{"item_disappear"}}});
+    a->addTransition({.from = "disappear", .to = "closed", .hasExitTime = true});
+    return a;
+}
+
+// A count of the player's: a small picture and the number beside it.
+eng::TextLabel* countBadge(Screen& s, const char* name, eng::Vec2 at, const char* art) {
+    eng::GameObject* box = widget(s.scene, name, s.canvas, at, {280, 120});
+    image(s.scene, "icon", box, {-70, 0}, {100, 100}, art);
+    return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left, kWhite);
+}
+
+}  // namespace
+
 void buildShopScreen(eng::Scene& scene) {
-    placeholder(scene, "Shop", "المتجر", game::SceneType::NONE, &game::SceneController::ShopToHomeScreen);
+    Screen s = screen(scene, game::SceneType::NONE);
+    title(s, "shop.title", "Shop", 760);
+    eng::GameObject* managers = nullptr;
+    for (const auto& root : scene.roots())
+        if (root->name() == "Managers") managers = root.get();
+    auto* shop = scene.create("ShopManager")->addComponent<game::ShopManager>();
+    if (managers)
+        if (auto* gm = managers->getComponentInChildren<game::GameManager>()) shop->audioController = gm->_audio;
+
+    // what the player has: coins, then the three items
+    eng::GameObject* wallet = image(scene, "wallet", s.canvas, {0, 590}, {520, 150}, "panel");
+    image(scene, "coin", wallet, {-120, 0}, {110, 110}, "fruit_yellow");
+    shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84, eng::TextAlignment::Left, kInk);
+    shop->yumblerFruitText = countBadge(s, "yumblerFruits", {-330, 430}, "item1");
+    shop->cruncherFruitText = countBadge(s, "cruncherFruits", {0, 430}, "doredero");
+    shop->amuletGoldenText = countBadge(s, "luckyAmulets", {330, 430}, "lucky_amulet");
+
+    // the shelf: a slot a kind of item, each opening the item panel
+    localized(label(scene, "hint", s.canvas, {0, 270}, {960, 100}, "Tap an item to see it", 52,
+                    eng::TextAlignment::Center, kWhite),
+              "shop.hint");
+    auto* inventory = scene.create("InventoryManager")->addComponent<game::InventoryManager>();
+    const game::Item* items[] = {&yumblerFruitItem(), &cruncherFruitItem(), &luckyAmuletItem()};
+    std::vector<eng::Button*> slotButtons;
+    for (int i = 0; i < 3; ++i) {
+        const float x = -330.f + 330.f * float(i);
+        image(scene, "frame" + std::to_string(i), s.canvas, {x, 40}, {300, 300}, "panel");
+        eng::Button* b = content::button(scene, "slot" + std::to_string(i), s.canvas, {x, 40}, {220, 220}, "");
+        auto* slot = b->gameObject().addComponent<game::Slot>();
+        slot->item = items[i];
+        inventory->slots.push_back(slot);
+        slotButtons.push_back(b);
+        label(scene, "price", &b->gameObject(), {0, -150}, {220, 70}, std::to_string(items[i]->price), 56,
+              eng::TextAlignment::Center, kWhite);
+    }
+    eng::Button* back = button(s, "backBtn", s.canvas, {0, -760}, "Back", {400, 130});
+    localized(back, "common.back");
+    back->onClick.add(eng::bind(*s.controller, &game::SceneController::ShopToHomeScreen));
+
+    // the item panel: picture, name, description, price and the two answers
+    eng::GameObject* panel = widget(scene, "itemPanel", s.canvas, {0, 0}, {1080, 1920});
+    fullScreen(scene, "veil", panel)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.55f});
+    eng::GameObject* card = image(scene, "card", panel, {0, 0}, {900, 1100}, "panel");
+    shop->icon = image(scene, "icon", card, {0, 330}, {280, 280}, "item1")->getComponent<eng::Image>();
+    shop->itemName = label(scene, "itemName", card, {0, 140}, {800, 110}, "", 76, eng::TextAlignment::Center, kInk);
+    shop->description = label(scene, "description", card, {0, -40}, {760, 240}, "", 50, eng::TextAlignment::Left, kInk);
+    eng::GameObject* cost = widget(scene, "cost", card, {0, -220}, {400, 110});
+    shop->priceIcon = image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "fruit_yellow")->getComponent<eng::Image>();
+    shop->price = label(scene, "price", cost, {60, 0}, {160, 110}, "0", 76, eng::TextAlignment::Left, kInk);
+    eng::Button* buy = button(s, "buyBtn", card, {-200, -420}, "Buy", {360, 140});
+    localized(buy, "shop.buy");
+    buy->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::OnBuyItem));
+    eng::Button* close = button(s, "closeBtn", card, {200, -420}, "Close", {360, 140});
+    localized(close, "shop.close");
+    close->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::HideItemPanel));
+    // the selection goes back to the slot the panel showed
+    close->onClick.add([shop = eng::Ref(shop), events = eng::Ref(s.events)] {
+        if (shop && shop->slot && events) events->setSelected(shop->slot->button.get());
+    });
+    shop->Panel = itemPanelMotion(panel);
+
+    // the two refusals, over everything
+    eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 0}, {900, 360});
+    for (auto [name, key, text] : {std::tuple{"moneyBox", "shop.notEnoughCoins", "Not enough coins yet: play a few more games!"},
+                                   std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
+        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {900, 360}, "banner");
+        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kWhite), key,
+                           false);  // the shop sets its spacing
+        (std::string(name) == "moneyBox" ? shop->moneyText : shop->itemText) = l;
+        box->setActive(false);
+    }
+    shop->messageboxAnimator = popOver(boxes, {{"money_trigger", "moneyBox"}, {"item_trigger", "itemBox"}}, 2.0);
+
+    for (eng::Button* b : slotButtons)
+        b->onClick.add([shop = eng::Ref(shop), slot = eng::Ref(b->gameObject().getComponent<game::Slot>()),
+                        events = eng::Ref(s.events), buy = eng::Ref(buy)] {
+            if (!shop || !slot) return;
+            shop->ShowItemPanel(*slot);
+            if (events && buy) events->setSelected(buy.get());
+        });
+    // Escape closes the panel, or leaves the shop
+    s.events->onCancel.add([shop = eng::Ref(shop), controller = eng::Ref(s.controller->getComponent<game::SceneController>())] {
+        if (shop && shop->Panel && shop->Panel->currentState() == "appear")
+            shop->HideItemPanel();
+        else if (controller)
+            controller->ShopToHomeScreen();
+    });
+    select(slotButtons.front(), s);
+}
+
+// The Apple sign-in screen: a status line, the login panel (the sign-in button, or a message
+// with a spinning fruit while it works) and the account panel once signed in.
+void buildAppleSignInScreen(eng::Scene& scene) {
+    Screen s = screen(scene, game::SceneType::NONE);
+    title(s, "apple.title", "Apple account", 700);
+    auto* menu = scene.create("MainMenu")->addComponent<game::MainMenu>();
+    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center, kWhite);
+
+    eng::GameObject* login = widget(scene, "LoginMenu", s.canvas, {0, 100}, {960, 600});
+    eng::Button* signIn = button(s, "signInBtn", login, {0, 120}, "Sign in with Apple", {720, 150});
+    localized(signIn, "apple.signIn");
+    signIn->onClick.add(eng::bind(menu->gameObject(), &game::MainMenu::SignInWithAppleButtonPressed));
+    eng::GameObject* loading = widget(scene, "loadingMessage", login, {0, -80}, {960, 120});
+    menu->LoginMenu = {login, signIn, loading,
+                       label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kWhite),
+                       image(scene, "loadingIcon", login, {0, -240}, {120, 120}, "fruit_yellow")};
+
+    eng::GameObject* account = image(scene, "GameMenu", s.canvas, {0, 100}, {900, 500}, "panel");
+    localized(label(scene, "signedIn", account, {0, 120}, {820, 110}, "Signed in with Apple", 60, eng::TextAlignment::Center, kInk),
+              "apple.signedIn");
+    localized(label(scene, "userIdCaption", account, {0, 10}, {820, 80}, "Apple user id", 44, eng::TextAlignment::Center, kInk),
+              "apple.userId");
+    menu->GameMenu.parent = account;
+    menu->GameMenu.appleUserIdText = label(scene, "appleUserId", account, {0, -90}, {820, 90}, "", 44,
+                                           eng::TextAlignment::Center, kInk);
+    account->setActive(false);
+
+    eng::Button* back = button(s, "backBtn", s.canvas, {0, -700}, "Back", {400, 130});
+    localized(back, "common.back");
+    back->onClick.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
+    s.events->onCancel.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
+    select(back, s);
 }
 
 void buildAgreementScreen(eng::Scene& scene) {
@@ -259,14 +449,17 @@ void buildAgreementScreen(eng::Scene& scene) {
     canvas->addComponent<eng::Canvas>()->sortOrder = 70;
     fullScreen(scene, "veil", canvas)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});
     image(scene, "card", canvas, {0, 0}, {900, 1000}, "panel");
-    label(scene, "question", canvas, {0, 200}, {780, 400},
-          "Play online? Your best score goes on the leaderboard and your items are kept safe.", 52);
+    localized(label(scene, "question", canvas, {0, 200}, {780, 400},
+                    "Play online? Your best score goes on the leaderboard and your items are kept safe.", 52),
+              "agreement.question");
     Screen s{scene, nullptr, canvas};
-    eng::Button* yes = button(s, "acceptBtn", canvas, {0, -160}, "Yes, play online");
+    eng::Button* yes = button(s, "acceptBtn", canvas, {0, -160}, "Yes, play online", {760, 150});
+    localized(yes, "agreement.accept");
     yes->gameObject().setTag("Untagged");  // stays usable while the screens underneath are not
     onClick(yes, &Buttons::AgreementButton);
     yes->gameObject().getComponent<Buttons>()->agree = true;
-    eng::Button* no = button(s, "declineBtn", canvas, {0, -360}, "Not now");
+    eng::Button* no = button(s, "declineBtn", canvas, {0, -360}, "Not now", {760, 150});
+    localized(no, "agreement.decline");
     no->gameObject().setTag("Untagged");
     onClick(no, &Buttons::AgreementButton);
     eng::GameObject* events = scene.create("EventSystem");

@@ -13,5 +13,6 @@ void buildSettingsScreen(eng::Scene& scene);   // 7
 void buildLeaderboardScreen(eng::Scene& scene);  // 8
 void buildAgreementScreen(eng::Scene& scene);  // 10: added over a screen
 void buildShopScreen(eng::Scene& scene);       // 11
+void buildAppleSignInScreen(eng::Scene& scene);  // 12
 
 }  // namespace content

@@ -106,7 +106,10 @@ void DrawSystem::drawWidgets(Painter& painter, const GameObject& object) {
                 } else {
                     const Bitmap& b = sprites_.image(image->sprite, int(std::lround(size.x)),
                                                      int(std::lround(size.y)));
-                    painter.drawImage(b, {centre, 0, {1, 1}}, colour);
+                    // a negative scale mirrors the picture, as in the world
+                    const Vec2 scale = object.worldScale();
+                    painter.drawImage(b, {centre, 0, {scale.x < 0 ? -1.f : 1.f, scale.y < 0 ? -1.f : 1.f}},
+                                      colour);
                 }
             } else if (const auto* label = dynamic_cast<const TextLabel*>(c.get())) {
                 drawLabel(painter, *label, centre, size);

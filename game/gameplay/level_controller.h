@@ -19,6 +19,7 @@ namespace game {
 
 class DropsController;
 class GameManager;
+class LocalizedText;
 class Menu;
 class StartText;
 
@@ -42,6 +43,8 @@ public:
     // The score display and the place it moves to when a Zureza Zozezi game fails.
     eng::Ref<eng::GameObject> scoreContainer, finalScorePos;
     std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;
+    // The screen's fixed labels, refreshed when the language changes.
+    std::vector<eng::Ref<LocalizedText>> loclizedTexts;
     eng::Ref<eng::Animator> gauge;
     eng::Ref<eng::Animator> startBtn;
     eng::Ref<eng::Animator> vivureVorira, vivarIzozi;

@@ -1,6 +1,8 @@
 // Every authored screen builds, wires its references and binds handlers that exist.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "content/audio/sound_recipes.h"
 #include "content/input/axes.h"
 #include "content/scenes/scenes.h"
@@ -17,6 +19,12 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
+#include "game/localization/localization_manager.h"
+#include "game/online/main_menu.h"
+#include "game/shop/inventory_manager.h"
+#include "game/shop/shop_manager.h"
+#include "game/shop/slot.h"
+#include "game/shop/item.h"
 #include "game/screens/transition_controller.h"
 #include "tests/engine/storage/temp_folder.h"
 
@@ -27,7 +35,7 @@ constexpr double kFrame = 1.0 / 30.0;
 // The program's systems over a temporary data folder, as the real program builds them.
 struct Program {
     eng::testing::TempFolder folder;
-    eng::DiskStorage storage{folder.root(), ""};
+    eng::DiskStorage storage{folder.root(), eng::DiskStorage::sourceTreeAssets()};  // the real string files
     eng::FakeSystemInfo system;
     eng::Engine engine{11};
     eng::Input input{engine, content::axisTable()};
@@ -42,6 +50,9 @@ struct Program {
         game::LevelController::instance = {};
         game::SoundManager::instance = {};
         game::TransitionController::instance = {};
+        game::LocalizationManager::instance = {};
+        game::ShopManager::instance = {};
+        game::InventoryManager::instance = {};
         engine.platform().storage = &storage;
         engine.platform().system = &system;
         for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
@@ -115,6 +126,52 @@ TEST(Content, GameScreensWireTheirControllersAndTheirButtonsReachTheirHandlers) 
         EXPECT_EQ(log.count(eng::LogLevel::Warning), 0);
         EXPECT_TRUE(level->gameRunning());
     }
+}
+
+TEST(Content, TheShopWiresItsPanelAndSlotsAndEveryItemHasItsTexts) {
+    Program p;
+    p.engine.loadSceneNow(11);
+    p.engine.frame(kFrame);
+    const game::ShopManager* shop = game::ShopManager::instance.get();
+    ASSERT_NE(shop, nullptr);
+    for (const auto* label : {&shop->coinText, &shop->yumblerFruitText, &shop->cruncherFruitText,
+                              &shop->amuletGoldenText, &shop->price, &shop->itemName, &shop->description,
+                              &shop->moneyText, &shop->itemText})
+        expectSet(*label, "a label of the shop");
+    expectSet(shop->Panel, "Panel");
+    expectSet(shop->icon, "icon");
+    expectSet(shop->priceIcon, "priceIcon");
+    expectSet(shop->messageboxAnimator, "messageboxAnimator");
+    expectSet(shop->audioController, "audioController");
+    expectSet(shop->inventoryManager, "inventoryManager");
+    ASSERT_EQ(shop->inventoryManager->slots.size(), 3u);
+    std::set<game::ItemType> kinds;
+    for (const auto& slot : shop->inventoryManager->slots) {
+        ASSERT_TRUE(slot && slot->item);
+        const game::Item& item = *slot->item;
+        kinds.insert(item.type);
+        EXPECT_GT(item.price, 0);
+        EXPECT_EQ(item.qtn, 1);
+        for (const std::string* text : {&item.enName, &item.arName, &item.enDescription, &item.arDescription})
+            EXPECT_FALSE(text->empty());
+    }
+    EXPECT_EQ(kinds.size(), 3u);
+}
+
+TEST(Content, TheAppleSignInScreenWiresBothPanels) {
+    Program p;
+    p.engine.loadSceneNow(12);
+    p.engine.frame(kFrame);
+    const eng::GameObject* o = p.engine.find("MainMenu");
+    ASSERT_NE(o, nullptr);
+    const auto* menu = o->getComponent<game::MainMenu>();
+    expectSet(menu->displayText, "displayText");
+    expectSet(menu->LoginMenu.parent, "LoginMenu");
+    expectSet(menu->LoginMenu.signInButton, "signInButton");
+    expectSet(menu->LoginMenu.loadingText, "loadingText");
+    expectSet(menu->LoginMenu.loadingIcon, "loadingIcon");
+    expectSet(menu->GameMenu.parent, "GameMenu");
+    expectSet(menu->GameMenu.appleUserIdText, "appleUserIdText");
 }
 
 }  // namespace

@@ -86,6 +86,22 @@ TEST_F(Drawing, CanvasesDrawOverTheWorldInSortOrderAndHierarchyOrder) {
     EXPECT_EQ(at(54, 96), argb(255, 0, 0));
 }
 
+TEST_F(Drawing, AWidgetPictureWithANegativeScaleIsMirrored) {
+    draw.sprites().add("halves", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                                 "<rect width='5' height='10' fill='#ff0000'/>"
+                                 "<rect x='5' width='5' height='10' fill='#00ff00'/></svg>");
+    GameObject* canvas = scene->create("canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* icon = scene->create("icon", canvas);
+    icon->layout() = {.size = {400, 400}};  // 40 x 40 frame pixels at the centre
+    icon->addComponent<Image>()->sprite = "halves";
+    EXPECT_EQ(at(44, 96), argb(255, 0, 0));  // red on the left
+    EXPECT_EQ(at(64, 96), argb(0, 255, 0));
+    icon->transform().localScale = {-1, 1};
+    EXPECT_EQ(at(44, 96), argb(0, 255, 0));  // and on the right once mirrored
+    EXPECT_EQ(at(64, 96), argb(255, 0, 0));
+}
+
 TEST_F(Drawing, ACanvasBelowAnotherObjectIsDrawnAndASliderShowsItsFill) {
     GameObject* managers = scene->create("managers");
     GameObject* canvas = scene->create("canvas", managers);

@@ -1,0 +1,42 @@
+#include "content/shop/items.h"
+
+namespace content {
+
+const game::Item& yumblerFruitItem() {
+    static const game::Item item{game::ItemType::YUMBLER_FRUIT,
+                                 "Yumbler fruit",
+                                 "ثمرة يمبلر",
+                                 "Heals one hit during a game.",
+                                 "تشفي ضربة واحدة أثناء اللعب.",
+                                 "item1",
+                                 1,
+                                 1};
+    return item;
+}
+
+const game::Item& cruncherFruitItem() {
+    static const game::Item item{
+        game::ItemType::CRUNCHER_FRUIT,
+        "Doredero fruit",
+        "ثمرة دوريديرو",
+        "Turns you into the Doredero for 20 seconds: it eats rocks and bombs for points.",
+        "تحوّلك إلى دوريديرو مدة ٢٠ ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
+        "doredero",
+        3,
+        1};
+    return item;
+}
+
+const game::Item& luckyAmuletItem() {
+    static const game::Item item{game::ItemType::LUKCY_AMULET,
+                                 "Lucky amulet",
+                                 "تميمة الحظ",
+                                 "Brings good luck for 15 seconds.",
+                                 "تجلب لك الحظ مدة ١٥ ثانية.",
+                                 "lucky_amulet",
+                                 2,
+                                 1};
+    return item;
+}
+
+}  // namespace content

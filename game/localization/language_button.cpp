@@ -1,0 +1,59 @@
+#include "game/localization/language_button.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/text_label.h"
+#include "game/core/game_manager.h"
+#include "game/localization/localization_manager.h"
+#include "game/localization/rtl_text_mesh_options.h"
+
+namespace game {
+
+namespace {
+
+void colourLabel(const eng::Ref<eng::Button>& button, eng::Color c) {
+    if (!button) return;
+    if (eng::GameObject* first = button->gameObject().child(0))
+        if (auto* label = first->getComponent<eng::TextLabel>()) label->setColor(c);
+}
+
+}  // namespace
+
+void LanguageButton::start() {
+    const GameManager* gm = GameManager::instance.get();
+    select(gm && gm->language == kArabic);
+}
+
+void LanguageButton::SelectAr() {
+    select(true);
+}
+void LanguageButton::SelectEn() {
+    select(false);
+}
+
+void LanguageButton::select(bool arabic) {
+    if (LocalizationManager* m = LocalizationManager::instance.get())
+        m->LoadLocalizedText(arabic ? "ar.json" : "en.json");
+    const eng::Ref<eng::Button>& chosen = arabic ? arButton : enButton;
+    if (eng::EventSystem* events = eng::EventSystem::current(engine()); events && chosen)
+        events->setSelected(chosen.get());
+    colourLabel(chosen, textEnableColor);
+    colourLabel(arabic ? enButton : arButton, textDisableColor);
+    GameManager* gm = GameManager::instance.get();
+    if (gm) {
+        gm->language = arabic ? kArabic : kEnglish;
+        gm->SaveData();
+    }
+    if (const eng::GameObject* side = (arabic ? arText : enText).get())
+        for (const auto& t : transforms)
+            if (eng::GameObject* o = t.get(); o && o->hasLayout())
+                o->layout().anchoredPosition.x = side->layout().anchoredPosition.x;
+    if (gm) gm->InitailizeTexts();
+    for (const auto* message : {&playerInfoMessage, &NetworkMessage})
+        if (*message) (*message)->TextModify();
+    // every other label on the screen (and the managers') follows the language too
+    RTLTextMeshOptions::modifyAll(engine());
+}
+
+}  // namespace game

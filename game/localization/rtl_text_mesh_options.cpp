@@ -1,0 +1,74 @@
+#include "game/localization/rtl_text_mesh_options.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text_label.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/level_controller.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kEnglishWordSpacing = 25;
+const eng::Color kGreyText{0.75f, 0.75f, 0.75f, 1};
+const eng::Color kGreyImage{0.5f, 0.5f, 0.5f, 1};
+
+bool arabic() {
+    const GameManager* gm = GameManager::instance.get();
+    return gm && gm->language == kArabic;
+}
+
+void modifyTree(eng::GameObject& o) {
+    if (o.destroyed()) return;
+    for (const auto& c : o.components())
+        if (auto* options = dynamic_cast<RTLTextMeshOptions*>(c.get());
+            options && options->enabled())
+            options->TextModify();
+    for (const auto& child : o.children()) modifyTree(*child);
+}
+
+}  // namespace
+
+void RTLTextMeshOptions::start() {
+    textObject = gameObject().getComponent<eng::TextLabel>();
+    TextModify();
+    const GameManager* gm = GameManager::instance.get();
+    const LevelController* screen = LevelController::instance.get();
+    if (relatedToNetwork && gm && !gm->allowToConnect && screen &&
+        screen->sceneType == SceneType::SETTING) {
+        if (toggleButton) toggleButton->interactable = false;
+        DisableContent();
+    }
+}
+
+void RTLTextMeshOptions::TextModify() {
+    eng::TextLabel* label = textObject.get();
+    if (!label) return;
+    const bool ar = arabic();
+    const float spacing =
+        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
+    label->setWordSpacing(spacing);
+    if (centerlizedText)
+        label->setAlignment(eng::TextAlignment::Center);
+    else
+        label->setAlignment(ar ? eng::TextAlignment::Right : eng::TextAlignment::Left);
+}
+
+void RTLTextMeshOptions::DisableContent() {
+    for (const auto& t : texts)
+        if (t) t->setColor(kGreyText);
+    for (const auto& i : images)
+        if (i) i->setColor(kGreyImage);
+    for (const auto& b : buttons)
+        if (b) b->interactable = false;
+}
+
+void RTLTextMeshOptions::modifyAll(eng::Engine& engine) {
+    for (eng::Scene* scene : engine.loadedScenes())
+        for (const auto& root : scene->roots()) modifyTree(*root);
+    for (const auto& root : engine.persistentScene().roots()) modifyTree(*root);
+}
+
+}  // namespace game

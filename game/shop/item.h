@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "game/core/types.h"
+
+namespace game {
+
+// One kind of item the shop sells, as content defines it: its names and descriptions in both
+// languages, its picture, its price in coins and how many one purchase adds.
+struct Item {
+    ItemType type = ItemType::YUMBLER_FRUIT;
+    std::string enName, arName;
+    std::string enDescription, arDescription;
+    std::string icon;  // sprite
+    int price = 0;
+    int qtn = 1;
+};
+
+}  // namespace game

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+class Animator;
+class Image;
+class TextLabel;
+}  // namespace eng
+
+namespace game {
+
+class AudioController;
+class GameManager;
+class InventoryManager;
+class Slot;
+
+// The shop screen: the coin balance and the owned counts, the item panel of the chosen slot
+// in the current language, and the purchase of one pack with its two refusals (too few coins,
+// the item's cap reached). Every attempt and every close of the panel saves.
+class ShopManager : public eng::Component {
+  public:
+    eng::Ref<eng::TextLabel> coinText, yumblerFruitText, cruncherFruitText, amuletGoldenText;
+    eng::Ref<eng::Animator> Panel;  // triggers "item_appear" and "item_disappear"
+    eng::Ref<eng::Image> icon;
+    eng::Ref<eng::TextLabel> price;
+    eng::Ref<eng::Image> priceIcon;
+    eng::Ref<eng::TextLabel> itemName, description;
+    eng::Ref<eng::Animator> messageboxAnimator;  // triggers "money_trigger" and "item_trigger"
+    eng::Ref<eng::TextLabel> moneyText, itemText;
+    eng::Ref<InventoryManager> inventoryManager;
+    eng::Ref<GameManager> gameManager;
+    eng::Ref<Slot> slot;
+    eng::Ref<AudioController> audioController;
+
+    static inline eng::Ref<ShopManager> instance;
+
+    void awake() override;
+    void start() override;
+
+    void UpdateStock();
+    void ShowItemPanel(Slot& chosen);
+    void UpdateItemInfo(Slot& chosen);
+    void HideItemPanel();
+    void OnBuyItem();
+    void BuyItem(Slot& chosen);
+    void MoneyMessageBox();
+    void ItemMessageBox();
+
+  private:
+    void refuse(eng::TextLabel* text, const char* trigger);
+    void alignDescription(bool arabic);
+    bool arabic() const;
+};
+
+}  // namespace game
