@@ -314,7 +314,7 @@ eng::Animator* itemPanelMotion(eng::GameObject* panel) {
 eng::TextLabel* countBadge(Screen& s, const char* name, eng::Vec2 at, const char* art) {
     eng::GameObject* box = widget(s.scene, name, s.canvas, at, {280, 120});
     image(s.scene, "icon", box, {-70, 0}, {100, 100}, art);
-    return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left, kWhite);
+    return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left, kInk);
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ void buildShopScreen(eng::Scene& scene) {
 
     // the shelf: a slot a kind of item, each opening the item panel
     localized(label(scene, "hint", s.canvas, {0, 270}, {960, 100}, "Tap an item to see it", 52,
-                    eng::TextAlignment::Center, kWhite),
+                    eng::TextAlignment::Center, kInk),
               "shop.hint");
     auto* inventory = scene.create("InventoryManager")->addComponent<game::InventoryManager>();
     const game::Item* items[] = {&yumblerFruitItem(), &cruncherFruitItem(), &luckyAmuletItem()};
@@ -353,7 +353,7 @@ void buildShopScreen(eng::Scene& scene) {
         inventory->slots.push_back(slot);
         slotButtons.push_back(b);
         label(scene, "price", &b->gameObject(), {0, -150}, {220, 70}, std::to_string(items[i]->price), 56,
-              eng::TextAlignment::Center, kWhite);
+              eng::TextAlignment::Center, kInk);
     }
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -760}, "Back", {400, 130});
     localized(back, "common.back");
@@ -386,7 +386,7 @@ void buildShopScreen(eng::Scene& scene) {
     for (auto [name, key, text] : {std::tuple{"moneyBox", "shop.notEnoughCoins", "Not enough coins yet: play a few more games!"},
                                    std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
         eng::GameObject* box = image(scene, name, boxes, {0, 0}, {900, 360}, "banner");
-        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kWhite), key,
+        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kInk), key,
                            false);  // the shop sets its spacing
         (std::string(name) == "moneyBox" ? shop->moneyText : shop->itemText) = l;
         box->setActive(false);
@@ -416,7 +416,7 @@ void buildAppleSignInScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::NONE);
     title(s, "apple.title", "Apple account", 700);
     auto* menu = scene.create("MainMenu")->addComponent<game::MainMenu>();
-    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center, kWhite);
+    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center, kInk);
 
     eng::GameObject* login = widget(scene, "LoginMenu", s.canvas, {0, 100}, {960, 600});
     eng::Button* signIn = button(s, "signInBtn", login, {0, 120}, "Sign in with Apple", {720, 150});
@@ -424,7 +424,7 @@ void buildAppleSignInScreen(eng::Scene& scene) {
     signIn->onClick.add(eng::bind(menu->gameObject(), &game::MainMenu::SignInWithAppleButtonPressed));
     eng::GameObject* loading = widget(scene, "loadingMessage", login, {0, -80}, {960, 120});
     menu->LoginMenu = {login, signIn, loading,
-                       label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kWhite),
+                       label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kInk),
                        image(scene, "loadingIcon", login, {0, -240}, {120, 120}, "fruit_yellow")};
 
     eng::GameObject* account = image(scene, "GameMenu", s.canvas, {0, 100}, {900, 500}, "panel");

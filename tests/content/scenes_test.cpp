@@ -35,7 +35,7 @@ constexpr double kFrame = 1.0 / 30.0;
 // The program's systems over a temporary data folder, as the real program builds them.
 struct Program {
     eng::testing::TempFolder folder;
-    eng::DiskStorage storage{folder.root(), eng::DiskStorage::sourceTreeAssets()};  // the real string files
+    eng::DiskStorage storage{folder.root(), std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};  // the real string files
     eng::FakeSystemInfo system;
     eng::Engine engine{11};
     eng::Input input{engine, content::axisTable()};
