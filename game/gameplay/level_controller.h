@@ -21,6 +21,7 @@ class DropsController;
 class GameManager;
 class Menu;
 class StartText;
+class ToggleOption;
 
 // One per screen: what kind of screen it is and the widgets other components need. It resets
 // the game counters when the screen starts, shows the objects of the current language, and in
@@ -55,6 +56,10 @@ public:
     eng::Ref<eng::Button> startButton, retry, quit;  // the start button: `start` is the engine step
     eng::Ref<eng::InputModule> standaloneInput;
     eng::Ref<GameManager> gameManager;
+    // The settings screen's switches, and the network switch that the sign-in agreement
+    // redraws.
+    eng::Ref<ToggleOption> soundButton, tutorialButton, postButton, networkButton, parentalButton;
+    eng::Ref<ToggleOption> networkFeaturesBtn;
 
     static inline eng::Ref<LevelController> instance;
 
