@@ -40,7 +40,8 @@ class FakeDatabaseClient final : public DatabaseClient {
     std::function<bool(const Call&)> allow;
 
     // The next request of that method ends with the fault (queued in order).
-    void failNext(const std::string& method, Fault fault = {}) { faults_[method].push_back(std::move(fault)); }
+    void failNext(const std::string& method, Fault fault) { faults_[method].push_back(std::move(fault)); }
+    void failNext(const std::string& method) { failNext(method, Fault{Fault::Kind::Error, "HTTP 500"}); }
 
     void setRoot(std::string rootUrl) override { root = std::move(rootUrl); }
     void setAuthToken(std::string idToken) override { authToken = std::move(idToken); }
