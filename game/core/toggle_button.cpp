@@ -9,7 +9,7 @@
 namespace game {
 
 void ToggleButton::start() {
-    if (handle) handlPos = &handle->layout();
+    if (knob) handlPos = &knob->layout();
     if (toggleBg) Bg = toggleBg->getComponent<eng::Image>();
     if (ToggleOption* option = gameObject().getComponent<ToggleOption>()) option->InitToggle();
     if (disabled) showDisabledLook();
@@ -61,8 +61,8 @@ void ToggleButton::setUsable(bool usable) {
     if (auto* button = gameObject().getComponent<eng::Button>()) button->interactable = usable;
 }
 
-void ToggleButton::place(eng::Vec2 knob, eng::Color background, eng::Color onCaption, eng::Color offCaption) {
-    if (handle) handle->layout().anchoredPosition = knob;
+void ToggleButton::place(eng::Vec2 at, eng::Color background, eng::Color onCaption, eng::Color offCaption) {
+    if (handlPos) handlPos->anchoredPosition = at;
     if (Bg) Bg->setColor(background);
     if (onText) onText->setColor(onCaption);
     if (offText) offText->setColor(offCaption);

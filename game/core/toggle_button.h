@@ -19,7 +19,8 @@ namespace game {
 class ToggleButton : public eng::Component {
   public:
     eng::Ref<eng::TextLabel> offText, onText;
-    eng::Ref<eng::GameObject> handle;
+    // The knob (the component's own `handle()` is its engine handle, hence the name).
+    eng::Ref<eng::GameObject> knob;
     eng::Ref<eng::GameObject> toggleBg;
     bool isOn = false;
     // Ignores `Toggle` and shows the greyed look.
@@ -47,7 +48,7 @@ class ToggleButton : public eng::Component {
     void showLook(bool on);
     void showDisabledLook();
     void setUsable(bool usable);
-    void place(eng::Vec2 knob, eng::Color background, eng::Color onCaption, eng::Color offCaption);
+    void place(eng::Vec2 at, eng::Color background, eng::Color onCaption, eng::Color offCaption);
 };
 
 }  // namespace game

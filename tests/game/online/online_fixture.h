@@ -22,6 +22,7 @@
 #include "game/online/fb_manager.h"
 #include "game/online/highscore_controller.h"
 #include "game/online/services.h"
+#include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
 #include "services/fake_auth_client.h"
 #include "services/fake_database_client.h"
