@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/platform/http/http_client.h"
+#include "engine/platform/http/pending_callbacks.h"
+
+typedef void CURLM;
+
+namespace eng {
+
+// HTTP on libcurl's multi interface. poll() lets curl do what it can without waiting (no
+// select, no poll with a timeout), so a server that hangs costs a frame nothing; answers larger
+// than 64 MiB fail. Redirects are not followed and only http and https are spoken; requests
+// to this machine never go through a proxy.
+class CurlHttpClient final : public HttpClient {
+  public:
+    CurlHttpClient();
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    HttpRequestId send(HttpRequest request, HttpCallback done) override;
+    HttpRequestId post(std::function<void()> task) override;
+    void cancel(HttpRequestId id) override;
+    void poll() override;
+    size_t inFlight() const override { return transfers_.size() + pending_.size(); }
+
+    // Blocks up to `maxSeconds` until a request has something to do: for tools and tests that
+    // wait for answers, never for a frame.
+    void waitForActivity(double maxSeconds);
+
+  private:
+    struct Transfer;
+
+    void failLater(HttpRequestId id, HttpCallback done, std::string error);
+    void collectFinished();
+
+    CURLM* multi_ = nullptr;
+    std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+    PendingCallbacks pending_;
+};
+
+}  // namespace eng

@@ -1,0 +1,126 @@
+#include "services/desktop_games_client.h"
+
+#include <optional>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/platform/identity/private_file.h"
+#include "engine/platform/storage/file_io.h"
+
+namespace svc {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kSecretBytes = 32;
+
+std::string base64Url(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    uint32_t bits = 0;
+    int held = 0;
+    for (const char c : bytes) {
+        bits = (bits << 8) | static_cast<unsigned char>(c);
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            out += kDigits[(bits >> held) & 63];
+        }
+    }
+    if (held > 0) out += kDigits[(bits << (6 - held)) & 63];
+    return out;
+}
+
+}  // namespace
+
+DesktopGamesClient::DesktopGamesClient(eng::HttpClient& http, std::string serviceUrl,
+                                       std::string dataFolder, NameProvider name,
+                                       double timeoutSeconds)
+    : serviceUrl_(std::move(serviceUrl)),
+      dataFolder_(std::move(dataFolder)),
+      name_(std::move(name)),
+      timeoutSeconds_(timeoutSeconds),
+      requests_(http) {
+    if (!serviceUrl_.empty() && serviceUrl_.back() != '/') serviceUrl_ += '/';
+}
+
+void DesktopGamesClient::fail(const Attempt& attempt, const std::string& why) {
+    eng::Log::warning("Games service: " + why);
+    attempt.done(false);
+}
+
+Call DesktopGamesClient::post(const char* endpoint, const json& body,
+                              const std::string& secret) const {
+    Call c;
+    c.request = jsonRequest("POST", serviceUrl_ + endpoint, body);
+    c.request.timeoutSeconds = timeoutSeconds_;
+    c.what = std::string("POST /") + endpoint;
+    c.secrets = {secret};
+    return c;
+}
+
+void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
+    Attempt attempt{{}, name_ ? name_() : std::string(), epoch_, std::move(done)};
+    std::string error;
+    std::optional<std::string> secret;
+    if (eng::ensureDirectory(dataFolder_, &error)) {
+        secret = eng::loadOrCreateSecret(pathOf(kSecretFile), kSecretBytes, &error);
+    }
+    if (!secret) {
+        return requests_.later([this, attempt, error] { fail(attempt, error); });
+    }
+    attempt.secret = base64Url(*secret);
+    const std::optional<std::string> playerId = eng::readPrivateFile(pathOf(kPlayerFile));
+    if (playerId && !playerId->empty()) {
+        prove(*playerId, std::move(attempt), true);
+    } else {
+        registerDevice(std::move(attempt));
+    }
+}
+
+void DesktopGamesClient::registerDevice(Attempt attempt) {
+    Call c = post("games/v1/register", {{"deviceSecret", attempt.secret}, {"name", attempt.name}},
+                  attempt.secret);
+    requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
+        if (attempt.epoch != epoch_) return attempt.done(false);
+        if (!answer.completed()) return fail(attempt, answer.error);
+        const std::optional<std::string> playerId = stringMember(answer.value, "playerId");
+        if (!playerId || playerId->empty()) return fail(attempt, "register: no player id");
+        std::string error;
+        // Not fatal: the next authentication registers again and is given the same player.
+        if (!eng::replacePrivateFile(pathOf(kPlayerFile), *playerId, &error)) {
+            eng::Log::warning("Games service: " + error);
+        }
+        prove(*playerId, attempt, false);
+    });
+}
+
+void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRegister) {
+    Call c =
+        post("games/v1/authenticate",
+             {{"playerId", playerId}, {"deviceSecret", attempt.secret}, {"name", attempt.name}},
+             attempt.secret);
+    requests_.exchange(
+        std::move(c), [this, attempt, mayRegister](const eng::HttpResponse& raw, const Call& call) {
+            if (attempt.epoch != epoch_) return attempt.done(false);
+            if (mayRegister && raw.transportOk && raw.status == 401) return registerDevice(attempt);
+            const Result<json> answer = jsonResultOf(raw, call);
+            if (!answer.completed()) return fail(attempt, answer.error);
+            const std::optional<std::string> code = stringMember(answer.value, "serverAuthCode");
+            const std::optional<std::string> name = stringMember(answer.value, "playerName");
+            if (!code || code->empty() || !name) return fail(attempt, "authenticate: no auth code");
+            authCode_ = *code;
+            userName_ = *name;
+            attempt.done(true);
+        });
+}
+
+void DesktopGamesClient::signOut() {
+    ++epoch_;
+    authCode_.clear();
+    userName_.clear();
+}
+
+}  // namespace svc

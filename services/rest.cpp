@@ -1,0 +1,139 @@
+#include "services/rest.h"
+
+#include <utility>
+
+namespace svc {
+
+namespace {
+
+using nlohmann::json;
+
+std::string percentEncode(std::string_view text, bool keepDot) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~' ||
+                                (keepDot && c == '.');
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A server's own words go into a message only when they are short, one line, and repeat
+// nothing secret that the request carried.
+bool quotable(std::string_view text, const std::vector<std::string>& secrets) {
+    if (text.empty() || text.size() > 200) return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        if (text.find(secret) != std::string_view::npos ||
+            text.find(encodeQueryValue(secret)) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string encodePathKey(std::string_view key) {
+    return percentEncode(key, false);
+}
+
+std::string encodeQueryValue(std::string_view value) {
+    return percentEncode(value, true);
+}
+
+std::string jsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+eng::HttpRequest jsonRequest(std::string method, std::string url, const json& body) {
+    eng::HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.body = jsonText(body);
+    request.headers.emplace_back("Content-Type", "application/json");
+    return request;
+}
+
+std::optional<std::string> stringMember(const json& object, const char* name) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string failureOf(const eng::HttpResponse& answer, const Call& call) {
+    if (!answer.transportOk) return call.what + ": " + answer.error;
+    if (answer.succeeded()) return {};
+    std::string text = call.what + ": HTTP " + std::to_string(answer.status);
+    const json body = json::parse(answer.body, nullptr, false);
+    const std::optional<std::string> said = stringMember(body, "error");
+    if (said && quotable(*said, call.secrets)) text += " (" + *said + ")";
+    return text;
+}
+
+Result<json> jsonResultOf(const eng::HttpResponse& answer, const Call& call) {
+    const std::string failure = failureOf(answer, call);
+    if (!failure.empty()) return Result<json>::fault(failure);
+    json body = json::parse(answer.body, nullptr, false);
+    if (body.is_discarded()) return Result<json>::fault(call.what + ": the answer is not JSON");
+    return Result<json>::done(std::move(body));
+}
+
+Requests::~Requests() {
+    for (const auto& [key, id] : ids_) http_.cancel(id);
+}
+
+void Requests::exchange(Call call,
+                        std::function<void(const eng::HttpResponse&, const Call&)> handle) {
+    const uint64_t key = ++nextKey_;
+    eng::HttpRequest request = std::exchange(call.request, {});
+    auto done = [this, key, call = std::move(call),
+                 handle = std::move(handle)](const eng::HttpResponse& answer) {
+        ids_.erase(key);
+        handle(answer, call);  // last: it may end this client
+    };
+    ids_[key] = http_.send(std::move(request), std::move(done));
+}
+
+void Requests::sendJson(Call call, Callback<json> done) {
+    exchange(std::move(call),
+             [done = std::move(done)](const eng::HttpResponse& answer, const Call& call) {
+                 done(jsonResultOf(answer, call));
+             });
+}
+
+void Requests::send(Call call, Callback<Nothing> done) {
+    exchange(std::move(call), [done = std::move(done)](const eng::HttpResponse& answer,
+                                                       const Call& call) {
+        const std::string failure = failureOf(answer, call);
+        done(failure.empty() ? Result<Nothing>::done({}) : Result<Nothing>::fault(failure));
+    });
+}
+
+void Requests::later(std::function<void()> task) {
+    const uint64_t key = ++nextKey_;
+    ids_[key] = http_.post([this, key, task = std::move(task)] {
+        ids_.erase(key);
+        task();
+    });
+}
+
+void Requests::sendAndForget(eng::HttpRequest request) {
+    const uint64_t key = ++nextKey_;
+    ids_[key] =
+        http_.send(std::move(request), [this, key](const eng::HttpResponse&) { ids_.erase(key); });
+}
+
+}  // namespace svc

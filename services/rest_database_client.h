@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/platform/http/http_client.h"
+#include "services/database_client.h"
+#include "services/rest.h"
+
+namespace svc {
+
+// The database client over REST: each key of a path percent-encoded, the token as the "auth"
+// query value. Reads and single-value writes give up after `timeoutSeconds`; uploads after
+// their own timeout.
+class RestDatabaseClient final : public DatabaseClient {
+  public:
+    explicit RestDatabaseClient(eng::HttpClient& http, double timeoutSeconds = 30);
+
+    void setRoot(std::string rootUrl) override;
+    void setAuthToken(std::string idToken) override { token_ = std::move(idToken); }
+
+    void readOnce(const NodePath& path, Callback<nlohmann::json> done) override;
+    void setValue(const NodePath& path, const nlohmann::json& value,
+                  Callback<Nothing> done) override;
+    void put(const NodePath& path, const std::string& body, const std::string& idToken,
+             double timeoutSeconds, Callback<Nothing> done) override;
+
+    size_t inFlight() const override { return requests_.size(); }
+
+    // {root}{encoded keys joined by '/'}.json, then ?auth={token} when there is a token.
+    std::string urlOf(const NodePath& path, const std::string& idToken) const;
+
+  private:
+    Call call(std::string method, const NodePath& path, const std::string& idToken,
+              double timeoutSeconds) const;
+    // Faults at the next poll when there is no root to send to.
+    template <class T>
+    bool rootMissing(const Callback<T>& done);
+
+    double timeoutSeconds_;
+    std::string root_;
+    std::string token_;
+    Requests requests_;
+};
+
+}  // namespace svc

@@ -1,0 +1,150 @@
+#include "services/desktop_games_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/platform/identity/private_file.h"
+#include "tests/engine/storage/temp_folder.h"
+#include "tests/services/scripted_http.h"
+
+namespace svc {
+namespace {
+
+using nlohmann::json;
+using testing::ScriptedHttp;
+
+struct GamesTest : ::testing::Test {
+    ScriptedHttp http;
+    eng::testing::TempFolder folder;
+    std::string dataFolder = folder.path("data");  // made by the client when first needed
+    std::string name = "Ada";
+    std::unique_ptr<DesktopGamesClient> games = makeClient();
+
+    std::unique_ptr<DesktopGamesClient> makeClient() {
+        return std::make_unique<DesktopGamesClient>(http, "http://svc.test/", dataFolder,
+                                                    [this] { return name; });
+    }
+    std::string file(const char* name) const { return dataFolder + "/" + name; }
+    json sent() const { return json::parse(http.next().body); }
+
+    // Authenticates, answering the register and authenticate requests with the given answers.
+    int authenticate(std::vector<std::pair<long, std::string>> answers) {
+        int result = -1;
+        games->authenticate([&](bool ok) { result = ok; });
+        for (const auto& [status, body] : answers) http.answer(status, body);
+        http.poll();
+        return result;
+    }
+};
+
+TEST_F(GamesTest, FirstAuthenticationRegistersThisComputerThenProvesItsSecret) {
+    int result = -1;
+    games->authenticate([&](bool ok) { result = ok; });
+    EXPECT_EQ(http.next().url, "http://svc.test/games/v1/register");
+    const std::string secret = sent()["deviceSecret"];
+    EXPECT_EQ(secret.size(), 43u);  // 32 bytes in unpadded base64url
+    EXPECT_EQ(secret.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_EQ(sent()["name"], "Ada");
+    struct stat info {};
+    ASSERT_EQ(::lstat(file(DesktopGamesClient::kSecretFile).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+
+    http.answer(200, R"({"playerId":"p1","name":"Ada"})");
+    EXPECT_EQ(http.next().url, "http://svc.test/games/v1/authenticate");
+    EXPECT_EQ(sent(), (json{{"playerId", "p1"}, {"deviceSecret", secret}, {"name", "Ada"}}));
+    EXPECT_EQ(result, -1);
+    http.answer(200, R"({"serverAuthCode":"c1","playerName":"Ada"})");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(games->serverAuthCode(), "c1");
+    EXPECT_EQ(games->userName(), "Ada");
+    EXPECT_EQ(eng::readPrivateFile(file(DesktopGamesClient::kPlayerFile)), "p1");
+
+    // the next run proves the same player with the same secret, under its current name
+    games = makeClient();
+    name = "Ada L.";
+    games->authenticate([&](bool ok) { result = ok; });
+    ASSERT_EQ(http.waiting(), 1u);
+    EXPECT_EQ(sent(), (json{{"playerId", "p1"}, {"deviceSecret", secret}, {"name", "Ada L."}}));
+    http.answer(200, R"({"serverAuthCode":"c2","playerName":"Ada L."})");
+    EXPECT_EQ(games->serverAuthCode(), "c2");
+    EXPECT_EQ(games->userName(), "Ada L.");
+}
+
+TEST_F(GamesTest, APlayerTheServerDoesNotKnowIsRegisteredAgainOnce) {
+    ASSERT_EQ(authenticate({{200, R"({"playerId":"p1","name":"Ada"})"},
+                            {200, R"({"serverAuthCode":"c1","playerName":"Ada"})"}}),
+              1);
+    EXPECT_EQ(authenticate({{401, R"({"error":"unknown player"})"},
+                            {200, R"({"playerId":"p2","name":"Ada"})"},
+                            {200, R"({"serverAuthCode":"c2","playerName":"Ada"})"}}),
+              1);
+    EXPECT_EQ(eng::readPrivateFile(file(DesktopGamesClient::kPlayerFile)), "p2");
+    EXPECT_EQ(authenticate({{401, "{}"}, {200, R"({"playerId":"p2","name":"Ada"})"}, {401, "{}"}}),
+              0);
+    EXPECT_EQ(http.waiting(), 0u);
+}
+
+// "$S" in an answer stands for the secret the request carried, as a careless server might echo.
+TEST_F(GamesTest, FailuresAnswerFalseLogWhyAndNeverTheSecret) {
+    ::mkdir(dataFolder.c_str(), 0700);
+    ASSERT_TRUE(eng::replacePrivateFile(file(DesktopGamesClient::kPlayerFile), "p1"));
+    const std::pair<long, std::string> answers[] = {
+        {200, "not json"},
+        {200, R"({"playerName":"Ada"})"},
+        {200, R"({"serverAuthCode":"","playerName":"Ada"})"},
+        {500, R"({"error":"store down"})"},
+        {403, R"({"error":"secret $S is banned"})"},
+    };
+    for (auto [status, body] : answers) {
+        eng::LogCapture log;
+        int result = -1;
+        games->authenticate([&](bool ok) { result = ok; });
+        const std::string secret = sent()["deviceSecret"];
+        if (const size_t at = body.find("$S"); at != std::string::npos) body.replace(at, 2, secret);
+        http.answer(status, body);
+        EXPECT_EQ(result, 0) << body;
+        EXPECT_EQ(games->serverAuthCode(), "");
+        ASSERT_EQ(log.count(eng::LogLevel::Warning), 1) << body;
+        EXPECT_EQ(log.lines()[0].message.find(secret), std::string::npos) << log.lines()[0].message;
+    }
+}
+
+TEST_F(GamesTest, ASecretFileThatIsALinkIsRefusedWithoutARequest) {
+    ::mkdir(dataFolder.c_str(), 0700);
+    const std::string target = folder.path("target");
+    std::ofstream(target) << std::string(32, 'x');
+    ASSERT_EQ(::symlink(target.c_str(), file(DesktopGamesClient::kSecretFile).c_str()), 0);
+    int result = -1;
+    games->authenticate([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(http.waiting(), 0u);
+    http.poll();
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(GamesTest, SignOutForgetsTheSessionAndEndsOneUnderWay) {
+    ASSERT_EQ(authenticate({{200, R"({"playerId":"p1","name":"Ada"})"},
+                            {200, R"({"serverAuthCode":"c1","playerName":"Ada"})"}}),
+              1);
+    games->signOut();
+    EXPECT_EQ(games->serverAuthCode(), "");
+    EXPECT_EQ(games->userName(), "");
+
+    int result = -1;
+    games->authenticate([&](bool ok) { result = ok; });
+    games->signOut();
+    http.answer(200, R"({"serverAuthCode":"c2","playerName":"Ada"})");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(games->serverAuthCode(), "");
+}
+
+}  // namespace
+}  // namespace svc
