@@ -18,13 +18,15 @@ Runtime::Runtime(const Options& o)
     : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
               eng::DiskStorage::findStreamingAssets(eng::DiskStorage::executablePath())),
       settings(storage.dataFolder() + "/settings.json"),
+      online(o, storage.dataFolder(), settings, system),
       engine(seedOf(o)),
       input(engine, content::axisTable()),
       physics(engine),
       animation(engine),
       audio(engine, !o.headless),
       draw(engine, kFrameWidth, kFrameHeight) {
-    engine.platform() = {&storage, &settings, &system};
+    engine.platform() = {&storage, &settings, &online.reachability()};
+    online.attach(engine);
     for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
     draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
     content::registerScenes(engine.registry());

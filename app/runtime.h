@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/autoplay.h"
+#include "app/online.h"
 #include "app/options.h"
 #include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
@@ -25,6 +26,7 @@ struct Runtime {
     eng::DiskStorage storage;
     eng::FileSettingsStore settings;
     eng::OsSystemInfo system;
+    Online online;
     eng::Engine engine;
     eng::Input input;
     eng::PhysicsSystem physics;

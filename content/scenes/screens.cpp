@@ -1,6 +1,8 @@
 #include "content/scenes/screens.h"
 
 #include "content/prefabs/managers.h"
+#include "content/prefabs/score_row.h"
+#include "content/prefabs/switch.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
@@ -11,7 +13,12 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
+#include "game/core/game_manager.h"
+#include "game/core/toggle_button.h"
 #include "game/gameplay/level_controller.h"
+#include "game/online/auth_controller.h"
+#include "game/online/highscore_controller.h"
+#include "game/online/score_unit.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
@@ -78,6 +85,28 @@ eng::GameObject* title(Screen& s, const char* en, const char* ar, float y) {
     return box;
 }
 
+// A text in both languages: the level controller shows the one of the current language.
+void texts(Screen& s, eng::GameObject* parent, eng::Vec2 at, eng::Vec2 size, const char* en, const char* ar,
+           float fontSize, eng::Color colour = kWhite, eng::TextAlignment enAlign = eng::TextAlignment::Center,
+           eng::TextAlignment arAlign = eng::TextAlignment::Center) {
+    s.level->enTextsObjects.push_back(&label(s.scene, "en", parent, at, size, en, fontSize, enAlign, colour)->gameObject());
+    s.level->arTextsObjects.push_back(&label(s.scene, "ar", parent, at, size, ar, fontSize, arAlign, colour)->gameObject());
+}
+
+// The language the screen opens in, for texts that are chosen once when it is built.
+bool arabicNow() {
+    const game::GameManager* gm = game::GameManager::instance.get();
+    return gm && gm->language == game::kArabic;
+}
+
+// The way home at the foot of a screen, also on Escape or the pad's B.
+eng::Button* homeButton(Screen& s, void (game::SceneController::*home)()) {
+    eng::Button* back = button(s, "backBtn", s.canvas, {0, -800}, "Back", {400, 130});
+    back->onClick.add(eng::bind(*s.controller, home));
+    s.events->onCancel.add(eng::bind(*s.controller, home));
+    return back;
+}
+
 }  // namespace
 
 void buildFirstScreen(eng::Scene& scene) {
@@ -95,6 +124,7 @@ void buildFirstScreen(eng::Scene& scene) {
 
 void buildTitleScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::TITLESCREEN);
+    scene.create("AuthController")->addComponent<game::AuthController>();  // signs in once per run
     title(s, "Yumbler", "يمبلر", 600);
     image(scene, "hero", s.canvas, {0, 250}, {380, 340}, "yumbler");
 
@@ -227,7 +257,7 @@ void buildPauseScreen(eng::Scene& scene) {
     events->addComponent<eng::InputModule>();
 }
 
-// The settings, leaderboard and shop screens for now: their heading and the way home.
+// The shop screen for now: its heading and the way home.
 Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::SceneType kind,
                    void (game::SceneController::*home)()) {
     Screen s = screen(scene, kind);
@@ -240,14 +270,82 @@ Screen placeholder(eng::Scene& scene, const char* en, const char* ar, game::Scen
     return s;
 }
 
-void buildSettingsScreen(eng::Scene& scene) {
-    placeholder(scene, "Settings", "الإعدادات", game::SceneType::SETTING,
-                &game::SceneController::SettingToHomeScreen);
+// The five switches, each with its caption in both languages; the leaderboard switch follows
+// the network switch. The rows leave the space below them for the language buttons.
+void settingsSwitches(Screen& s) {
+    using Type = game::ToggleOption::Type;
+    struct Row {
+        Type type;
+        const char* name;
+        eng::Ref<game::ToggleOption> game::LevelController::*field;
+        const char* en;
+        const char* ar;
+    };
+    const Row rows[] = {
+        {Type::SOUND, "soundButton", &game::LevelController::soundButton, "Sound", "الصوت"},
+        {Type::TUTORIAL, "tutorialButton", &game::LevelController::tutorialButton, "Tutorial", "الشرح قبل اللعب"},
+        {Type::NETWORK, "networkButton", &game::LevelController::networkButton, "Online features", "ميزات الإنترنت"},
+        {Type::POSTDATA, "postButton", &game::LevelController::postButton, "Show me on the leaderboard",
+         "أظهرني في لوحة المتصدرين"},
+        {Type::PARENTAL_GATE, "parentalButton", &game::LevelController::parentalButton, "Parental gate",
+         "بوابة الوالدين"},
+    };
+    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 170}, {1000, 1000}, "panel");
+    const bool arabic = arabicNow();
+    float y = 380;
+    for (const Row& r : rows) {
+        eng::GameObject* line = widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {960, 170});
+        texts(s, line, {-215, 0}, {510, 150}, r.en, r.ar, 50, kInk, eng::TextAlignment::Left, eng::TextAlignment::Right);
+        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {255, 0}, r.type, arabic);
+        y -= 190;
+    }
+    game::ToggleOption* network = s.level->networkButton.get();
+    network->butoonsToDisable.push_back(s.level->postButton->toggleButton);
+    s.level->networkFeaturesBtn = network;
 }
 
+void buildSettingsScreen(eng::Scene& scene) {
+    Screen s = screen(scene, game::SceneType::SETTING);
+    title(s, "Settings", "الإعدادات", 800);
+    settingsSwitches(s);
+    select(s.level->soundButton->gameObject().getComponent<eng::Button>(), s);
+    homeButton(s, &game::SceneController::SettingToHomeScreen);
+}
+
+// The leaderboard: up to 20 rows copied from the template into the list, the player's own row
+// below it, and the loading and error panels in both languages.
 void buildLeaderboardScreen(eng::Scene& scene) {
-    placeholder(scene, "Leaderboard", "لوحة المتصدرين", game::SceneType::HIGHSCORE,
-                &game::SceneController::HomeScreen);
+    Screen s = screen(scene, game::SceneType::HIGHSCORE);
+    title(s, "Leaderboard", "لوحة المتصدرين", 840);
+    auto* board = scene.create("HighscoreController")->addComponent<game::HighscoreController>();
+    board->height = 58;
+    board->rowPrefab = scoreRow;
+
+    eng::GameObject* list = image(scene, "highscorePanel", s.canvas, {0, 80}, {1000, 1240}, "panel");
+    board->highscorePanel = list;
+    board->viewContainer = widget(scene, "viewContainer", list, {0, -20}, {940, 1180});
+    board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1180}));
+    board->scoreUnit->gameObject().setActive(false);
+
+    eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -640}, {1000, 130}, "panel");
+    texts(s, mine, {0, 40}, {900, 50}, "You", "أنت", 34, kInk);
+    board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -16}, {940, 70}));
+
+    // child 2 the Arabic text, child 3 the English one
+    eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "panel");
+    image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
+    image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
+    label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جار تحميل لوحة المتصدرين...", 54);
+    label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54);
+    board->loadingPanel = loading;
+
+    eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "panel");
+    image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
+    texts(s, error, {0, -60}, {820, 200}, "The leaderboard could not be loaded. Try again later.",
+          "تعذر تحميل لوحة المتصدرين. حاول مرة أخرى لاحقا.", 50, kInk);
+    board->errorPanel = error;
+
+    select(homeButton(s, &game::SceneController::HomeScreen), s);
 }
 
 void buildShopScreen(eng::Scene& scene) {

@@ -1,0 +1,36 @@
+#include "content/prefabs/switch.h"
+
+#include "content/prefabs/widgets.h"
+#include "engine/ui/bind.h"
+#include "engine/ui/button.h"
+#include "game/core/toggle_button.h"
+
+namespace content {
+
+game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
+                                   eng::Vec2 at, game::ToggleOption::Type type, bool arabic) {
+    eng::GameObject* o = widget(scene, name, parent, at, {440, 130});
+    o->setTag("Button");
+    auto* tap = o->addComponent<eng::Button>();
+    auto* look = o->addComponent<game::ToggleButton>();
+    look->toggleBg = image(scene, "toggleBg", o, {0, 0}, {200, 90}, "switch_track");
+    look->knob = image(scene, "knob", o, {-50, 0}, {80, 80}, "switch_knob");
+    look->offPos = {-50, 0};
+    look->onPos = {50, 0};
+    look->buttonEnableColor = {0.35f, 0.78f, 0.3f, 1};
+    look->buttonDisableColor = {0.62f, 0.58f, 0.55f, 1};
+    look->textEnableColor = {1, 1, 1, 1};
+    look->textDisableColor = {0.45f, 0.36f, 0.3f, 1};
+    // The captions stand where the knob goes; in Arabic the words are Arabic, the places the same.
+    look->offText = label(scene, "offText", o, {-165, 0}, {120, 90}, arabic ? "إيقاف" : "Off", 44,
+                          eng::TextAlignment::Center);
+    look->onText = label(scene, "onText", o, {165, 0}, {120, 90}, arabic ? "تشغيل" : "On", 44,
+                         eng::TextAlignment::Center);
+    auto* option = o->addComponent<game::ToggleOption>();
+    option->toggleButton = look;
+    option->optionType = type;
+    tap->onClick.add(eng::bind(*o, &game::ToggleOption::FireTrigger));
+    return option;
+}
+
+}  // namespace content
