@@ -40,7 +40,9 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         http_ = std::make_unique<eng::OfflineHttpClient>();
         return;
     }
-    http_ = std::make_unique<eng::CurlHttpClient>();
+    auto curl = std::make_unique<eng::CurlHttpClient>();
+    curl_ = curl.get();
+    http_ = std::move(curl);
     database_ = std::make_unique<svc::RestDatabaseClient>(*http_);
     auth_ = std::make_unique<svc::RestAuthClient>(*http_, cloudUrl_);
     const std::string preferred = settings.getString("name");
@@ -53,6 +55,10 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
 }
 
 Online::~Online() = default;
+
+void Online::giveNetworkTime(double seconds) {
+    if (curl_ && curl_->inFlight() > 0) curl_->waitForActivity(seconds);
+}
 
 void Online::attach(eng::Engine& engine) {
     poll_ = std::make_unique<eng::HttpSystem>(*http_);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/http_client.h"
 #include "engine/platform/http/http_system.h"
 #include "engine/platform/storage/system_info.h"
@@ -49,12 +50,17 @@ class Online {
     void attach(eng::Engine& engine);
     eng::SystemInfo& reachability() { return *reach_; }
     eng::HttpClient& http() { return *http_; }
+    // Headless, simulated frames pass much faster than the network answers: a frame with
+    // requests in flight first gives them up to `seconds` of real time, as a windowed frame
+    // would. Windowed play never calls it.
+    void giveNetworkTime(double seconds);
     // The cloud's root URL ("http://127.0.0.1:PORT/"), empty when offline.
     const std::string& cloudUrl() const { return cloudUrl_; }
 
   private:
     std::unique_ptr<cloud::Server> cloud_;
     std::unique_ptr<eng::HttpClient> http_;
+    eng::CurlHttpClient* curl_ = nullptr;
     std::unique_ptr<eng::HttpSystem> poll_;
     std::unique_ptr<Reachability> reach_;
     std::unique_ptr<svc::RestDatabaseClient> database_;

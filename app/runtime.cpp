@@ -31,6 +31,7 @@ Runtime::Runtime(const Options& o)
     draw.loadSprites(storage.streamingAssetsFolder() + "/../sprites");
     content::registerScenes(engine.registry());
     game::PlayerController::devKeys = o.dev;
+    headless = o.headless;
     if (o.autoplay) bot = std::make_unique<AutoPlayer>(engine, input);
 }
 

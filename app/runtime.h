@@ -36,8 +36,11 @@ struct Runtime {
     std::unique_ptr<AutoPlayer> bot;  // with --autoplay
 
     explicit Runtime(const Options& o);
+    bool headless = false;
+
     void beforeFrame() {
         if (bot) bot->beforeFrame();
+        if (headless) online.giveNetworkTime(1.0 / engine.time().targetFrameRate());
     }
 };
 
