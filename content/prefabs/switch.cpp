@@ -13,18 +13,19 @@ game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name, e
     o->setTag("Button");
     auto* tap = o->addComponent<eng::Button>();
     auto* look = o->addComponent<game::ToggleButton>();
-    look->toggleBg = image(scene, "toggleBg", o, {0, 0}, {200, 90}, "switch_track");
-    look->knob = image(scene, "knob", o, {-50, 0}, {80, 80}, "switch_knob");
-    look->offPos = {-50, 0};
-    look->onPos = {50, 0};
+    look->toggleBg = image(scene, "toggleBg", o, {0, 0}, {180, 84}, "switch_track");
+    look->knob = image(scene, "knob", o, {-46, 0}, {74, 74}, "switch_knob");
+    look->offPos = {-46, 0};
+    look->onPos = {46, 0};
     look->buttonEnableColor = {0.35f, 0.78f, 0.3f, 1};
     look->buttonDisableColor = {0.62f, 0.58f, 0.55f, 1};
-    look->textEnableColor = {1, 1, 1, 1};
-    look->textDisableColor = {0.45f, 0.36f, 0.3f, 1};
+    // the caption of the side the knob stands on reads dark, the other one pale
+    look->textEnableColor = {0.25f, 0.13f, 0.02f, 1};
+    look->textDisableColor = {0.78f, 0.72f, 0.64f, 1};
     // The captions stand where the knob goes; in Arabic the words are Arabic, the places the same.
-    look->offText = label(scene, "offText", o, {-165, 0}, {120, 90}, arabic ? "إيقاف" : "Off", 44,
+    look->offText = label(scene, "offText", o, {-160, 0}, {130, 80}, arabic ? "إيقاف" : "Off", 38,
                           eng::TextAlignment::Center);
-    look->onText = label(scene, "onText", o, {165, 0}, {120, 90}, arabic ? "تشغيل" : "On", 44,
+    look->onText = label(scene, "onText", o, {160, 0}, {130, 80}, arabic ? "تشغيل" : "On", 38,
                          eng::TextAlignment::Center);
     auto* option = o->addComponent<game::ToggleOption>();
     option->toggleButton = look;

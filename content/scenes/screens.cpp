@@ -290,13 +290,18 @@ void settingsSwitches(Screen& s) {
         {Type::PARENTAL_GATE, "parentalButton", &game::LevelController::parentalButton, "Parental gate",
          "بوابة الوالدين"},
     };
-    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 170}, {1000, 1000}, "panel");
+    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 170}, {1000, 1000}, "board");
+    // Arabic reads from the right: its captions stand on the right and the switches on the left.
     const bool arabic = arabicNow();
+    const float side = arabic ? -1 : 1;
     float y = 380;
     for (const Row& r : rows) {
-        eng::GameObject* line = widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {960, 170});
-        texts(s, line, {-215, 0}, {510, 150}, r.en, r.ar, 50, kInk, eng::TextAlignment::Left, eng::TextAlignment::Right);
-        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {255, 0}, r.type, arabic);
+        eng::GameObject* line = widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {920, 170});
+        s.level->enTextsObjects.push_back(&label(s.scene, "en", line, {-225, 0}, {440, 150}, r.en, 48,
+                                                 eng::TextAlignment::Left, kInk)->gameObject());
+        s.level->arTextsObjects.push_back(&label(s.scene, "ar", line, {225, 0}, {440, 150}, r.ar, 48,
+                                                 eng::TextAlignment::Right, kInk)->gameObject());
+        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {side * 230, 0}, r.type, arabic);
         y -= 190;
     }
     game::ToggleOption* network = s.level->networkButton.get();
@@ -306,7 +311,7 @@ void settingsSwitches(Screen& s) {
 
 void buildSettingsScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::SETTING);
-    title(s, "Settings", "الإعدادات", 800);
+    title(s, "Settings", "الإعدادات", 720);
     settingsSwitches(s);
     select(s.level->soundButton->gameObject().getComponent<eng::Button>(), s);
     homeButton(s, &game::SceneController::SettingToHomeScreen);
@@ -316,30 +321,30 @@ void buildSettingsScreen(eng::Scene& scene) {
 // below it, and the loading and error panels in both languages.
 void buildLeaderboardScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::HIGHSCORE);
-    title(s, "Leaderboard", "لوحة المتصدرين", 840);
+    title(s, "Leaderboard", "لوحة المتصدرين", 720);
     auto* board = scene.create("HighscoreController")->addComponent<game::HighscoreController>();
     board->height = 58;
     board->rowPrefab = scoreRow;
 
-    eng::GameObject* list = image(scene, "highscorePanel", s.canvas, {0, 80}, {1000, 1240}, "panel");
+    eng::GameObject* list = image(scene, "highscorePanel", s.canvas, {0, 20}, {1000, 1230}, "board");
     board->highscorePanel = list;
-    board->viewContainer = widget(scene, "viewContainer", list, {0, -20}, {940, 1180});
-    board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1180}));
+    board->viewContainer = widget(scene, "viewContainer", list, {0, 0}, {940, 1170});
+    board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1170}));
     board->scoreUnit->gameObject().setActive(false);
 
-    eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -640}, {1000, 130}, "panel");
-    texts(s, mine, {0, 40}, {900, 50}, "You", "أنت", 34, kInk);
-    board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -16}, {940, 70}));
+    eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -660}, {1000, 150}, "board");
+    texts(s, mine, {0, 42}, {900, 50}, "You", "أنت", 34, kInk);
+    board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -20}, {940, 62}));
 
     // child 2 the Arabic text, child 3 the English one
-    eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "panel");
+    eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
     image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
     label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جار تحميل لوحة المتصدرين...", 54);
     label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54);
     board->loadingPanel = loading;
 
-    eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "panel");
+    eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
     texts(s, error, {0, -60}, {820, 200}, "The leaderboard could not be loaded. Try again later.",
           "تعذر تحميل لوحة المتصدرين. حاول مرة أخرى لاحقا.", 50, kInk);
