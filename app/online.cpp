@@ -46,8 +46,8 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
     database_ = std::make_unique<svc::RestDatabaseClient>(*http_);
     auth_ = std::make_unique<svc::RestAuthClient>(*http_, cloudUrl_);
     const std::string preferred = settings.getString("name");
-    games_ = std::make_unique<svc::DesktopGamesClient>(*http_, cloudUrl_, dataFolder,
-                                                       [preferred] { return eng::localPlayerName(preferred); });
+    games_ = std::make_unique<svc::DesktopGamesClient>(
+        *http_, cloudUrl_, dataFolder, [preferred] { return eng::localPlayerName(preferred); });
     services_.database = database_.get();
     services_.auth = auth_.get();
     services_.games = games_.get();

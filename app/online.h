@@ -42,8 +42,8 @@ class Reachability final : public eng::SystemInfo {
 // game. The games-service player's name is the "name" setting, else the desktop account's.
 class Online {
   public:
-    Online(const Options& options, const std::string& dataFolder, const eng::SettingsStore& settings,
-           const eng::SystemInfo& system);
+    Online(const Options& options, const std::string& dataFolder,
+           const eng::SettingsStore& settings, const eng::SystemInfo& system);
     ~Online();
 
     // Adds the HTTP poll and the services to the engine's systems.

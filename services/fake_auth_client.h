@@ -78,7 +78,9 @@ class FakeAuthClient final : public AuthClient {
 
     // The token handed out last and whether it is still good at the test's clock.
     const std::string& heldToken() const { return token_; }
-    bool tokenValid(const std::string& t) const { return !t.empty() && t == token_ && now_ < expiresAt_; }
+    bool tokenValid(const std::string& t) const {
+        return !t.empty() && t == token_ && now_ < expiresAt_;
+    }
 
     void poll(double now = 0) {
         now_ = now;

@@ -40,36 +40,48 @@ class FakeDatabaseClient final : public DatabaseClient {
     std::function<bool(const Call&)> allow;
 
     // The next request of that method ends with the fault (queued in order).
-    void failNext(const std::string& method, Fault fault) { faults_[method].push_back(std::move(fault)); }
-    void failNext(const std::string& method) { failNext(method, Fault{Fault::Kind::Error, "HTTP 500"}); }
+    void failNext(const std::string& method, Fault fault) {
+        faults_[method].push_back(std::move(fault));
+    }
+    void failNext(const std::string& method) {
+        failNext(method, Fault{Fault::Kind::Error, "HTTP 500"});
+    }
 
     void setRoot(std::string rootUrl) override { root = std::move(rootUrl); }
     void setAuthToken(std::string idToken) override { authToken = std::move(idToken); }
 
     void readOnce(const NodePath& path, Callback<nlohmann::json> done) override {
-        serve({"GET", path, {}, authToken, 0}, [this, path, done = std::move(done)](const Fault* f) {
-            if (f) return done({f->kind == Fault::Kind::Cancel ? Outcome::Canceled : Outcome::Faulted, f->message, {}});
+        serve({"GET", path, {}, authToken, 0}, [this, path,
+                                                done = std::move(done)](const Fault* f) {
+            if (f)
+                return done({f->kind == Fault::Kind::Cancel ? Outcome::Canceled : Outcome::Faulted,
+                             f->message,
+                             {}});
             const nlohmann::json* node = find(path);
             done(Result<nlohmann::json>::done(node ? *node : nlohmann::json()));
         });
     }
 
-    void setValue(const NodePath& path, const nlohmann::json& value, Callback<Nothing> done) override {
-        serve({"SET", path, value.dump(), authToken, 0}, [this, path, value, done = std::move(done)](const Fault* f) {
-            if (!f) write(path, value);
-            if (done) done(f ? Result<Nothing>::fault(f->message) : Result<Nothing>::done({}));
-        });
+    void setValue(const NodePath& path, const nlohmann::json& value,
+                  Callback<Nothing> done) override {
+        serve({"SET", path, value.dump(), authToken, 0},
+              [this, path, value, done = std::move(done)](const Fault* f) {
+                  if (!f) write(path, value);
+                  if (done)
+                      done(f ? Result<Nothing>::fault(f->message) : Result<Nothing>::done({}));
+              });
     }
 
-    void put(const NodePath& path, const std::string& body, const std::string& idToken, double timeoutSeconds,
-             Callback<Nothing> done) override {
-        serve({"PUT", path, body, idToken, timeoutSeconds}, [this, path, body, done = std::move(done)](const Fault* f) {
-            if (f) return done(Result<Nothing>::fault(f->message));
-            const auto value = nlohmann::json::parse(body, nullptr, false);
-            if (value.is_discarded()) return done(Result<Nothing>::fault("HTTP 400"));
-            write(path, value);
-            done(Result<Nothing>::done({}));
-        });
+    void put(const NodePath& path, const std::string& body, const std::string& idToken,
+             double timeoutSeconds, Callback<Nothing> done) override {
+        serve({"PUT", path, body, idToken, timeoutSeconds},
+              [this, path, body, done = std::move(done)](const Fault* f) {
+                  if (f) return done(Result<Nothing>::fault(f->message));
+                  const auto value = nlohmann::json::parse(body, nullptr, false);
+                  if (value.is_discarded()) return done(Result<Nothing>::fault("HTTP 400"));
+                  write(path, value);
+                  done(Result<Nothing>::done({}));
+              });
     }
 
     size_t inFlight() const override { return deliveries_.size() + hung_.size(); }

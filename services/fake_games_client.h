@@ -25,7 +25,9 @@ class FakeGamesClient final : public GamesClient {
         deliveries_.push([this, done = std::move(done)] {
             if (succeed) {
                 signedIn_ = true;
-                current_ = emptyCode ? std::string() : !code.empty() ? code : "code-" + std::to_string(authentications);
+                current_ = emptyCode       ? std::string()
+                           : !code.empty() ? code
+                                           : "code-" + std::to_string(authentications);
             }
             done(succeed);
         });

@@ -20,10 +20,14 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->firstPosColor = {1, 0.9f, 0.35f, 1};
     row->scoreImg = image(scene, "scoreImg", o, {320, 0}, {220, 50}, "score_bar", row->defaultColor)
                         ->getComponent<eng::Image>();
-    row->rankImg = image(scene, "rankImg", o, {-390, 0}, {54, 54}, "rank_plain")->getComponent<eng::Image>();
-    row->rank = label(scene, "rank", o, {-390, 0}, {54, 50}, "", 30, eng::TextAlignment::Center, {1, 1, 1, 1});
-    row->username = label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
-    row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center, {1, 1, 1, 1});
+    row->rankImg =
+        image(scene, "rankImg", o, {-390, 0}, {54, 54}, "rank_plain")->getComponent<eng::Image>();
+    row->rank = label(scene, "rank", o, {-390, 0}, {54, 50}, "", 30, eng::TextAlignment::Center,
+                      {1, 1, 1, 1});
+    row->username =
+        label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
+    row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
+                       {1, 1, 1, 1});
     eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");
     crown->setActive(false);
     row->crown = crown->getComponent<eng::Image>();

@@ -7,8 +7,9 @@
 
 namespace content {
 
-game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
-                                   eng::Vec2 at, game::ToggleOption::Type type, bool arabic) {
+game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name,
+                                   eng::GameObject* parent, eng::Vec2 at,
+                                   game::ToggleOption::Type type, bool arabic) {
     eng::GameObject* o = widget(scene, name, parent, at, {440, 130});
     o->setTag("Button");
     auto* tap = o->addComponent<eng::Button>();

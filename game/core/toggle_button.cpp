@@ -61,7 +61,8 @@ void ToggleButton::setUsable(bool usable) {
     if (auto* button = gameObject().getComponent<eng::Button>()) button->interactable = usable;
 }
 
-void ToggleButton::place(eng::Vec2 at, eng::Color background, eng::Color onCaption, eng::Color offCaption) {
+void ToggleButton::place(eng::Vec2 at, eng::Color background, eng::Color onCaption,
+                         eng::Color offCaption) {
     if (handlPos) handlPos->anchoredPosition = at;
     if (Bg) Bg->setColor(background);
     if (onText) onText->setColor(onCaption);

@@ -9,11 +9,16 @@ namespace {
 
 bool setting(const GameManager& gm, ToggleOption::Type type) {
     switch (type) {
-        case ToggleOption::Type::SOUND: return gm.sound;
-        case ToggleOption::Type::TUTORIAL: return gm.tutorial;
-        case ToggleOption::Type::POSTDATA: return gm.showInLeaderBoard;
-        case ToggleOption::Type::NETWORK: return gm.allowToConnect;
-        case ToggleOption::Type::PARENTAL_GATE: return gm.parentalGate;
+        case ToggleOption::Type::SOUND:
+            return gm.sound;
+        case ToggleOption::Type::TUTORIAL:
+            return gm.tutorial;
+        case ToggleOption::Type::POSTDATA:
+            return gm.showInLeaderBoard;
+        case ToggleOption::Type::NETWORK:
+            return gm.allowToConnect;
+        case ToggleOption::Type::PARENTAL_GATE:
+            return gm.parentalGate;
     }
     return false;
 }
@@ -48,11 +53,21 @@ void ToggleOption::FireTrigger() {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
     switch (optionType) {
-        case Type::SOUND: gm->enableSound(); break;
-        case Type::TUTORIAL: gm->enableTutorial(); break;
-        case Type::POSTDATA: gm->enableLeaderBoard(); break;
-        case Type::NETWORK: gm->enableNetworkFeatures(); break;
-        case Type::PARENTAL_GATE: gm->enableParentalGate(); break;
+        case Type::SOUND:
+            gm->enableSound();
+            break;
+        case Type::TUTORIAL:
+            gm->enableTutorial();
+            break;
+        case Type::POSTDATA:
+            gm->enableLeaderBoard();
+            break;
+        case Type::NETWORK:
+            gm->enableNetworkFeatures();
+            break;
+        case Type::PARENTAL_GATE:
+            gm->enableParentalGate();
+            break;
     }
 }
 

@@ -15,7 +15,8 @@ void AuthController::awake() {
 void AuthController::start() {
     const LevelController* level = LevelController::instance.get();
     const GameManager* gm = GameManager::instance.get();
-    if (!level || level->sceneType != SceneType::TITLESCREEN || !gm || !gm->allowToConnect || gm->connected)
+    if (!level || level->sceneType != SceneType::TITLESCREEN || !gm || !gm->allowToConnect ||
+        gm->connected)
         return;
     if (FBManager* fb = FBManager::instance.get()) fb->Connect();
 }

@@ -70,7 +70,8 @@ std::optional<int> intOf(const json& record, const char* key) {
 std::optional<bool> boolOf(const json& record, const char* key) {
     auto text = textOf(record, key);
     if (!text) return std::nullopt;
-    std::transform(text->begin(), text->end(), text->begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text->begin(), text->end(), text->begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (*text == "true") return true;
     if (*text == "false") return false;
     return std::nullopt;
@@ -88,7 +89,7 @@ struct DBManager::Upload {
     const char* node;
     bool GameManager::*gate;
     bool GameManager::*error;
-    bool logs;           // "Starting" and "Finish"
+    bool logs;            // "Starting" and "Finish"
     bool keepsPauseLook;  // no "exit_save" once the pause screen was shown
     // The record made now: its user id (the path) and its JSON form.
     std::pair<std::string, std::string> (*record)(const GameManager&);
@@ -126,14 +127,16 @@ void DBManager::start() {
 }
 
 eng::Routine DBManager::PostFFScoreRequest() {
-    static const Upload score{"ff_highscore", &GameManager::ffScoresLoaded, &GameManager::errorFFPosting,
-                              false, false, +kScoreUpload};
+    static const Upload score{
+        "ff_highscore", &GameManager::ffScoresLoaded, &GameManager::errorFFPosting, false, false,
+        +kScoreUpload};
     return upload(score);
 }
 
 eng::Routine DBManager::PostItemsRequest() {
-    static const Upload items{"items", &GameManager::itemsLoaded, &GameManager::errorItemPosting, true, true,
-                              +kItemsUpload};
+    static const Upload items{
+        "items",      &GameManager::itemsLoaded, &GameManager::errorItemPosting, true, true,
+        +kItemsUpload};
     return upload(items);
 }
 
@@ -159,8 +162,9 @@ eng::Routine DBManager::upload(const Upload& kind) {
         const FBManager* fb = FBManager::instance.get();
         if (gm && fb && reference && tokenReady->ok) {
             const auto [userID, body] = kind.record(*gm);
-            reference->put({kind.node, userID}, body, fb->dbIdToken, kUploadTimeout,
-                           [sent](const svc::Result<svc::Nothing>& r) { sent->finish(r.completed()); });
+            reference->put(
+                {kind.node, userID}, body, fb->dbIdToken, kUploadTimeout,
+                [sent](const svc::Result<svc::Nothing>& r) { sent->finish(r.completed()); });
             co_await eng::waitAsync(sent);
         } else {
             sent->finish(false);
@@ -191,13 +195,14 @@ eng::Routine DBManager::upload(const Upload& kind) {
 void DBManager::withFreshToken(std::function<void(bool ok)> then) {
     OnlineServices* services = OnlineServices::of(engine());
     if (!services || !services->auth) return then(true);
-    services->auth->idToken(false, [self = eng::Ref<DBManager>(this), then](const svc::Result<std::string>& r) {
-        if (r.completed()) {
-            if (FBManager* fb = FBManager::instance.get()) fb->dbIdToken = r.value;
-            if (self && self->reference) self->reference->setAuthToken(r.value);
-        }
-        then(r.completed());
-    });
+    services->auth->idToken(
+        false, [self = eng::Ref<DBManager>(this), then](const svc::Result<std::string>& r) {
+            if (r.completed()) {
+                if (FBManager* fb = FBManager::instance.get()) fb->dbIdToken = r.value;
+                if (self && self->reference) self->reference->setAuthToken(r.value);
+            }
+            then(r.completed());
+        });
 }
 
 void DBManager::RetriveFFScores() {
@@ -330,8 +335,10 @@ bool DBManager::mergeItems(const json& record, const std::string& userID) {
 }
 
 eng::Routine DBManager::LoadingData() {
-    if (GameManager* gm = GameManager::instance.get(); gm && !gm->itemsLoaded) co_await CheckItems();
-    if (GameManager* gm = GameManager::instance.get(); gm && !gm->ffScoresLoaded) co_await CheckFFData();
+    if (GameManager* gm = GameManager::instance.get(); gm && !gm->itemsLoaded)
+        co_await CheckItems();
+    if (GameManager* gm = GameManager::instance.get(); gm && !gm->ffScoresLoaded)
+        co_await CheckFFData();
     co_await eng::waitSeconds(kLoadingShownFor);
     if (GameManager* gm = GameManager::instance.get(); gm && gm->loadingPanel)
         gm->loadingPanel->setTrigger("disappear");
@@ -339,7 +346,8 @@ eng::Routine DBManager::LoadingData() {
 
 void DBManager::ChangeFFUsername(const std::string& userId, const std::string& username) {
     if (!reference) return;
-    reference->setValue({"ff_highscore", userId, "username"}, cutToCharacters(username, kStoredNameCharacters),
+    reference->setValue({"ff_highscore", userId, "username"},
+                        cutToCharacters(username, kStoredNameCharacters),
                         [](const svc::Result<svc::Nothing>&) {});
 }
 

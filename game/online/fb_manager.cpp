@@ -59,7 +59,9 @@ void FBManager::onPlayGamesAnswer(bool success) {
     }
     authCode = services->games->serverAuthCode();
     if (authCode.empty()) {
-        stop("SignInOnClick: Signed into Play Games Services but failed to get the server auth code.");
+        stop(
+            "SignInOnClick: Signed into Play Games Services but failed to get the server auth "
+            "code.");
         return;
     }
     signInWithAuthCode();
@@ -71,28 +73,30 @@ void FBManager::signInWithAuthCode() {
         stop("SignInOnClick encountered an error: there is no authentication service");
         return;
     }
-    services->auth->signInWithServerAuthCode(authCode, [self = eng::Ref<FBManager>(this)](
-                                                           const svc::Result<svc::AuthUser>& r) {
-        if (!self) return block(false);
-        if (r.canceled()) return stop("SignInOnClick was canceled.");
-        if (r.faulted()) return stop("SignInOnClick encountered an error: " + r.error);
-        self->userID = r.value.userId;
-        self->username = r.value.displayName;
-        eng::Log::info("SignInOnClick: User signed in successfully: " + r.value.displayName + " (" +
-                       r.value.userId + ")");
-        self->fetchToken(r.value.displayName);
-    });
+    services->auth->signInWithServerAuthCode(
+        authCode, [self = eng::Ref<FBManager>(this)](const svc::Result<svc::AuthUser>& r) {
+            if (!self) return block(false);
+            if (r.canceled()) return stop("SignInOnClick was canceled.");
+            if (r.faulted()) return stop("SignInOnClick encountered an error: " + r.error);
+            self->userID = r.value.userId;
+            self->username = r.value.displayName;
+            eng::Log::info("SignInOnClick: User signed in successfully: " + r.value.displayName +
+                           " (" + r.value.userId + ")");
+            self->fetchToken(r.value.displayName);
+        });
 }
 
 void FBManager::fetchToken(const std::string& accountName) {
     OnlineServices* services = OnlineServices::of(engine());
-    if (!services || !services->auth) return stop("TokenAsync encountered an error: there is no authentication service");
-    services->auth->idToken(true, [self = eng::Ref<FBManager>(this), accountName](const svc::Result<std::string>& r) {
-        if (!self) return block(false);
-        if (r.canceled()) return stop("TokenAsync was canceled.");
-        if (r.faulted()) return stop("TokenAsync encountered an error: " + r.error);
-        self->completeSignIn(accountName, r.value);
-    });
+    if (!services || !services->auth)
+        return stop("TokenAsync encountered an error: there is no authentication service");
+    services->auth->idToken(
+        true, [self = eng::Ref<FBManager>(this), accountName](const svc::Result<std::string>& r) {
+            if (!self) return block(false);
+            if (r.canceled()) return stop("TokenAsync was canceled.");
+            if (r.faulted()) return stop("TokenAsync encountered an error: " + r.error);
+            self->completeSignIn(accountName, r.value);
+        });
 }
 
 void FBManager::completeSignIn(const std::string& accountName, const std::string& token) {
@@ -117,7 +121,8 @@ void FBManager::syncName(const std::string& accountName) {
     if (!services || !services->games) return;
     const std::string playerName = services->games->userName();
     if (accountName == playerName) return;
-    if (services->auth) services->auth->updateDisplayName(playerName, [](const svc::Result<svc::Nothing>&) {});
+    if (services->auth)
+        services->auth->updateDisplayName(playerName, [](const svc::Result<svc::Nothing>&) {});
     username = playerName;
     if (DBManager* db = DBManager::instance.get()) db->ChangeFFUsername(userID, playerName);
 }

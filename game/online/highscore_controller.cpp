@@ -99,7 +99,8 @@ void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
             showOwnRow(e, int(i));
             // The stored name follows the current display name.
             if (me.username != e.playerName)
-                if (DBManager* db = DBManager::instance.get()) db->ChangeFFUsername(e.playerID, me.username);
+                if (DBManager* db = DBManager::instance.get())
+                    db->ChangeFFUsername(e.playerID, me.username);
         }
         if (listCount < kMaxRows && e.postData) addListedRow(e);
     }
@@ -147,8 +148,13 @@ void HighscoreController::describe(nlohmann::json& out) const {
         if (row) board["rows"].push_back(rowOf(*row));
     const ScoreUnit* own = playerUnit.get();
     board["own"] = own && own->gameObject().activeSelf() ? rowOf(*own) : nlohmann::json(nullptr);
-    const auto shown = [](const eng::Ref<eng::GameObject>& panel) { return panel && panel->activeSelf(); };
-    board["panel"] = shown(errorPanel) ? "error" : shown(highscorePanel) ? "list" : shown(loadingPanel) ? "loading" : "none";
+    const auto shown = [](const eng::Ref<eng::GameObject>& panel) {
+        return panel && panel->activeSelf();
+    };
+    board["panel"] = shown(errorPanel)       ? "error"
+                     : shown(highscorePanel) ? "list"
+                     : shown(loadingPanel)   ? "loading"
+                                             : "none";
 }
 
 }  // namespace game

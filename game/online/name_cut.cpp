@@ -13,7 +13,11 @@ struct Character {
 
 Character characterAt(std::string_view text, size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0 || i + length > text.size()) return {1, false};
     for (size_t k = 1; k < length; ++k)
         if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return {1, false};
@@ -36,7 +40,8 @@ std::string cut(std::string_view text, size_t budget, Cost cost) {
 }  // namespace
 
 std::string cutToUtf16Units(std::string_view text, size_t units) {
-    return cut(text, units, [](const Character& c) { return c.beyondBasicPlane ? size_t(2) : size_t(1); });
+    return cut(text, units,
+               [](const Character& c) { return c.beyondBasicPlane ? size_t(2) : size_t(1); });
 }
 
 std::string cutToCharacters(std::string_view text, size_t characters) {

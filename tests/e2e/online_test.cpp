@@ -19,7 +19,8 @@ namespace {
 // Plain HTTP against the cloud, waiting for each answer (a test may wait; a frame never does).
 struct Http {
     eng::CurlHttpClient client;
-    eng::HttpResponse call(const std::string& method, const std::string& url, const std::string& body = "") {
+    eng::HttpResponse call(const std::string& method, const std::string& url,
+                           const std::string& body = "") {
         eng::HttpRequest request{method, url, body, {{"Content-Type", "application/json"}}, 10};
         eng::HttpResponse answer;
         bool done = false;
@@ -72,7 +73,8 @@ struct OnlineGame : ::testing::Test {
     // A data folder of this test's own, new as on a new machine.
     static std::string folder(const std::string& name) {
         const std::string path = ::testing::TempDir() + "/online-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 "-" + name;
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         return path;
@@ -80,7 +82,9 @@ struct OnlineGame : ::testing::Test {
     static void nameThePlayer(const std::string& dir, const std::string& name) {
         std::ofstream(dir + "/settings.json") << json{{"name", name}}.dump();
     }
-    std::string args(const std::string& more = "") const { return "--cloud-url " + root + " --scene 1 " + more; }
+    std::string args(const std::string& more = "") const {
+        return "--cloud-url " + root + " --scene 1 " + more;
+    }
 
     // Through the title screen: the leaderboard button, the parental gate, the agreement.
     static json acceptTheAgreement(Session& game) {
@@ -111,15 +115,19 @@ struct OnlineGame : ::testing::Test {
         std::mt19937 random(42);
         for (char& c : bytes) c = char(random());
         const std::string secret = base64Url(bytes);
-        const json player = http.post(root + "games/v1/register", {{"deviceSecret", secret}, {"name", "Mallory"}});
-        const json code = http.post(root + "games/v1/authenticate",
-                                    {{"playerId", player["playerId"]}, {"deviceSecret", secret}, {"name", "Mallory"}});
-        const json session = http.post(root + "auth/v1/signInWithServerAuthCode", {{"serverAuthCode", code["serverAuthCode"]}});
+        const json player =
+            http.post(root + "games/v1/register", {{"deviceSecret", secret}, {"name", "Mallory"}});
+        const json code = http.post(
+            root + "games/v1/authenticate",
+            {{"playerId", player["playerId"]}, {"deviceSecret", secret}, {"name", "Mallory"}});
+        const json session = http.post(root + "auth/v1/signInWithServerAuthCode",
+                                       {{"serverAuthCode", code["serverAuthCode"]}});
         return {session.value("userId", ""), session.value("idToken", "")};
     }
     json scoresInTheCloud() {
         const auto [id, token] = signInByHand();
-        return json::parse(http.call("GET", root + "ff_highscore.json?auth=" + token).body, nullptr, false);
+        return json::parse(http.call("GET", root + "ff_highscore.json?auth=" + token).body, nullptr,
+                           false);
     }
 };
 
@@ -128,7 +136,8 @@ TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLe
         std::string dir, name, uid;
         int best = 0;
     };
-    Player players[] = {{folder("ann"), "Ann", "", 0}, {folder("bob"), "Bartholomew Longname", "", 0}};
+    Player players[] = {{folder("ann"), "Ann", "", 0},
+                        {folder("bob"), "Bartholomew Longname", "", 0}};
     int seed = 3;
     for (Player& p : players) {
         nameThePlayer(p.dir, p.name);
@@ -157,12 +166,22 @@ TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLe
         Session game(players[me].dir, args());
         game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
         game("click leaderboardBtn");
-        const json board = game.waitFor([](const json& s) { return s.contains("leaderboard") && s["leaderboard"]["panel"] == "list"; }, 10)["leaderboard"];
+        const json board = game.waitFor(
+            [](const json& s) {
+                return s.contains("leaderboard") && s["leaderboard"]["panel"] == "list";
+            },
+            10)["leaderboard"];
         ASSERT_EQ(board["rows"].size(), 2u) << board.dump();
         const Player& top = players[annFirst ? 0 : 1];
         const Player& second = players[annFirst ? 1 : 0];
-        EXPECT_EQ(board["rows"][0], (json{{"rank", "1"}, {"name", top.name.substr(0, 14)}, {"score", std::to_string(top.best)}, {"crown", true}}));
-        EXPECT_EQ(board["rows"][1], (json{{"rank", "2"}, {"name", second.name.substr(0, 14)}, {"score", std::to_string(second.best)}, {"crown", false}}));
+        EXPECT_EQ(board["rows"][0], (json{{"rank", "1"},
+                                          {"name", top.name.substr(0, 14)},
+                                          {"score", std::to_string(top.best)},
+                                          {"crown", true}}));
+        EXPECT_EQ(board["rows"][1], (json{{"rank", "2"},
+                                          {"name", second.name.substr(0, 14)},
+                                          {"score", std::to_string(second.best)},
+                                          {"crown", false}}));
         const bool meFirst = (me == 0) == annFirst;
         EXPECT_EQ(board["own"]["rank"], meFirst ? "1" : "2");
         EXPECT_EQ(board["own"]["score"], std::to_string(players[me].best));
@@ -195,11 +214,13 @@ TEST_F(OnlineGame, ASecondDeviceMergesTheCloudCoinsOnceAndAnotherAccountStartsAf
     }
     for (int run = 0; run < 2; ++run) {  // the next sign-in adds nothing again
         Session game(second, args());
-        const json state = game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
+        const json state =
+            game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
         EXPECT_EQ(state["gm"]["rewardedCoins"], 150) << "run " << run;
     }
     Session game(other, args());
-    const json state = game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
+    const json state =
+        game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
     EXPECT_EQ(state["gm"]["rewardedCoins"], 0);
     EXPECT_EQ(state["gm"]["userId"], state["online"]["userID"]);
 }
@@ -236,20 +257,53 @@ TEST_F(OnlineGame, AClientCannotWriteAnotherPlayersRecordWithItsOwnToken) {
         game("click settingsBtn");
         game("frames 3");
         game("click backBtn");  // leaving the settings uploads the best score
-        best = game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 10)["gm"]["ff_highscore"];
+        best = game.waitFor([](const json& s) { return s["activeScene"] == 1; },
+                            10)["gm"]["ff_highscore"];
     }
     const auto [mallory, token] = signInByHand();
     ASSERT_FALSE(token.empty());
-    const std::string record = json{{"userID", victim}, {"username", "pwned"}, {"highscore", 999999}, {"postData", true}}.dump();
-    const auto put = http.call("PUT", root + "ff_highscore/" + victim + ".json?auth=" + token, record);
+    const std::string record = json{
+        {"userID", victim},
+        {"username", "pwned"},
+        {"highscore", 999999},
+        {"postData", true}}.dump();
+    const auto put =
+        http.call("PUT", root + "ff_highscore/" + victim + ".json?auth=" + token, record);
     EXPECT_EQ(put.status, 403);
-    const auto name = http.call("PUT", root + "ff_highscore/" + victim + "/username.json?auth=" + token, "\"pwned\"");
+    const auto name = http.call(
+        "PUT", root + "ff_highscore/" + victim + "/username.json?auth=" + token, "\"pwned\"");
     EXPECT_EQ(name.status, 403);
     const auto items = http.call("GET", root + "items/" + victim + ".json?auth=" + token);
     EXPECT_EQ(items.status, 403);
     const json stored = scoresInTheCloud()[victim];
     EXPECT_EQ(stored["highscore"], best);
     EXPECT_NE(stored["username"], "pwned");
+}
+
+TEST_F(OnlineGame, ACloudThatIsGoneLeavesThePlayerSignedOutOrMarksTheUploadAsFailed) {
+    const std::string dir = folder("player");
+    {
+        Session game(dir, args());
+        acceptTheAgreement(game);
+        game("wait 3");
+        server->stop();  // the cloud goes away in the middle of play
+        game("set ff_highscore 321");
+        game("click settingsBtn");
+        game("frames 3");
+        game("click backBtn");
+        const json home = game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 15);
+        EXPECT_EQ(home["activeScene"], 1);  // the way home still opens, after the failure
+        EXPECT_EQ(home["gm"]["errorFFPosting"], true);
+        EXPECT_EQ(game("find savingContainer/error")["active"], true);
+        EXPECT_EQ(game("find blockPanel")["active"], false);
+    }
+    // started against a cloud that is not there: the sign-in fails and the screen stays usable
+    Session game(dir, "--cloud-url " + root + " --scene 1");
+    const json state =
+        game.waitFor([](const json& s) { return s["online"]["requestsInFlight"] == 0; }, 10);
+    EXPECT_EQ(state["online"]["connected"], false);
+    EXPECT_EQ(game("find blockPanel")["active"], false);
+    EXPECT_EQ(game("click settingsBtn")["ok"], true);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ class Session {
             ::dup2(out[1], 1);
             ::close(in[1]);
             ::close(out[0]);
-            const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + dataDir + " --script - " + args +
-                                        " 2>>" + dataDir + ".stderr";
+            const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + dataDir +
+                                        " --script - " + args + " 2>>" + dataDir + ".stderr";
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -52,7 +52,8 @@ class Session {
         char* line = nullptr;
         size_t size = 0;
         const ssize_t n = ::getline(&line, &size, from_);
-        nlohmann::json answer = n > 0 ? nlohmann::json::parse(std::string(line, size_t(n)), nullptr, false) : nullptr;
+        nlohmann::json answer =
+            n > 0 ? nlohmann::json::parse(std::string(line, size_t(n)), nullptr, false) : nullptr;
         std::free(line);
         return answer;
     }
@@ -71,7 +72,8 @@ class Session {
     // Answers the parental gate that is up with the sum it asks for.
     void answerGate() {
         const std::string task = (*this)("find task")["text"];  // "a + b = ?"
-        const int sum = std::stoi(task.substr(0, task.find('+'))) + std::stoi(task.substr(task.find('+') + 1));
+        const int sum =
+            std::stoi(task.substr(0, task.find('+'))) + std::stoi(task.substr(task.find('+') + 1));
         (*this)("type answer " + std::to_string(sum));
         (*this)("click confirm");
     }

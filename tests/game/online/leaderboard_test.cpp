@@ -42,7 +42,8 @@ struct Board : Online {
             board->highscorePanel = s.create("highscorePanel");
             board->viewContainer = s.create("view", board->highscorePanel.get());
             board->loadingPanel = s.create("loadingPanel");
-            for (const char* name : {"veil", "dots", "arLoading", "enLoading"}) s.create(name, board->loadingPanel.get());
+            for (const char* name : {"veil", "dots", "arLoading", "enLoading"})
+                s.create(name, board->loadingPanel.get());
             board->errorPanel = s.create("errorPanel");
             board->height = 90;
             board->rowPrefab = row;
@@ -69,7 +70,8 @@ TEST_F(Board, ASingleListedOwnEntryIsFirstWithTheCrownInBothRows) {
     const json board = open();
     EXPECT_EQ(board["panel"], "list");
     ASSERT_EQ(board["rows"].size(), 1u);
-    EXPECT_EQ(board["rows"][0], (json{{"rank", "1"}, {"name", "Me"}, {"score", "50"}, {"crown", true}}));
+    EXPECT_EQ(board["rows"][0],
+              (json{{"rank", "1"}, {"name", "Me"}, {"score", "50"}, {"crown", true}}));
     EXPECT_EQ(board["own"], board["rows"][0]);
     const ScoreUnit& own = *HighscoreController::instance->playerUnit;
     EXPECT_EQ(own.rankImg->sprite, "gold");
@@ -78,7 +80,8 @@ TEST_F(Board, ASingleListedOwnEntryIsFirstWithTheCrownInBothRows) {
 
 TEST_F(Board, AtMostTwentyListedRowsHighestFirstEachOneRowLower) {
     gm->showInLeaderBoard = true;
-    for (int i = 0; i < 25; ++i) put("p" + std::to_string(100 + i), "P" + std::to_string(i), 1000 - i * 10, true);
+    for (int i = 0; i < 25; ++i)
+        put("p" + std::to_string(100 + i), "P" + std::to_string(i), 1000 - i * 10, true);
     put("me", "Me", 5, true);
     const json board = open();
     ASSERT_EQ(board["rows"].size(), 20u);
@@ -100,7 +103,8 @@ TEST_F(Board, AnUnlistedPlayerHasNoRankNoCrownAndIsNotInTheList) {
     ASSERT_EQ(board["rows"].size(), 1u);
     EXPECT_EQ(board["rows"][0]["name"], "Ann");
     EXPECT_TRUE(board["rows"][0]["crown"]);
-    EXPECT_EQ(board["own"], (json{{"rank", ""}, {"name", "Me"}, {"score", "900"}, {"crown", false}}));
+    EXPECT_EQ(board["own"],
+              (json{{"rank", ""}, {"name", "Me"}, {"score", "900"}, {"crown", false}}));
 }
 
 TEST_F(Board, APlayerMissingFromTheReadHasNoOwnRow) {
@@ -111,11 +115,16 @@ TEST_F(Board, APlayerMissingFromTheReadHasNoOwnRow) {
 TEST_F(Board, NamesShowFourteenUnitsAndTheStoredNameFollowsTheDisplayName) {
     put("me", "Old name", 10, true);
     put("a", "Abcdefghijklmnopqrst", 5, true);
-    put("b", "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 4, true);
+    put("b",
+        "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
+        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+        4, true);
     const json board = open();
     EXPECT_EQ(board["rows"][1]["name"], "Abcdefghijklmn");
     // four letters, a space, four emoji (8 units) = 13; the fifth emoji would split
-    EXPECT_EQ(board["rows"][2]["name"], "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    EXPECT_EQ(board["rows"][2]["name"],
+              "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
+              "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
     const auto& set = db.calls.back();
     EXPECT_EQ(set.method, "SET");
     EXPECT_EQ(set.path, (svc::NodePath{"ff_highscore", "me", "username"}));
@@ -152,7 +161,10 @@ TEST(NameCut, CutsWithoutSplittingACharacter) {
     EXPECT_EQ(cutToUtf16Units("abc", 14), "abc");
     EXPECT_EQ(cutToUtf16Units("a\xF0\x9F\x98\x80", 2), "a");  // an emoji takes two units
     EXPECT_EQ(cutToUtf16Units("\xD8\xB9\xD8\xB9\xD8\xB9", 2), "\xD8\xB9\xD8\xB9");
-    EXPECT_EQ(cutToUtf16Units("ab\xFF" "cd", 3), "ab\xFF");  // a stray byte counts as one
+    EXPECT_EQ(cutToUtf16Units("ab\xFF"
+                              "cd",
+                              3),
+              "ab\xFF");  // a stray byte counts as one
     EXPECT_EQ(cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
 }
 

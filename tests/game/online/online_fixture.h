@@ -34,7 +34,8 @@ namespace game::online {
 inline constexpr double kFrame = 1.0 / 30;
 inline constexpr int kManagersScreen = 0, kTitle = 1, kAgreement = 10;
 
-inline nlohmann::json scoreRecord(const std::string& id, const std::string& name, int score, bool listed) {
+inline nlohmann::json scoreRecord(const std::string& id, const std::string& name, int score,
+                                  bool listed) {
     return {{"userID", id}, {"username", name}, {"highscore", score}, {"postData", listed}};
 }
 
@@ -124,7 +125,8 @@ struct Online : ::testing::Test {
         gm = s.create("GameManager", root)->addComponent<GameManager>();
         blockPanel = s.create("blockPanel", root);
         gm->blockPanel = blockPanel;
-        saving = stateMachine(s, root, "savingContainer", {"save", "exit_save", "no_internet", "error"});
+        saving =
+            stateMachine(s, root, "savingContainer", {"save", "exit_save", "no_internet", "error"});
         gm->savingContainer = saving;
         loading = stateMachine(s, root, "loadingPanel", {"ar_appear", "en_appear", "disappear"});
         gm->loadingPanel = loading;

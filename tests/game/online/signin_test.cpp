@@ -29,25 +29,39 @@ TEST_P(SignInFailure, EveryStopIsLoggedGivesTheScreenBackAndLeavesThePlayerSigne
     EXPECT_FALSE(gm->connected);
     EXPECT_FALSE(gm->connected1stTime);
     EXPECT_TRUE(fb().dbIdToken.empty());
-    EXPECT_EQ(fb().userID, c.signedInToAuth ? "user-1" : "");  // a failed token fetch keeps the user
+    EXPECT_EQ(fb().userID,
+              c.signedInToAuth ? "user-1" : "");  // a failed token fetch keeps the user
     EXPECT_EQ(db.calls.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , SignInFailure,
-    ::testing::Values(
-        BrokenChain{"GamesService", [](auto& g, auto&) { g.succeed = false; },
-                    "SignInOnClick: Failed to Sign into Play Games Services.", false},
-        BrokenChain{"NoAuthCode", [](auto& g, auto&) { g.emptyCode = true; },
-                    "SignInOnClick: Signed into Play Games Services but failed to get the server auth code.", false},
-        BrokenChain{"SignInCanceled", [](auto&, auto& a) { a.signIn = {Outcome::Canceled, ""}; },
-                    "SignInOnClick was canceled.", false},
-        BrokenChain{"SignInFaulted", [](auto&, auto& a) { a.signIn = {Outcome::Faulted, "HTTP 401"}; },
-                    "SignInOnClick encountered an error: HTTP 401", false},
-        BrokenChain{"TokenCanceled", [](auto&, auto& a) { a.token = {Outcome::Canceled, ""}; },
-                    "TokenAsync was canceled.", true},
-        BrokenChain{"TokenFaulted", [](auto&, auto& a) { a.token = {Outcome::Faulted, "connection refused"}; },
-                    "TokenAsync encountered an error: connection refused", true}),
+    ::testing::Values(BrokenChain{"GamesService", [](auto& g, auto&) { g.succeed = false; },
+                                  "SignInOnClick: Failed to Sign into Play Games Services.", false},
+                      BrokenChain{"NoAuthCode", [](auto& g, auto&) { g.emptyCode = true; },
+                                  "SignInOnClick: Signed into Play Games Services but failed to "
+                                  "get the server auth code.",
+                                  false},
+                      BrokenChain{"SignInCanceled",
+                                  [](auto&, auto& a) {
+                                      a.signIn = {Outcome::Canceled, ""};
+                                  },
+                                  "SignInOnClick was canceled.", false},
+                      BrokenChain{"SignInFaulted",
+                                  [](auto&, auto& a) {
+                                      a.signIn = {Outcome::Faulted, "HTTP 401"};
+                                  },
+                                  "SignInOnClick encountered an error: HTTP 401", false},
+                      BrokenChain{"TokenCanceled",
+                                  [](auto&, auto& a) {
+                                      a.token = {Outcome::Canceled, ""};
+                                  },
+                                  "TokenAsync was canceled.", true},
+                      BrokenChain{"TokenFaulted",
+                                  [](auto&, auto& a) {
+                                      a.token = {Outcome::Faulted, "connection refused"};
+                                  },
+                                  "TokenAsync encountered an error: connection refused", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Online, ACompletedSignInConnectsLoadsTheCloudDataAndNeverLogsASecret) {
@@ -60,8 +74,10 @@ TEST_F(Online, ACompletedSignInConnectsLoadsTheCloudDataAndNeverLogsASecret) {
     EXPECT_EQ(fb().authCode, "one-time-code-xyz");
     EXPECT_EQ(fb().dbIdToken, auth.heldToken());
     EXPECT_EQ(db.authToken, auth.heldToken());  // reads carry it
-    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "SignInOnClick: Play Games Configuration initialized"));
-    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "SignInOnClick: User signed in successfully: Player (user-1)"));
+    EXPECT_TRUE(
+        log.contains(eng::LogLevel::Info, "SignInOnClick: Play Games Configuration initialized"));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info,
+                             "SignInOnClick: User signed in successfully: Player (user-1)"));
     EXPECT_TRUE(gm->itemsLoaded && gm->ffScoresLoaded);
     const std::string all = allLog();
     EXPECT_EQ(all.find("one-time-code-xyz"), std::string::npos);
@@ -102,14 +118,18 @@ INSTANTIATE_TEST_SUITE_P(, FirstSignIn,
                          ::testing::Values(BindCase{"NoSavedUser", "", false, false, "user-1"},
                                            BindCase{"SameUser", "user-1", false, false, "user-1"},
                                            BindCase{"AnotherUser", "user-9", false, true, "user-1"},
-                                           BindCase{"AnotherUserButBoundAlready", "user-9", true, false, "user-9"}),
+                                           BindCase{"AnotherUserButBoundAlready", "user-9", true,
+                                                    false, "user-9"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Online, AnotherAccountsProgressIsResetBeforeItsCloudDataIsMerged) {
     gm->userId = "user-9";
     gm->rewardedCoins = 100;
-    db.tree["items"]["user-1"] = {{"userID", "user-1"}, {"coins", 30}, {"yumblerFruits", 0},
-                                  {"cruncherFruits", 0}, {"luckyAmulets", 0}};
+    db.tree["items"]["user-1"] = {{"userID", "user-1"},
+                                  {"coins", 30},
+                                  {"yumblerFruits", 0},
+                                  {"cruncherFruits", 0},
+                                  {"luckyAmulets", 0}};
     signIn();
     EXPECT_EQ(gm->rewardedCoins, 30);
 }
@@ -137,7 +157,8 @@ TEST_F(Online, AnEqualNameIsNotWrittenAnywhere) {
 TEST_F(Online, WithoutTheServicesTheSignInFailsAtOnce) {
     engine.removeSystem(&services);
     fb().Connect();
-    EXPECT_TRUE(log.contains(eng::LogLevel::Error, "SignInOnClick: Failed to Sign into Play Games Services."));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Error,
+                             "SignInOnClick: Failed to Sign into Play Games Services."));
     EXPECT_FALSE(blockPanel->activeSelf());
 }
 
@@ -146,7 +167,8 @@ struct Title : Online {
         gm->allowToConnect = allow;
         gm->connected = connected;
         engine.registry().add(kTitle, "title", [](eng::Scene& s) {
-            s.create("LevelController")->addComponent<LevelController>()->sceneType = SceneType::TITLESCREEN;
+            s.create("LevelController")->addComponent<LevelController>()->sceneType =
+                SceneType::TITLESCREEN;
             s.create("AuthController")->addComponent<AuthController>();
         });
         engine.loadSceneNow(kTitle);

@@ -29,12 +29,15 @@ struct Switches : Online {
         level->sceneType = SceneType::SETTING;
         s.create("SceneController")->addComponent<SceneController>();
         const std::pair<Type, eng::Ref<ToggleOption> LevelController::*> switches[] = {
-            {Type::SOUND, &LevelController::soundButton},     {Type::TUTORIAL, &LevelController::tutorialButton},
-            {Type::POSTDATA, &LevelController::postButton},   {Type::NETWORK, &LevelController::networkButton},
+            {Type::SOUND, &LevelController::soundButton},
+            {Type::TUTORIAL, &LevelController::tutorialButton},
+            {Type::POSTDATA, &LevelController::postButton},
+            {Type::NETWORK, &LevelController::networkButton},
             {Type::PARENTAL_GATE, &LevelController::parentalButton}};
         for (auto [type, field] : switches) {
             eng::GameObject* o = s.create("switch" + std::to_string(int(type)));
-            o->addComponent<eng::Button>()->onClick.add([this, type] { option[type]->FireTrigger(); });
+            o->addComponent<eng::Button>()->onClick.add(
+                [this, type] { option[type]->FireTrigger(); });
             auto* toggle = o->addComponent<ToggleButton>();
             toggle->knob = s.create("handle", o);
             toggle->toggleBg = s.create("bg", o);
@@ -59,9 +62,11 @@ struct Switches : Online {
     // "on", "off" or "disabled", from the knob and the colours.
     std::string shown(Type t) const {
         const ToggleButton& b = *look(t);
-        if (b.onText->color() == b.buttonDisableColor && b.offText->color() == b.buttonDisableColor) return "disabled";
+        if (b.onText->color() == b.buttonDisableColor && b.offText->color() == b.buttonDisableColor)
+            return "disabled";
         const bool knobOn = b.knob->layout().anchoredPosition == b.onPos;
-        const bool colourOn = b.Bg->color() == b.buttonEnableColor && b.onText->color() == b.textEnableColor;
+        const bool colourOn =
+            b.Bg->color() == b.buttonEnableColor && b.onText->color() == b.textEnableColor;
         return knobOn && colourOn ? "on" : !knobOn && !colourOn ? "off" : "mixed";
     }
     // As a player taps: a switch that is not interactable takes no tap.

@@ -11,7 +11,10 @@ using Fault = svc::testing::FakeDatabaseClient::Fault;
 using nlohmann::json;
 
 json items(int coins, int yumbler, int cruncher, int amulets, const std::string& id = "user-1") {
-    return {{"userID", id}, {"coins", coins}, {"yumblerFruits", yumbler}, {"cruncherFruits", cruncher},
+    return {{"userID", id},
+            {"coins", coins},
+            {"yumblerFruits", yumbler},
+            {"cruncherFruits", cruncher},
             {"luckyAmulets", amulets}};
 }
 
@@ -42,12 +45,13 @@ TEST_P(ItemMerge, CloudCountsAreAddedOnceWithinTheShopsCaps) {
     EXPECT_EQ(saved().RewardedCoins(), c.expected[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ItemMerge,
-                         ::testing::Values(MergeCase{"Adds", {100, 3, 0, 1}, {50, 4, 1, 1}, {150, 5, 1, 2}},
-                                           MergeCase{"OneDoredero", {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}},
-                                           MergeCase{"CoinsSaturate", {INT_MAX - 5, 0, 0, 3}, {10, 0, 0, 3},
-                                                     {INT_MAX, 0, 0, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , ItemMerge,
+    ::testing::Values(
+        MergeCase{"Adds", {100, 3, 0, 1}, {50, 4, 1, 1}, {150, 5, 1, 2}},
+        MergeCase{"OneDoredero", {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}},
+        MergeCase{"CoinsSaturate", {INT_MAX - 5, 0, 0, 3}, {10, 0, 0, 3}, {INT_MAX, 0, 0, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Online, OnlyThePlayersOwnInventoryIsRead) {
     signIn();
@@ -132,18 +136,20 @@ struct Leaderboard : Online {
 };
 
 TEST_F(Leaderboard, TheReadIsSortedHighestFirstKeepingTheOrderOfEqualScores) {
-    db.tree["ff_highscore"] = {{"a", scoreRecord("a", "Ann", 10, true)},
-                               {"b", scoreRecord("b", "Ben", 30, false)},
-                               {"c", scoreRecord("c", "Cy", 10, true)},
-                               {"d", {{"userID", "d"}, {"username", "Di"}, {"highscore", "40"}, {"postData", "True"}}}};
+    db.tree["ff_highscore"] = {
+        {"a", scoreRecord("a", "Ann", 10, true)},
+        {"b", scoreRecord("b", "Ben", 30, false)},
+        {"c", scoreRecord("c", "Cy", 10, true)},
+        {"d", {{"userID", "d"}, {"username", "Di"}, {"highscore", "40"}, {"postData", "True"}}}};
     dbm().RetriveFFScores();
     EXPECT_FALSE(dbm().isLoaded);
     frames(3);
     ASSERT_TRUE(dbm().isLoaded);
-    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, int>>{{"Di", 40}, {"Ben", 30}, {"Ann", 10}, {"Cy", 10}}));
+    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, int>>{
+                            {"Di", 40}, {"Ben", 30}, {"Ann", 10}, {"Cy", 10}}));
     EXPECT_FALSE(dbm().sortedList[1].postData);
-    for (const char* line : {"Clicked", "Data 1 Loaded Successfully", "4", "result more than one", "Ann:10",
-                             "Ann / 10", "______ Scores List ______"})
+    for (const char* line : {"Clicked", "Data 1 Loaded Successfully", "4", "result more than one",
+                             "Ann:10", "Ann / 10", "______ Scores List ______"})
         EXPECT_TRUE(log.contains(eng::LogLevel::Info, line)) << line;
 }
 
@@ -184,10 +190,14 @@ TEST_P(BrokenLeaderboard, AChildThatDoesNotParseNeverEndsTheRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     , BrokenLeaderboard,
-    ::testing::Values(BadChild{"NoScore", {{"userID", "b"}, {"username", "B"}, {"postData", true}}},
-                      BadChild{"ScoreNotANumber", {{"userID", "b"}, {"username", "B"}, {"highscore", "lots"}, {"postData", true}}},
-                      BadChild{"ScoreTooLarge", {{"userID", "b"}, {"username", "B"}, {"highscore", 3000000000LL}, {"postData", true}}},
-                      BadChild{"NotAnObject", json("b")}),
+    ::testing::Values(
+        BadChild{"NoScore", {{"userID", "b"}, {"username", "B"}, {"postData", true}}},
+        BadChild{"ScoreNotANumber",
+                 {{"userID", "b"}, {"username", "B"}, {"highscore", "lots"}, {"postData", true}}},
+        BadChild{
+            "ScoreTooLarge",
+            {{"userID", "b"}, {"username", "B"}, {"highscore", 3000000000LL}, {"postData", true}}},
+        BadChild{"NotAnObject", json("b")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Leaderboard, ACanceledReadNeverEnds) {

@@ -21,7 +21,9 @@ struct UploadCase {
 
 struct Uploads : Online, ::testing::WithParamInterface<std::tuple<UploadCase, bool>> {
     bool items() const { return std::get<1>(GetParam()); }
-    Request request() const { return items() ? &DBManager::PostItemsRequest : &DBManager::PostFFScoreRequest; }
+    Request request() const {
+        return items() ? &DBManager::PostItemsRequest : &DBManager::PostFFScoreRequest;
+    }
     bool& errorFlag() const { return items() ? gm->errorItemPosting : gm->errorFFPosting; }
 };
 
@@ -46,7 +48,8 @@ TEST_P(Uploads, EachCaseEndsInItsLookAndFlagAndAlwaysGivesTheScreenBack) {
     EXPECT_EQ(log.contains(eng::LogLevel::Info, "Starting"), items());
     EXPECT_EQ(log.contains(eng::LogLevel::Info, "Finish"), items());
     if (c.errorFlag >= 0) {
-        EXPECT_EQ(items() ? saved().ErrorItemPosting() : saved().ErrorFFPosting(), c.errorFlag == 1);
+        EXPECT_EQ(items() ? saved().ErrorItemPosting() : saved().ErrorFFPosting(),
+                  c.errorFlag == 1);
     }
 }
 
@@ -58,13 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
             UploadCase{"Succeeds", true, true, true, true, Server::Answers, true, "exit_save", 0},
             UploadCase{"ServerError", true, true, true, true, Server::Fails, true, "error", 1},
             UploadCase{"ServerHangs", true, true, true, true, Server::Hangs, true, "error", 1},
-            UploadCase{"Offline", true, false, true, true, Server::Answers, false, "no_internet", 1},
-            UploadCase{"SignedOutAfterASignIn", false, true, true, true, Server::Answers, false, "none", 1},
+            UploadCase{"Offline", true, false, true, true, Server::Answers, false, "no_internet",
+                       1},
+            UploadCase{"SignedOutAfterASignIn", false, true, true, true, Server::Answers, false,
+                       "none", 1},
             UploadCase{"NotMergedYet", true, true, true, false, Server::Answers, false, "none", -1},
-            UploadCase{"NeverSignedIn", false, true, false, true, Server::Answers, false, "none", -1}),
+            UploadCase{"NeverSignedIn", false, true, false, true, Server::Answers, false, "none",
+                       -1}),
         ::testing::Bool()),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Items" : "Score");
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "Items" : "Score");
     });
 
 TEST_F(Online, TheScoreRecordIsOneCompactObjectPutUnderTheSignedInIdWithTheToken) {
@@ -78,7 +85,8 @@ TEST_F(Online, TheScoreRecordIsOneCompactObjectPutUnderTheSignedInIdWithTheToken
     EXPECT_EQ(put.method, "PUT");
     EXPECT_EQ(put.path, (svc::NodePath{"ff_highscore", "user-1"}));
     EXPECT_EQ(put.body,
-              "{\"userID\":\"user-1\",\"username\":\"Zed \\\"the\\\" \xF0\x9F\x8D\x8E\",\"highscore\":321,\"postData\":true}");
+              "{\"userID\":\"user-1\",\"username\":\"Zed \\\"the\\\" "
+              "\xF0\x9F\x8D\x8E\",\"highscore\":321,\"postData\":true}");
     EXPECT_EQ(put.token, auth.heldToken());
     EXPECT_DOUBLE_EQ(put.timeout, 6);
     EXPECT_EQ(db.root, "http://cloud.test/");
@@ -93,13 +101,15 @@ TEST_F(Online, TheItemsRecordIsASnapshotOfTheInventory) {
     upload(&DBManager::PostItemsRequest);
     EXPECT_EQ(db.calls.back().path, (svc::NodePath{"items", "user-1"}));
     EXPECT_EQ(db.calls.back().body,
-              "{\"userID\":\"user-1\",\"coins\":40,\"yumblerFruits\":2,\"cruncherFruits\":1,\"luckyAmulets\":3}");
+              "{\"userID\":\"user-1\",\"coins\":40,\"yumblerFruits\":2,\"cruncherFruits\":1,"
+              "\"luckyAmulets\":3}");
 }
 
 TEST_F(Online, ALongNameIsStoredCutToWhatTheCloudKeepsAndStillMakesJson) {
     signIn();
     std::string name;
-    for (int i = 0; i < 100; ++i) name += "\xD8\xB9\"";  // Arabic letters and quotes, 200 characters
+    for (int i = 0; i < 100; ++i)
+        name += "\xD8\xB9\"";  // Arabic letters and quotes, 200 characters
     fb().username = name;
     upload(&DBManager::PostFFScoreRequest);
     const auto record = nlohmann::json::parse(db.calls.back().body);
@@ -141,7 +151,9 @@ TEST_F(Online, AnExpiringTokenIsRenewedBeforeTheUploadAndTheUploadGoesThrough) {
     auth.tokenLifetime = 400;  // expires within the renewal margin soon after the sign-in
     signIn();
     const std::string first = auth.heldToken();
-    db.allow = [this](const auto& call) { return call.method != "PUT" || auth.tokenValid(call.token); };
+    db.allow = [this](const auto& call) {
+        return call.method != "PUT" || auth.tokenValid(call.token);
+    };
     seconds(150);
     upload(&DBManager::PostFFScoreRequest);
     EXPECT_NE(db.calls.back().token, first);
