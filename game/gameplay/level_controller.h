@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "game/core/types.h"
 
 namespace eng {
@@ -76,6 +77,13 @@ public:
     // The difficulty menu's next and previous buttons: still once the game is on its way.
     void SelectNextElement();
     void SelectPrevElement();
+
+    // Uploads the best score or the items from this screen and waits for them to end (for
+    // widgets and animation events).
+    void PostFFScore();
+    void PostItems();
+    eng::Routine WaitForPostingFFScore();
+    eng::Routine WaitForPostingItems();
 
     // The game of this screen runs: a start prompt has been used.
     bool gameRunning() const;

@@ -171,5 +171,19 @@ TEST_F(Online, ARefusedTokenIsAFailedUpload) {
     EXPECT_EQ(db.find({"ff_highscore", "user-1"}), nullptr);
 }
 
+TEST_F(Online, TheScreensUploadEntryPointsRunTheUploadsOnTheScreen) {
+    signIn();
+    engine.registry().add(3, "screen", [](eng::Scene& s) {
+        s.create("LevelController")->addComponent<LevelController>();
+    });
+    engine.loadSceneNow(3);
+    frames(1);
+    LevelController::instance->PostFFScore();
+    LevelController::instance->PostItems();
+    seconds(3);
+    EXPECT_EQ(db.count("PUT"), 2u);
+    EXPECT_EQ(indicator(), "exit_save");
+}
+
 }  // namespace
 }  // namespace game::online
