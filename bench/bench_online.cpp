@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "engine/core/log.h"
 #include "game/core/game_manager.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
+#include "game/online/services.h"
+#include "services/fake_database_client.h"
 #include "tests/engine/http/loopback_servers.h"
 
 namespace {
@@ -66,6 +69,46 @@ void GameFrameWhileUploadsHang(benchmark::State& state) {
     state.counters["failed_uploads"] = gm.errorItemPosting ? 1 : 0;
 }
 BENCHMARK(GameFrameWhileUploadsHang)->Iterations(220)->Unit(benchmark::kMillisecond);
+
+// The leaderboard of 100,000 players as the game takes it: the node's text parsed as the REST
+// client parses it, then every entry read, logged and sorted highest first.
+void LeaderboardOf100000(benchmark::State& state) {
+    nlohmann::json node = nlohmann::json::object();
+    for (int i = 0; i < 100000; ++i) {
+        const std::string id = "player" + std::to_string(i);
+        node[id] = {{"userID", id},
+                    {"username", "Player " + std::to_string(i)},
+                    {"highscore", (i * 7919) % 100000},
+                    {"postData", i % 3 != 0}};
+    }
+    const std::string body = node.dump();
+    eng::Engine engine;
+    svc::testing::FakeDatabaseClient db;
+    game::OnlineServices services;
+    services.database = &db;
+    engine.addSystem(&services);
+    engine.registry().add(0, "managers", [](eng::Scene& s) {
+        s.create("DBManager")->addComponent<game::DBManager>();
+    });
+    engine.loadSceneNow(0);
+    engine.frame(kFrame);
+    game::DBManager& manager = *game::DBManager::instance;
+    double parseMs = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        db.tree["ff_highscore"] = nlohmann::json::parse(body);
+        parseMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        manager.RetriveFFScores();
+        while (!manager.isLoaded) db.poll();
+        state.PauseTiming();
+        eng::Log::drain();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(manager.sortedList.size());
+    state.counters["of_it_parsing_ms"] = parseMs / double(state.iterations());
+    state.counters["budget_ms"] = 300;
+}
+BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -53,6 +53,7 @@ std::optional<std::string> textOf(const json& record, const char* key) {
     if (it == record.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
     if (it->is_boolean()) return it->get<bool>() ? "True" : "False";
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
     if (it->is_number()) return it->dump();
     return std::nullopt;
 }
