@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/http_system.h"
+#include "services/rest_database_client.h"
 #include "tests/engine/http/loopback_servers.h"
 
 namespace {
@@ -52,6 +55,78 @@ void FrameWhileUploadsHang(benchmark::State& state) {
     state.counters["uploads_timed_out"] = double(failed);
 }
 BENCHMARK(FrameWhileUploadsHang)->Arg(1)->Arg(16)->Iterations(2500)->Unit(benchmark::kMicrosecond);
+
+// The leaderboard read: "ff_highscore" with 100,000 (and, to see how it grows, 1,000,000)
+// players, served whole, read by the game's database client in a frame loop. The body is parsed
+// away from the frames; the whole read (answer plus parse) of 100,000 has a budget of 300 ms.
+double msSince(Clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+// The time this thread has run: a frame's own cost, without the time a busy machine gave
+// to others.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+std::string leaderboard(int players) {
+    std::string body = "{";
+    char record[160];
+    for (int i = 0; i < players; ++i) {
+        std::snprintf(record, sizeof record,
+                      R"(%s"user%d":{"userID":"user%d","username":"Player %d","highscore":%d,)"
+                      R"("postData":%s})",
+                      i ? "," : "", i, i, i, (i * 7919) % 100000, i % 3 ? "true" : "false");
+        body += record;
+    }
+    return body + "}";
+}
+
+void LeaderboardRead(benchmark::State& state) {
+    const int players = int(state.range(0));
+    const std::string body = leaderboard(players);
+    eng::testing::HttpServer server;
+    server.routes.Get("/ff_highscore.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    server.start();
+    eng::CurlHttpClient http;
+    eng::HttpSystem system(http);
+    eng::Engine engine;
+    engine.addSystem(&system);
+    svc::RestDatabaseClient db(http);
+    db.setRoot(server.url());
+    db.setAuthToken("token");
+
+    double longestFrame = 0, longestCpu = 0, slowest = 0;
+    for (auto _ : state) {
+        size_t read = 0;
+        const auto start = Clock::now();
+        db.readOnce({"ff_highscore"}, [&](const svc::Result<nlohmann::json>& r) {
+            read = r.completed() ? r.value.size() : 1;
+        });
+        while (read == 0) {
+            http.waitForActivity(0.001);  // the rest of a frame
+            const auto begin = Clock::now();
+            const double cpuBegin = threadCpuMs();
+            engine.frame(1.0 / 30);
+            longestFrame = std::max(longestFrame, msSince(begin));
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuBegin);
+        }
+        slowest = std::max(slowest, msSince(start));
+        if (read != size_t(players)) state.SkipWithError("the read failed");
+    }
+    state.counters["body_mb"] = double(body.size()) / 1e6;
+    state.counters["slowest_read_ms"] = slowest;
+    if (players == 100000) state.counters["budget_read_ms"] = 300;
+    state.counters["longest_frame_ms"] = longestFrame;
+    state.counters["longest_frame_cpu_ms"] = longestCpu;
+    state.counters["budget_frame_ms"] = 3;
+}
+BENCHMARK(LeaderboardRead)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(LeaderboardRead)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "services/rest.h"
 
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace svc {
@@ -7,6 +10,9 @@ namespace svc {
 namespace {
 
 using nlohmann::json;
+
+// Bodies larger than this are parsed on a thread: the game's frame has 3 ms for such work.
+constexpr size_t kParseInFrameBytes = 64 * 1024;
 
 std::string percentEncode(std::string_view text, bool keepDot) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -41,6 +47,14 @@ bool quotable(std::string_view text, const std::vector<std::string>& secrets) {
             return false;
     }
     return true;
+}
+
+// Frees a large tree on a thread of its own: freeing 100,000 records takes longer than a frame.
+void freeAway(json tree) {
+    try {
+        std::thread([doomed = std::move(tree)] {}).detach();
+    } catch (const std::system_error&) {  // no thread: it is freed here
+    }
 }
 
 }  // namespace
@@ -95,23 +109,56 @@ Requests::~Requests() {
     for (const auto& [key, id] : ids_) http_.cancel(id);
 }
 
-void Requests::exchange(Call call,
-                        std::function<void(const eng::HttpResponse&, const Call&)> handle) {
+void Requests::exchange(Call call, std::function<void(eng::HttpResponse, const Call&)> handle) {
     const uint64_t key = ++nextKey_;
     eng::HttpRequest request = std::exchange(call.request, {});
     auto done = [this, key, call = std::move(call),
-                 handle = std::move(handle)](const eng::HttpResponse& answer) {
+                 handle = std::move(handle)](eng::HttpResponse answer) {
         ids_.erase(key);
-        handle(answer, call);  // last: it may end this client
+        handle(std::move(answer), call);  // last: it may end this client
     };
     ids_[key] = http_.send(std::move(request), std::move(done));
 }
 
+// A body parsed away from the frame loop; `ready` is set when `value` is complete.
+struct Requests::Parse {
+    std::string body;
+    json value;
+    std::atomic<bool> ready{false};
+};
+
 void Requests::sendJson(Call call, Callback<json> done) {
-    exchange(std::move(call),
-             [done = std::move(done)](const eng::HttpResponse& answer, const Call& call) {
-                 done(jsonResultOf(answer, call));
-             });
+    exchange(std::move(call), [this, done = std::move(done)](eng::HttpResponse answer,
+                                                             const Call& call) {
+        if (answer.body.size() <= kParseInFrameBytes || !failureOf(answer, call).empty()) {
+            return done(jsonResultOf(answer, call));
+        }
+        auto parse = std::make_shared<Parse>();
+        parse->body = std::move(answer.body);
+        try {
+            std::thread([parse] {
+                parse->value = json::parse(parse->body, nullptr, false);
+                std::string().swap(parse->body);  // its memory goes back here, not in a frame
+                parse->ready.store(true, std::memory_order_release);
+            }).detach();
+        } catch (const std::system_error&) {  // no thread to be had: parse here after all
+            answer.body = std::move(parse->body);
+            return done(jsonResultOf(answer, call));
+        }
+        whenParsed(std::move(parse), call.what, done);
+    });
+}
+
+void Requests::whenParsed(std::shared_ptr<Parse> parse, std::string what, Callback<json> done) {
+    later([this, parse = std::move(parse), what = std::move(what), done = std::move(done)] {
+        if (!parse->ready.load(std::memory_order_acquire)) return whenParsed(parse, what, done);
+        if (parse->value.is_discarded()) {
+            return done(Result<json>::fault(what + ": the answer is not JSON"));
+        }
+        Result<json> result = Result<json>::done(std::move(parse->value));
+        done(result);
+        freeAway(std::move(result.value));
+    });
 }
 
 void Requests::send(Call call, Callback<Nothing> done) {

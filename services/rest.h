@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -50,13 +51,15 @@ class Requests {
     Requests& operator=(const Requests&) = delete;
 
     // Completed with the answer's JSON when it is a 2xx with a JSON body; faulted on a transport
-    // error, an HTTP error status or a body that is not JSON. `done` runs in a later poll.
+    // error, an HTTP error status or a body that is not JSON. `done` runs in a later poll. A
+    // large body (a leaderboard) is parsed on a thread of its own, so that the frame it lands
+    // in stays short; `done` then runs in the first poll after the parse.
     void sendJson(Call call, Callback<nlohmann::json> done);
     // Completed when the answer is a 2xx, whatever its body; faulted otherwise.
     void send(Call call, Callback<Nothing> done);
     // The raw answer, for a caller that tells statuses apart; `handle` gets the call without
     // its request, which has gone to the client.
-    void exchange(Call call, std::function<void(const eng::HttpResponse&, const Call&)> handle);
+    void exchange(Call call, std::function<void(eng::HttpResponse, const Call&)> handle);
     // Runs `task` in the next poll: for answers that need no request, which still come later.
     void later(std::function<void()> task);
     // Sends and forgets the answer (a sign-out told to the server).
@@ -65,6 +68,9 @@ class Requests {
     size_t size() const { return ids_.size(); }
 
   private:
+    struct Parse;
+    void whenParsed(std::shared_ptr<Parse> parse, std::string what, Callback<nlohmann::json> done);
+
     uint64_t nextKey_ = 0;
     eng::HttpClient& http_;
     std::unordered_map<uint64_t, eng::HttpRequestId> ids_;

@@ -8,7 +8,8 @@ namespace svc {
 
 // The database client over REST: each key of a path percent-encoded, the token as the "auth"
 // query value. Reads and single-value writes give up after `timeoutSeconds`; uploads after
-// their own timeout.
+// their own timeout. A write succeeds on a 2xx answer: redirects are not followed, so a 3xx
+// fails like an error status (nothing was stored).
 class RestDatabaseClient final : public DatabaseClient {
   public:
     explicit RestDatabaseClient(eng::HttpClient& http, double timeoutSeconds = 30);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "tests/services/scripted_http.h"
 
@@ -120,6 +121,39 @@ TEST_F(DatabaseTest, FaultsSayWhyButNeverHoldTheToken) {
         EXPECT_EQ(upload.last.faulted(), !c.readOnly);
         EXPECT_EQ(upload.last.error.find("TOKEN"), std::string::npos) << upload.last.error;
     }
+}
+
+// A leaderboard is parsed on a thread: its answer comes in a later poll, whole, and a client
+// destroyed meanwhile gets nothing.
+TEST_F(DatabaseTest, ALargeAnswerIsParsedAwayFromTheFrame) {
+    json board = json::object();
+    for (int i = 0; i < 3000; ++i) board["user" + std::to_string(i)] = {{"highscore", i}};
+    const std::string body = board.dump();
+    ASSERT_GT(body.size(), 64u * 1024);
+    const auto readWhole = [&](const std::string& answer) {
+        Seen<json> read;
+        db->readOnce({"ff_highscore"}, read.callback());
+        http.answer(200, answer);
+        EXPECT_EQ(read.calls, 0) << "parsed inside the frame it landed in";
+        for (int i = 0; i < 10'000'000 && read.calls == 0; ++i) {
+            http.poll();
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(read.calls, 1);
+        return read.last;
+    };
+    EXPECT_EQ(readWhole(body).value, board);
+    const Result<json> broken = readWhole(body.substr(0, body.size() - 1));
+    EXPECT_TRUE(broken.faulted());
+    EXPECT_NE(broken.error.find("not JSON"), std::string::npos) << broken.error;
+
+    Seen<json> dropped;
+    db->readOnce({"ff_highscore"}, dropped.callback());
+    http.answer(200, body);
+    db.reset();
+    EXPECT_EQ(http.inFlight(), 0u);
+    http.poll();
+    EXPECT_EQ(dropped.calls, 0);
 }
 
 TEST_F(DatabaseTest, AnswersComeInALaterPollEvenWithoutARequest) {

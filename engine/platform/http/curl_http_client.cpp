@@ -12,7 +12,11 @@ namespace eng {
 
 namespace {
 
-constexpr size_t kMaxAnswerBytes = size_t(64) << 20;
+// What one poll takes in, at most (and one piece more), across all requests: taking in a
+// megabyte costs a frame about 2 ms; a large answer is spread over frames instead.
+constexpr size_t kBytesPerPoll = size_t(1) << 20;
+constexpr size_t kMaxAnswerBytes = size_t(256)
+                                   << 20;  // a leaderboard of a million players is 95 MB
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -25,8 +29,10 @@ std::string withoutQuery(std::string text, const std::string& url) {
     const size_t mark = url.find('?');
     if (mark == std::string::npos || mark + 1 == url.size()) return text;
     const std::string_view query = std::string_view(url).substr(mark + 1);
-    for (size_t at = text.find(query); at != std::string::npos; at = text.find(query, at)) {
-        text.replace(at, query.size(), "...");
+    constexpr std::string_view kHidden = "...";
+    for (size_t at = text.find(query); at != std::string::npos;
+         at = text.find(query, at + kHidden.size())) {
+        text.replace(at, query.size(), kHidden);
     }
     return text;
 }
@@ -59,6 +65,8 @@ struct CurlHttpClient::Transfer {
     HttpCallback done;
     HttpResponse response;
     bool tooLarge = false;
+    bool paused = false;       // this poll's intake is spent; resumed at the next
+    size_t* budget = nullptr;  // what the current poll may still take in
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -70,12 +78,28 @@ struct CurlHttpClient::Transfer {
     static size_t onData(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
+        if (*t->budget == 0) {
+            t->paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps the piece and hands it over again
+        }
+        *t->budget -= std::min(*t->budget, bytes);
         if (t->response.body.size() + bytes > kMaxAnswerBytes) {
             t->tooLarge = true;
             return 0;  // curl ends the transfer with a write error
         }
+        if (t->response.body.empty()) t->reserveForAnswer();
         t->response.body.append(data, bytes);
         return bytes;
+    }
+
+    // Room for the whole body at once when its length is known: growing a string of megabytes
+    // step by step copies it again and again, inside a frame.
+    void reserveForAnswer() {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            response.body.reserve(size_t(std::min<curl_off_t>(length, kMaxAnswerBytes)));
+        }
     }
 
     // False when curl refused an option; the request then fails without being sent.
@@ -89,7 +113,6 @@ struct CurlHttpClient::Transfer {
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_ERRORBUFFER, errorText);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_TIMEOUT_MS, std::max(1L, long(std::lround(request.timeoutSeconds * 1000.0))));
         set(CURLOPT_WRITEFUNCTION, &Transfer::onData);
         set(CURLOPT_WRITEDATA, static_cast<void*>(this));
@@ -121,7 +144,7 @@ struct CurlHttpClient::Transfer {
         }
         response.transportOk = false;
         if (tooLarge) {
-            response.error = "the answer is larger than 64 MiB";
+            response.error = "the answer is larger than 256 MiB";
         } else {
             response.error = errorText[0] ? errorText : curl_easy_strerror(result);
         }
@@ -144,7 +167,7 @@ void CurlHttpClient::failLater(HttpRequestId id, HttpCallback done, std::string 
     pending_.push(id, [done = std::move(done), error = std::move(error)] {
         HttpResponse answer;
         answer.error = error;
-        done(answer);
+        done(std::move(answer));
     });
 }
 
@@ -154,6 +177,7 @@ HttpRequestId CurlHttpClient::send(HttpRequest request, HttpCallback done) {
     t->id = id;
     t->request = std::move(request);
     t->done = std::move(done);
+    t->budget = &intake_;
     t->easy = multi_ ? curl_easy_init() : nullptr;
     if (!t->easy || !t->configure()) {
         failLater(id, std::move(t->done), "the request could not be set up");
@@ -180,6 +204,12 @@ void CurlHttpClient::cancel(HttpRequestId id) {
 
 void CurlHttpClient::poll() {
     if (!transfers_.empty()) {
+        intake_ = kBytesPerPoll;
+        for (auto& [id, t] : transfers_) {
+            if (!t->paused) continue;
+            t->paused = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
         int running = 0;
         curl_multi_perform(multi_, &running);
         collectFinished();
@@ -196,8 +226,9 @@ void CurlHttpClient::collectFinished() {
         auto* t = static_cast<Transfer*>(self);
         t->finish(message->data.result);
         const HttpRequestId id = t->id;
-        pending_.push(
-            id, [done = std::move(t->done), answer = std::move(t->response)] { done(answer); });
+        pending_.push(id, [done = std::move(t->done), answer = std::move(t->response)]() mutable {
+            done(std::move(answer));
+        });
         transfers_.erase(id);
     }
 }

@@ -11,8 +11,9 @@ typedef void CURLM;
 namespace eng {
 
 // HTTP on libcurl's multi interface. poll() lets curl do what it can without waiting (no
-// select, no poll with a timeout), so a server that hangs costs a frame nothing; answers larger
-// than 64 MiB fail. Redirects are not followed and only http and https are spoken; requests
+// select, no poll with a timeout), so a server that hangs costs a frame nothing, and takes in
+// at most about a megabyte, so a large answer is spread over frames; answers larger
+// than 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
 // to this machine never go through a proxy.
 class CurlHttpClient final : public HttpClient {
   public:
@@ -38,6 +39,7 @@ class CurlHttpClient final : public HttpClient {
     void collectFinished();
 
     CURLM* multi_ = nullptr;
+    size_t intake_ = 0;  // bytes the current poll may still take in
     std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
     PendingCallbacks pending_;
 };

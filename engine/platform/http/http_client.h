@@ -31,7 +31,8 @@ struct HttpResponse {
     bool succeeded() const { return transportOk && status >= 200 && status < 300; }
 };
 
-using HttpCallback = std::function<void(const HttpResponse&)>;
+// The answer is the callback's own: it may move the body away.
+using HttpCallback = std::function<void(HttpResponse)>;
 using HttpRequestId = uint64_t;
 
 // Asynchronous HTTP. Requests proceed in the background of the frame loop; `poll()` never

@@ -8,7 +8,7 @@ HttpRequestId OfflineHttpClient::send(HttpRequest /*request*/, HttpCallback done
     return post([done = std::move(done)] {
         HttpResponse answer;
         answer.error = "offline";
-        done(answer);
+        done(std::move(answer));
     });
 }
 

@@ -23,6 +23,11 @@ struct CurlClientTest : ::testing::Test {
     RawServer silent{RawServer::Behaviour::Silent};
     RawServer resetting{RawServer::Behaviour::ResetMidBody};
     CurlHttpClient client;
+    std::string big = [] {
+        std::string bytes(3 << 20, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 2654435761u >> 13);
+        return bytes;
+    }();
 
     CurlClientTest() {
         server.routes.Get("/ok.json", [](const httplib::Request&, httplib::Response& res) {
@@ -31,6 +36,9 @@ struct CurlClientTest : ::testing::Test {
         server.routes.Get("/fail.json", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.get_param_value("status"));
             res.set_content(R"({"error":"no"})", "application/json");
+        });
+        server.routes.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big, "application/octet-stream");
         });
         server.routes.Put("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.method + " " + req.get_header_value("X-Kind") + " " + req.body,
@@ -108,6 +116,23 @@ TEST_F(CurlClientTest, SendsMethodBodyAndHeaders) {
     remove.method = "DELETE";
     remove.url = server.url() + "echo";
     EXPECT_EQ(exchange(remove).body, "DELETE 0");
+}
+
+// A poll takes in about a megabyte at most; the rest of a large answer waits for later polls
+// and arrives whole.
+TEST_F(CurlClientTest, ALargeAnswerIsSpreadOverPollsAndArrivesWhole) {
+    HttpRequest request;
+    request.url = server.url() + "big";
+    std::string body;
+    int polls = 0;
+    client.send(request, [&](HttpResponse r) { body = std::move(r.body); });
+    while (body.empty() && polls < 2000) {
+        client.waitForActivity(0.02);
+        client.poll();
+        ++polls;
+    }
+    EXPECT_TRUE(body == big) << body.size() << " bytes";
+    EXPECT_GE(polls, 3);
 }
 
 // A player's proxy setting would send the embedded cloud's requests, token and all, to a
