@@ -60,5 +60,30 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
     }
 }
 
+TEST_F(Concurrency, MergesIntoOneRecordFromManyDevicesKeepEveryField) {
+    // one player on four devices, each device merging its own count into the same record
+    const std::string uid = "player";
+    const std::string path = "/items/" + uid + ".json?auth=" + token(uid);
+    ASSERT_EQ(call("PUT", path, itemRecord(uid, 0).dump()).status, 200);
+    const char* fields[] = {"coins", "yumblerFruits", "cruncherFruits", "luckyAmulets"};
+    std::vector<std::thread> devices;
+    std::atomic<int> failed{0};
+    for (const char* field : fields) {
+        devices.emplace_back([&, field] {
+            httplib::Client http("127.0.0.1", server->port());
+            http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
+            for (int k = 1; k <= 50; ++k) {
+                const auto r = http.Patch(path, json{{field, k}}.dump(), "application/json");
+                if (!r || r->status != 200) ++failed;
+            }
+        });
+    }
+    for (std::thread& t : devices) t.join();
+    EXPECT_EQ(failed, 0);
+    const json record = call("GET", path).parsed();
+    for (const char* field : fields) EXPECT_EQ(record[field], 50) << field;
+}
+
 }  // namespace
 }  // namespace cloudtest
