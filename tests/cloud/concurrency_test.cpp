@@ -20,7 +20,7 @@ class Concurrency : public CloudTest {
 
 TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
     constexpr int kClients = 200, kWrites = 50;
-    std::atomic<int> acknowledged{0}, wrongReads{0};
+    std::atomic<int> acknowledged{0}, wrongReads{0}, wrongRefusals{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -39,6 +39,9 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
                                      "application/json");
                 if (!r || r->status != 200) return;
                 ++acknowledged;
+                // a refused write lands in the same commits as the others and changes nothing
+                const auto refused = http.Patch(path, R"({"highscore":-1})", "application/json");
+                if (!refused || refused->status != 400) ++wrongRefusals;
                 if (k % 10 == 9) {
                     const auto read = http.Get(path);
                     if (!read || json::parse(read->body) != scoreRecord(uid, k, name)) ++wrongReads;
@@ -49,6 +52,7 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(acknowledged, kClients * kWrites);
     EXPECT_EQ(wrongReads, 0);
+    EXPECT_EQ(wrongRefusals, 0);
 
     const Reply all = call("GET", "/ff_highscore.json?auth=" + token("reader"));
     const json scores = all.parsed();
