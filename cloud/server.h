@@ -28,6 +28,7 @@ class Server {
     static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
     int port() const;
     std::string url() const;  // "http://127.0.0.1:PORT/"
+    // A client's idle kept-alive connection holds stop() up to a second: close clients first.
     void stop();              // finishes requests in flight; also done by the destructor
     ~Server();
 
