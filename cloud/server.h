@@ -29,7 +29,7 @@ class Server {
     int port() const;
     std::string url() const;  // "http://127.0.0.1:PORT/"
     // A client's idle kept-alive connection holds stop() up to a second: close clients first.
-    void stop();              // finishes requests in flight; also done by the destructor
+    void stop();  // finishes requests in flight; also done by the destructor
     ~Server();
 
   private:
