@@ -71,7 +71,8 @@ void GameFrameWhileUploadsHang(benchmark::State& state) {
 BENCHMARK(GameFrameWhileUploadsHang)->Iterations(220)->Unit(benchmark::kMillisecond);
 
 // The leaderboard of 100,000 players as the game takes it: the node's text parsed as the REST
-// client parses it, then every entry read, logged and sorted highest first.
+// client parses it (off the frame, in the real client), then, in the frame that takes the
+// answer, every entry read, logged and sorted highest first.
 void LeaderboardOf100000(benchmark::State& state) {
     nlohmann::json node = nlohmann::json::object();
     for (int i = 0; i < 100000; ++i) {
@@ -93,19 +94,25 @@ void LeaderboardOf100000(benchmark::State& state) {
     engine.loadSceneNow(0);
     engine.frame(kFrame);
     game::DBManager& manager = *game::DBManager::instance;
-    double parseMs = 0;
+    double parseMs = 0, answerMs = 0;
     for (auto _ : state) {
-        const auto begin = Clock::now();
+        auto begin = Clock::now();
         db.tree["ff_highscore"] = nlohmann::json::parse(body);
         parseMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         manager.RetriveFFScores();
+        begin = Clock::now();
         while (!manager.isLoaded) db.poll();
+        answerMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         state.PauseTiming();
         eng::Log::drain();
+        db.tree.erase("ff_highscore");
         state.ResumeTiming();
     }
+    const double n = double(state.iterations());
     state.counters["entries"] = double(manager.sortedList.size());
-    state.counters["of_it_parsing_ms"] = parseMs / double(state.iterations());
+    state.counters["parse_ms"] = parseMs / n;
+    // the frame that takes the answer: the fake's copy of the node, then the game's handling
+    state.counters["answer_frame_ms"] = answerMs / n;
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
