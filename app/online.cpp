@@ -17,6 +17,15 @@ std::string withSlash(std::string url) {
     return url;
 }
 
+// A cloud on this computer needs no network to be reached.
+bool onThisComputer(const std::string& url) {
+    for (const char* host : {"://127.", "://localhost:", "://localhost/", "://[::1]"}) {
+        const size_t at = url.find(host);
+        if (at != std::string::npos && at == url.find("://")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Online::Online(const Options& o, const std::string& dataFolder, const eng::SettingsStore& settings,
@@ -35,7 +44,8 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         cloudUrl_ = withSlash(o.cloudUrl);
     }
     const bool offline = o.offline || cloudUrl_.empty();
-    reach_ = std::make_unique<Reachability>(system, offline, cloud_ != nullptr);
+    reach_ = std::make_unique<Reachability>(system, offline,
+                                            cloud_ != nullptr || onThisComputer(cloudUrl_));
     if (offline) {
         http_ = std::make_unique<eng::OfflineHttpClient>();
         return;

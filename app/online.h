@@ -23,8 +23,8 @@ class SettingsStore;
 
 namespace app {
 
-// The network as the game sees it: unreachable with --offline; reachable while the cloud is
-// this computer's own (loopback needs no network); otherwise what the system says.
+// The network as the game sees it: unreachable with --offline; reachable while the cloud is on
+// this computer (loopback needs no network); otherwise what the system says.
 class Reachability final : public eng::SystemInfo {
   public:
     Reachability(const eng::SystemInfo& system, bool offline, bool localCloud)
