@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
+#include "engine/platform/http/http_client.h"
 #include "engine/ui/widget_commands.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
@@ -11,6 +12,8 @@
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
+#include "game/online/fb_manager.h"
+#include "game/online/highscore_controller.h"
 
 namespace app {
 
@@ -58,6 +61,21 @@ void addGameCommands(ScriptDriver& driver) {
         // Saved as the game saves its own changes, so a restart finds what a script set.
         if (!gm->SaveData()) return "set, but could not save: " + game::SaveSystem::lastError;
         return std::string();
+    });
+}
+
+void addOnlineState(ScriptDriver& driver, const eng::HttpClient& http, std::string cloudUrl) {
+    driver.addStateSection([&http, cloudUrl](json& state) {
+        const game::GameManager* gm = game::GameManager::instance.get();
+        const game::FBManager* fb = game::FBManager::instance.get();
+        state["online"] = {{"connected", gm && gm->connected},
+                           {"userID", fb ? fb->userID : ""},
+                           {"username", fb ? fb->username : ""},
+                           {"idToken", fb && !fb->dbIdToken.empty()},
+                           {"requestsInFlight", http.inFlight()},
+                           {"cloudUrl", cloudUrl}};
+        if (const game::HighscoreController* board = game::HighscoreController::instance.get())
+            board->describe(state);
     });
 }
 

@@ -3,8 +3,9 @@
 #include "app/script_driver.h"
 
 namespace eng {
+class HttpClient;
 class Input;
-}
+}  // namespace eng
 
 namespace app {
 
@@ -13,5 +14,8 @@ namespace app {
 void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& input);
 // The game's part of `state` (`gm`, `level`) and the `set` command on central-state fields.
 void addGameCommands(ScriptDriver& driver);
+// `state`'s `online` (who is signed in, whether an ID token is held, never the token; requests
+// in flight; the cloud's URL) and, on the leaderboard screen, `leaderboard` (the rows shown).
+void addOnlineState(ScriptDriver& driver, const eng::HttpClient& http, std::string cloudUrl);
 
 }  // namespace app

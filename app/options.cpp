@@ -26,6 +26,11 @@ const char* helpText() {
            "  --autoplay          a bot plays: it starts games, catches fruit, dodges obstacles\n"
            "                      and uses items now and then\n"
            "  --dev               developer keys: A turns the Yumbler into the Doredero, D back\n"
+           "  --cloud-url URL     use the cloud at URL (a running yumbler-cloud) instead of\n"
+           "                      starting this computer's own on a loopback port\n"
+           "  --database-url URL  take the database from URL (any server of the JSON-tree\n"
+           "                      database protocol); sign-in stays with the cloud\n"
+           "  --offline           start no cloud; the network counts as unreachable\n"
            "  --version           print the version\n"
            "  --help              show this text\n";
 }
@@ -56,6 +61,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             o.autoplay = true;
         } else if (a == "--dev") {
             o.dev = true;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--cloud-url" || a == "--database-url") {
+            const std::string* v = value("a URL");
+            if (!v) return std::nullopt;
+            if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0) {
+                error = a + " needs an http:// or https:// URL, not " + *v;
+                return std::nullopt;
+            }
+            (a == "--cloud-url" ? o.cloudUrl : o.databaseUrl) = *v;
         } else if (a == "--script") {
             const std::string* v = value("a file name or -");
             if (!v) return std::nullopt;
@@ -86,6 +101,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option " + a;
             return std::nullopt;
         }
+    }
+    if (o.offline && (!o.cloudUrl.empty() || !o.databaseUrl.empty())) {
+        error = "--offline excludes --cloud-url and --database-url";
+        return std::nullopt;
     }
     if (o.windowed && headlessAsked) {
         error = "--windowed and --headless exclude each other";

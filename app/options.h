@@ -18,6 +18,9 @@ struct Options {
     std::string scene;  // empty: build index 0
     bool autoplay = false;  // a bot plays
     bool dev = false;       // developer keys (A and D change the form)
+    std::string cloudUrl;     // a running cloud instead of the embedded one
+    std::string databaseUrl;  // the database root alone
+    bool offline = false;     // no cloud, no network
     bool help = false;
     bool version = false;
 };

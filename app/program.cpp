@@ -38,6 +38,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     ScriptDriver driver(runtime.engine);
     addInputCommands(driver, runtime.engine, runtime.input);
     addGameCommands(driver);
+    addOnlineState(driver, runtime.online.http(), runtime.online.cloudUrl());
     driver.setBeforeFrame([&] { runtime.beforeFrame(); });
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");

@@ -35,17 +35,20 @@ Runtime::Runtime(const Options& o)
     : storage(o.dataDir.empty() ? eng::DiskStorage::defaultDataFolder("yumbler") : o.dataDir,
               o.assetsDir + "/StreamingAssets"),
       settings(storage.dataFolder() + "/settings.json"),
+      online(o, storage.dataFolder(), settings, system),
       engine(seedOf(o)),
       input(engine, content::axisTable()),
       physics(engine),
       animation(engine),
       audio(engine, !o.headless),
       draw(engine, kFrameWidth, kFrameHeight) {
-    engine.platform() = {&storage, &settings, &system};
+    engine.platform() = {&storage, &settings, &online.reachability()};
+    online.attach(engine);
     for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
     draw.loadSprites(o.assetsDir + "/sprites");
     content::registerScenes(engine.registry());
     game::PlayerController::devKeys = o.dev;
+    headless = o.headless;
     if (o.autoplay) bot = std::make_unique<AutoPlayer>(engine, input);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/autoplay.h"
+#include "app/online.h"
 #include "app/options.h"
 #include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
@@ -25,6 +26,7 @@ struct Runtime {
     eng::DiskStorage storage;
     eng::FileSettingsStore settings;
     eng::OsSystemInfo system;
+    Online online;
     eng::Engine engine;
     eng::Input input;
     eng::PhysicsSystem physics;
@@ -35,8 +37,11 @@ struct Runtime {
 
     // `o.assetsDir` names the assets folder (see findAssets).
     explicit Runtime(const Options& o);
+    bool headless = false;
+
     void beforeFrame() {
         if (bot) bot->beforeFrame();
+        if (headless) online.giveNetworkTime(1.0 / engine.time().targetFrameRate());
     }
 };
 

@@ -34,8 +34,8 @@ const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
 const eng::Color kWhite{1, 1, 1, 1};
 
 // A clip that shows exactly one of the named children (or none) and holds it.
-eng::AnimationClip showOnly(std::initializer_list<const char*> children, const char* shown) {
-    eng::AnimationClip clip(0.1, false);
+eng::AnimationClip showOnly(const std::vector<const char*>& children, const char* shown, double length = 0.1) {
+    eng::AnimationClip clip(length, false);
     for (const char* c : children) clip.track(c).active(0, shown && std::string(c) == shown);
     return clip;
 }
@@ -64,28 +64,41 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
     return a;
 }
 
-// The saving indicator: "save" shows it, "exit_save" hides it, "no_internet" and "error" say
-// what went wrong.
+// The saving indicator, one look per trigger: "save" shows that the upload is on its way,
+// "exit_save" that it arrived (for a moment, then the indicator goes), "no_internet" and
+// "error" what went wrong. A trigger repeated while its look shows is used up, so it cannot
+// bring the look back later.
 eng::Animator* savingIndicator(eng::Scene& scene, eng::GameObject* canvas) {
-    eng::GameObject* box = widget(scene, "savingContainer", canvas, {-330, 860}, {380, 100});
-    localized(label(scene, "saving", box, {0, 0}, {380, 100}, "Saving...", 44, eng::TextAlignment::Left, kWhite),
-              "saving.saving");
-    localized(label(scene, "noInternet", box, {0, 0}, {380, 100}, "No internet", 44, eng::TextAlignment::Left, kWhite),
-              "saving.noInternet");
-    localized(label(scene, "error", box, {0, 0}, {380, 100}, "Could not save", 44, eng::TextAlignment::Left, kWhite),
-              "saving.error");
+    eng::GameObject* box = widget(scene, "savingContainer", canvas, {-300, 860}, {420, 100});
+    const struct Look {
+        const char* name;
+        const char* text;
+        const char* key;
+        eng::Color colour;
+    } looks[] = {{"saving", "Saving...", "saving.saving", {1, 0.62f, 0.15f, 1}},
+                 {"saved", "Saved", "saving.saved", {0.3f, 0.72f, 0.3f, 1}},
+                 {"noInternet", "No internet", "saving.noInternet", {0.5f, 0.48f, 0.5f, 1}},
+                 {"error", "Could not save", "saving.error", {0.86f, 0.25f, 0.2f, 1}}};
+    std::vector<const char*> all;
+    for (const Look& l : looks) {
+        eng::GameObject* pill = image(scene, l.name, box, {0, 0}, {420, 100}, "switch_track", l.colour);
+        localized(label(scene, "text", pill, {0, 0}, {380, 90}, l.text, 44, eng::TextAlignment::Center, kWhite), l.key);
+        all.push_back(l.name);
+    }
     auto* a = box->addComponent<eng::Animator>();
-    const auto all = {"saving", "noInternet", "error"};
     a->addState("hidden", showOnly(all, nullptr));
     a->addState("saving", showOnly(all, "saving"));
+    a->addState("saved", showOnly(all, "saved", 1.3));
     a->addState("noInternet", showOnly(all, "noInternet"));
     a->addState("error", showOnly(all, "error"));
     const std::pair<const char*, const char*> triggers[] = {
-        {"save", "saving"}, {"exit_save", "hidden"}, {"no_internet", "noInternet"}, {"error", "error"}};
+        {"save", "saving"}, {"exit_save", "saved"}, {"no_internet", "noInternet"}, {"error", "error"}};
     for (auto [trigger, state] : triggers) {
         a->addTrigger(trigger);
         a->addTransition({.to = state, .when = {{trigger}}});
+        a->addTransition({.from = state, .to = state, .when = {{trigger}}});
     }
+    a->addTransition({.from = "saved", .to = "hidden", .hasExitTime = true});
     return a;
 }
 
@@ -94,9 +107,11 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* panel = fullScreen(scene, "loadingPanel", canvas);
     eng::GameObject* veil = fullScreen(scene, "veil", panel);
     veil->addComponent<eng::Image>()->setColor({0.1f, 0.05f, 0.2f, 0.85f});
-    localized(label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite),
+    localized(label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64, eng::TextAlignment::Center,
+                    kWhite),
               "loading.caption");
-    localized(label(scene, "arCaption", panel, {0, 0}, {900, 120}, "Loading...", 72, eng::TextAlignment::Center, kWhite),
+    localized(label(scene, "arCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64, eng::TextAlignment::Center,
+                    kWhite),
               "loading.caption");
     // the waiting toy: dots that count, and fruit that pop up to be tapped while the toy is on
     auto* toy = panel->addComponent<game::LoadingPanel>();
@@ -128,11 +143,20 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
         hidden.track(caption).alpha(0, 0);
         shown.track(caption).alpha(0, 0).alpha(0.3, 1);
     }
+    eng::AnimationClip held(0.1, false);
+    held.track("veil").active(0, true).alpha(0, 0.85f);
+    for (const char* caption : {"enCaption", "arCaption", "enDots", "arDots"}) held.track(caption).alpha(0, 1);
     a->addState("hidden", hidden);
     a->addState("shown", shown);
+    a->addState("held", held);
     for (const char* t : {"ar_appear", "en_appear", "disappear"}) a->addTrigger(t);
-    a->addTransition({.to = "shown", .when = {{"ar_appear"}}});
-    a->addTransition({.to = "shown", .when = {{"en_appear"}}});
+    // Both merges ask for the overlay; a second ask while it shows is used up, so it cannot
+    // bring the overlay back after "disappear".
+    for (const char* appear : {"ar_appear", "en_appear"}) {
+        a->addTransition({.from = "hidden", .to = "shown", .when = {{appear}}});
+        a->addTransition({.from = "shown", .to = "held", .when = {{appear}}});
+        a->addTransition({.from = "held", .to = "held", .when = {{appear}}});
+    }
     a->addTransition({.to = "hidden", .when = {{"disappear"}}});
     return a;
 }

@@ -3,6 +3,8 @@
 #include "content/prefabs/language_buttons.h"
 #include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
+#include "content/prefabs/score_row.h"
+#include "content/prefabs/switch.h"
 #include "content/prefabs/sliders.h"
 #include "content/shop/items.h"
 #include "content/prefabs/widgets.h"
@@ -15,8 +17,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
 #include "game/core/game_manager.h"
+#include "game/core/toggle_button.h"
 #include "game/gameplay/level_controller.h"
+#include "game/online/auth_controller.h"
+#include "game/online/highscore_controller.h"
 #include "game/online/main_menu.h"
+#include "game/online/score_unit.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
@@ -82,6 +88,38 @@ eng::GameObject* title(Screen& s, const char* key, const char* en, float y) {
                 ->gameObject();
 }
 
+// One language's label of a text that stands differently in English and in Arabic.
+struct Placed {
+    eng::Vec2 at;
+    const char* fallback;
+    eng::TextAlignment align = eng::TextAlignment::Center;
+};
+
+// A text in both languages from the string table's `key`, each label where its language puts
+// it: the level controller shows the one of the current language.
+void texts(Screen& s, eng::GameObject* parent, const char* key, Placed en, Placed ar, eng::Vec2 size, float fontSize,
+           eng::Color colour) {
+    for (auto [list, name, p] : {std::tuple{&s.level->enTextsObjects, "en", en}, std::tuple{&s.level->arTextsObjects, "ar", ar}})
+        list->push_back(
+            &localized(label(s.scene, name, parent, p.at, size, p.fallback, fontSize, p.align, colour), key, false)
+                 ->gameObject());
+}
+
+// The language the screen opens in, for texts that are chosen once when it is built.
+bool arabicNow() {
+    const game::GameManager* gm = game::GameManager::instance.get();
+    return gm && gm->language == game::kArabic;
+}
+
+// The way home at the foot of a screen, also on Escape or the pad's B.
+eng::Button* homeButton(Screen& s, void (game::SceneController::*home)()) {
+    eng::Button* back = button(s, "backBtn", s.canvas, {0, -800}, "Back", {400, 130});
+    localized(back, "common.back");
+    back->onClick.add(eng::bind(*s.controller, home));
+    s.events->onCancel.add(eng::bind(*s.controller, home));
+    return back;
+}
+
 }  // namespace
 
 void buildFirstScreen(eng::Scene& scene) {
@@ -99,6 +137,7 @@ void buildFirstScreen(eng::Scene& scene) {
 
 void buildTitleScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::TITLESCREEN);
+    scene.create("AuthController")->addComponent<game::AuthController>();  // signs in once per run
     title(s, "title.name", "Yumbler", 600);
     image(scene, "hero", s.canvas, {0, 250}, {380, 340}, "yumbler");
 
@@ -239,30 +278,91 @@ void buildPauseScreen(eng::Scene& scene) {
     events->addComponent<eng::InputModule>();
 }
 
-// The settings, leaderboard and shop screens for now: their heading and the way home.
-Screen placeholder(eng::Scene& scene, const char* key, const char* en, game::SceneType kind,
-                   void (game::SceneController::*home)()) {
-    Screen s = screen(scene, kind);
-    title(s, key, en, 600);
-    localized(label(scene, "soon", s.canvas, {0, 100}, {900, 300}, "Coming soon", 72, eng::TextAlignment::Center, kInk),
-              "common.comingSoon");
-    eng::Button* back = button(s, "backBtn", s.canvas, {0, -600}, "Back", {400, 130});
-    localized(back, "common.back");
-    back->onClick.add(eng::bind(*s.controller, home));
-    s.events->onCancel.add(eng::bind(*s.controller, home));
-    select(back, s);
-    return s;
+// The five switches, each with its caption in both languages; the leaderboard switch follows
+// the network switch. The rows leave the space below them for the language buttons.
+void settingsSwitches(Screen& s) {
+    using Type = game::ToggleOption::Type;
+    struct Row {
+        Type type;
+        const char* name;
+        eng::Ref<game::ToggleOption> game::LevelController::*field;
+        const char* key;
+        const char* en;
+        const char* ar;
+    };
+    const Row rows[] = {
+        {Type::SOUND, "soundButton", &game::LevelController::soundButton, "settings.sound", "Sound", "الصوت"},
+        {Type::TUTORIAL, "tutorialButton", &game::LevelController::tutorialButton, "settings.tutorial", "Tutorial", "الشرح قبل اللعب"},
+        {Type::NETWORK, "networkButton", &game::LevelController::networkButton, "settings.networkSwitch", "Online features", "ميزات الإنترنت"},
+        {Type::POSTDATA, "postButton", &game::LevelController::postButton, "settings.leaderboard",
+         "Show me on the leaderboard",
+         "أظهرني في لوحة المتصدرين"},
+        {Type::PARENTAL_GATE, "parentalButton", &game::LevelController::parentalButton, "settings.parentalGate",
+         "Parental gate",
+         "بوابة الوالدين"},
+    };
+    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 170}, {1000, 1000}, "board");
+    // Arabic reads from the right: its captions stand on the right and the switches on the left.
+    const bool arabic = arabicNow();
+    const float side = arabic ? -1 : 1;
+    float y = 380;
+    for (const Row& r : rows) {
+        eng::GameObject* line = widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {920, 170});
+        texts(s, line, r.key, {{-225, 0}, r.en, eng::TextAlignment::Left}, {{225, 0}, r.ar, eng::TextAlignment::Right},
+              {440, 150}, 48, kInk);
+        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {side * 230, 0}, r.type, arabic);
+        y -= 190;
+    }
+    game::ToggleOption* network = s.level->networkButton.get();
+    network->butoonsToDisable.push_back(s.level->postButton->toggleButton);
+    s.level->networkFeaturesBtn = network;
 }
 
 void buildSettingsScreen(eng::Scene& scene) {
-    Screen s = placeholder(scene, "settings.title", "Settings", game::SceneType::SETTING,
-                           &game::SceneController::SettingToHomeScreen);
+    Screen s = screen(scene, game::SceneType::SETTING);
+    title(s, "settings.title", "Settings", 720);
+    settingsSwitches(s);
+    select(s.level->soundButton->gameObject().getComponent<eng::Button>(), s);
+    homeButton(s, &game::SceneController::SettingToHomeScreen);
     languageButtons(scene, s.canvas);
 }
 
+// The leaderboard: up to 20 rows copied from the template into the list, the player's own row
+// below it, and the loading and error panels in both languages.
 void buildLeaderboardScreen(eng::Scene& scene) {
-    placeholder(scene, "leaderboard.title", "Leaderboard", game::SceneType::HIGHSCORE,
-                &game::SceneController::HomeScreen);
+    Screen s = screen(scene, game::SceneType::HIGHSCORE);
+    title(s, "leaderboard.title", "Leaderboard", 720);
+    auto* board = scene.create("HighscoreController")->addComponent<game::HighscoreController>();
+    board->height = 58;
+    board->rowPrefab = scoreRow;
+
+    eng::GameObject* list = image(scene, "highscorePanel", s.canvas, {0, 20}, {1000, 1230}, "board");
+    board->highscorePanel = list;
+    board->viewContainer = widget(scene, "viewContainer", list, {0, 0}, {940, 1170});
+    board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1170}));
+    board->scoreUnit->gameObject().setActive(false);
+
+    eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -660}, {1000, 150}, "board");
+    texts(s, mine, "leaderboard.you", {{0, 42}, "You"}, {{0, 42}, "أنت"}, {900, 50}, 34, kInk);
+    board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -20}, {940, 62}));
+
+    // child 2 the Arabic text, child 3 the English one
+    eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "board");
+    image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
+    image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
+    localized(label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جارٍ تحميل لوحة المتصدرين...", 54),
+              "leaderboard.loading");
+    localized(label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54),
+              "leaderboard.loading");
+    board->loadingPanel = loading;
+
+    eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "board");
+    image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
+    texts(s, error, "leaderboard.error", {{0, -60}, "The leaderboard could not be loaded. Try again later."},
+          {{0, -60}, "تعذر تحميل لوحة المتصدرين. حاول مرة أخرى لاحقًا."}, {820, 200}, 50, kInk);
+    board->errorPanel = error;
+
+    select(homeButton(s, &game::SceneController::HomeScreen), s);
 }
 
 namespace {

@@ -118,6 +118,13 @@ public:
     void xboxControls() {}
 
     void ResetData();
+    // The settings switches: each changes its setting (asking the parental gate or the
+    // sign-in agreement first where it must), redraws the screen's switch and saves.
+    void enableSound();
+    void enableTutorial();
+    void enableLeaderBoard();
+    void enableParentalGate();
+    void enableNetworkFeatures();
     void DeactivateButtons();
     void ActivateButtons();
     // Both coin labels show `rewardedCoins`.

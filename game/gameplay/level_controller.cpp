@@ -14,6 +14,7 @@
 #include "game/gameplay/player_controller.h"
 #include "game/screens/menu_manager.h"
 #include "game/gameplay/start_text.h"
+#include "game/online/db_manager.h"
 #include "game/screens/menu_manager.h"
 
 namespace game {
@@ -127,6 +128,18 @@ void LevelController::describe(nlohmann::json& out) const {
     out["level"] = {{"sceneType", name(sceneType)}, {"activateButton", activateButton},
                     {"retryClick", retryClick},     {"quitClick", quitClick},
                     {"gameStarted", gameStarted}};
+}
+
+void LevelController::PostFFScore() { StartCoroutine(WaitForPostingFFScore()); }
+
+void LevelController::PostItems() { StartCoroutine(WaitForPostingItems()); }
+
+eng::Routine LevelController::WaitForPostingFFScore() {
+    if (DBManager* db = DBManager::instance.get()) co_await db->PostFFScoreRequest();
+}
+
+eng::Routine LevelController::WaitForPostingItems() {
+    if (DBManager* db = DBManager::instance.get()) co_await db->PostItemsRequest();
 }
 
 }  // namespace game

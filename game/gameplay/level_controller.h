@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "game/core/types.h"
 
 namespace eng {
@@ -22,6 +23,7 @@ class GameManager;
 class LocalizedText;
 class Menu;
 class StartText;
+class ToggleOption;
 
 // One per screen: what kind of screen it is and the widgets other components need. It resets
 // the game counters when the screen starts, shows the objects of the current language, and in
@@ -61,6 +63,10 @@ public:
     eng::Ref<eng::Button> startButton, retry, quit;  // the start button: `start` is the engine step
     eng::Ref<eng::InputModule> standaloneInput;
     eng::Ref<GameManager> gameManager;
+    // The settings screen's switches, and the network switch that the sign-in agreement
+    // redraws.
+    eng::Ref<ToggleOption> soundButton, tutorialButton, postButton, networkButton, parentalButton;
+    eng::Ref<ToggleOption> networkFeaturesBtn;
 
     static inline eng::Ref<LevelController> instance;
 
@@ -77,6 +83,13 @@ public:
     // The difficulty menu's next and previous buttons: still once the game is on its way.
     void SelectNextElement();
     void SelectPrevElement();
+
+    // Uploads the best score or the items from this screen and waits for them to end (for
+    // widgets and animation events).
+    void PostFFScore();
+    void PostItems();
+    eng::Routine WaitForPostingFFScore();
+    eng::Routine WaitForPostingItems();
 
     // The game of this screen runs: a start prompt has been used.
     bool gameRunning() const;

@@ -1,20 +1,47 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
 namespace game {
 
-// Sign-in with the games service. It lives under the managers' root for the whole run;
+// Sign-in: the games-service account of this computer becomes a user of the authentication
+// service, whose ID token the uploads carry. It keeps who is signed in (in memory only; the
+// central state's `connected` says whether that is now), binds the saved progress to the
+// account on the first sign-in, keeps the display name in line with the games-service name,
+// and starts loading the cloud data. It lives under the managers' root for the whole run;
 // everyone reaches it through `instance`.
 class FBManager : public eng::Component {
   public:
+    std::string userID;
+    std::string username;
+    std::string authCode;
+    std::string dbIdToken;
+
     static inline eng::Ref<FBManager> instance;
 
     void awake() override;
 
+    const std::string& UserID() const { return userID; }
+    const std::string& Username() const { return username; }
+    const std::string& AuthCode() const { return authCode; }
+    const std::string& DbIdToken() const { return dbIdToken; }
+
     // Starts the sign-in; input is blocked until it has ended, whichever way it ends.
     void Connect();
+    void SignInWithPlayGames();
+    // Signs out of the games service, then out of the authentication service.
+    void SignOut();
+
+  private:
+    void onPlayGamesAnswer(bool success);
+    void signInWithAuthCode();
+    void fetchToken(const std::string& accountName);
+    void completeSignIn(const std::string& accountName, const std::string& token);
+    void syncName(const std::string& accountName);
+    static void bindProgress(const std::string& userID);
 };
 
 }  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "game/core/game_manager.h"
+#include "game/core/toggle_option.h"
+#include "game/gameplay/level_controller.h"
 #include "game/online/fb_manager.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/tutorial_controller.h"
@@ -90,6 +92,8 @@ void IndependentButton::AgreementButton() {
         if (FBManager* fb = FBManager::instance.get()) fb->Connect();
     }
     SceneController::withInstance([](SceneController& c) { c.UnloadSignInAgreement(); });
+    if (LevelController* level = LevelController::instance.get())
+        if (ToggleOption* network = level->networkFeaturesBtn.get()) network->InitToggle();
     gm->SaveData();
 }
 

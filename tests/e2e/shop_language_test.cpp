@@ -76,7 +76,7 @@ TEST(LanguageEndToEnd, InArabicTheTitleAndTheGameShowTheArabicTable) {
                                 "find start/caption\n"           // 3
                                 "find shopBtn/caption\n"         // 4
                                 "find leaderboardBtn/caption\n"  // 5
-                                "find saving\n"                  // 6: the managers' own labels
+                                "find saving/text\n"             // 6: the managers' own labels
                                 "quit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);

@@ -1,0 +1,122 @@
+// The whole game's frame (update and software drawing at 540x960) while its uploads hang: the
+// player is signed in on this computer's own cloud, but the database answers nothing, so every
+// upload waits out its 6-s timeout. Frames are paced at 30 a second, as in windowed play, and
+// the longest one must stay within the 33-ms frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "app/runtime.h"
+#include "engine/core/log.h"
+#include "game/core/game_manager.h"
+#include "game/online/db_manager.h"
+#include "game/online/fb_manager.h"
+#include "game/online/services.h"
+#include "services/fake_database_client.h"
+#include "tests/engine/http/loopback_servers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 30;
+
+void GameFrameWhileUploadsHang(benchmark::State& state) {
+    eng::testing::RawServer silent(eng::testing::RawServer::Behaviour::Silent);
+    const std::string folder = std::filesystem::temp_directory_path() / "yumbler-bench-online";
+    std::filesystem::remove_all(folder);
+    app::Options options;
+    options.headless = true;
+    options.dataDir = folder;
+    options.databaseUrl = silent.url();
+    app::Runtime runtime(options);
+    runtime.engine.loadSceneNow(1);
+    runtime.engine.frame(kFrame);
+    game::GameManager& gm = *game::GameManager::instance;
+    gm.allowToConnect = gm.agreementAccepted = gm.itemsLoaded = gm.ffScoresLoaded = true;
+    if (auto* fb = game::FBManager::instance.get()) fb->Connect();
+    for (int i = 0; i < 300 && !gm.connected; ++i) {
+        runtime.beforeFrame();
+        runtime.engine.frame(kFrame);
+    }
+    if (!gm.connected) {
+        state.SkipWithError("the sign-in did not complete");
+        return;
+    }
+    for (int i = 0; i < 30; ++i) {  // every picture rasterized once before measuring
+        runtime.engine.frame(kFrame);
+        runtime.draw.draw();
+    }
+    game::DBManager& db = *game::DBManager::instance;
+    std::vector<double> frames;
+    frames.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+        if (runtime.online.http().inFlight() == 0) gm.StartCoroutine(db.PostItemsRequest());
+        const auto begin = Clock::now();
+        runtime.engine.frame(kFrame);
+        runtime.draw.draw();
+        const auto took = Clock::now() - begin;
+        frames.push_back(std::chrono::duration<double, std::milli>(took).count());
+        std::this_thread::sleep_until(begin + std::chrono::duration<double>(kFrame));
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["longest_frame_ms"] = frames.back();
+    state.counters["median_frame_ms"] = frames[frames.size() / 2];
+    state.counters["budget_ms"] = 1000 * kFrame;
+    state.counters["failed_uploads"] = gm.errorItemPosting ? 1 : 0;
+}
+BENCHMARK(GameFrameWhileUploadsHang)->Iterations(220)->Unit(benchmark::kMillisecond);
+
+// The leaderboard of 100,000 players as the game takes it: the node's text parsed as the REST
+// client parses it (off the frame, in the real client), then, in the frame that takes the
+// answer, every entry read, logged and sorted highest first.
+void LeaderboardOf100000(benchmark::State& state) {
+    nlohmann::json node = nlohmann::json::object();
+    for (int i = 0; i < 100000; ++i) {
+        const std::string id = "player" + std::to_string(i);
+        node[id] = {{"userID", id},
+                    {"username", "Player " + std::to_string(i)},
+                    {"highscore", (i * 7919) % 100000},
+                    {"postData", i % 3 != 0}};
+    }
+    const std::string body = node.dump();
+    eng::Engine engine;
+    svc::testing::FakeDatabaseClient db;
+    game::OnlineServices services;
+    services.database = &db;
+    engine.addSystem(&services);
+    engine.registry().add(0, "managers", [](eng::Scene& s) {
+        s.create("DBManager")->addComponent<game::DBManager>();
+    });
+    engine.loadSceneNow(0);
+    engine.frame(kFrame);
+    game::DBManager& manager = *game::DBManager::instance;
+    double parseMs = 0, answerMs = 0;
+    for (auto _ : state) {
+        auto begin = Clock::now();
+        db.tree["ff_highscore"] = nlohmann::json::parse(body);
+        parseMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        manager.RetriveFFScores();
+        begin = Clock::now();
+        while (!manager.isLoaded) db.poll();
+        answerMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        state.PauseTiming();
+        eng::Log::drain();
+        db.tree.erase("ff_highscore");
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["entries"] = double(manager.sortedList.size());
+    state.counters["parse_ms"] = parseMs / n;
+    // the frame that takes the answer: the fake's copy of the node, then the game's handling
+    state.counters["answer_frame_ms"] = answerMs / n;
+    state.counters["budget_ms"] = 300;
+}
+BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+#include "content/prefabs/score_row.h"
+
+#include "content/prefabs/widgets.h"
+#include "engine/ui/image.h"
+#include "game/online/score_unit.h"
+
+namespace content {
+
+game::ScoreUnit* scoreRow(eng::GameObject& parent) {
+    eng::Scene& scene = *parent.scene();
+    // The first row's top edge sits at the top of the list.
+    eng::GameObject* o = widget(scene, "scoreUnit", &parent, {0, 0}, {900, 58});
+    o->layout().anchorMin = o->layout().anchorMax = {0.5f, 1};
+    o->layout().pivot = {0.5f, 1};
+    auto* row = o->addComponent<game::ScoreUnit>();
+    row->defaultSprite = "rank_plain";
+    row->firstPosSprite = "rank_gold";
+    row->crownSprite = "crown";
+    row->defaultColor = {1, 0.72f, 0.38f, 1};
+    row->firstPosColor = {1, 0.9f, 0.35f, 1};
+    row->scoreImg = image(scene, "scoreImg", o, {320, 0}, {220, 50}, "score_bar", row->defaultColor)
+                        ->getComponent<eng::Image>();
+    row->rankImg =
+        image(scene, "rankImg", o, {-390, 0}, {54, 54}, "rank_plain")->getComponent<eng::Image>();
+    row->rank = label(scene, "rank", o, {-390, 0}, {54, 50}, "", 30, eng::TextAlignment::Center,
+                      {1, 1, 1, 1});
+    row->username =
+        label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
+    row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
+                       {1, 1, 1, 1});
+    eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");
+    crown->setActive(false);
+    row->crown = crown->getComponent<eng::Image>();
+    return row;
+}
+
+}  // namespace content

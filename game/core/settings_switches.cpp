@@ -1,0 +1,118 @@
+// The central state's settings switches: sound, tutorial, the leaderboard entry, the parental
+// gate and network features.
+#include "engine/core/log.h"
+#include "game/core/game_manager.h"
+#include "game/core/parental_gate_control.h"
+#include "game/core/toggle_option.h"
+#include "game/gameplay/level_controller.h"
+#include "game/online/fb_manager.h"
+#include "game/screens/scene_controller.h"
+
+namespace game {
+
+namespace {
+
+using Switch = eng::Ref<ToggleOption> LevelController::*;
+
+// Redraws the current screen's switch for a setting, when the screen has one.
+void redraw(Switch which) {
+    if (LevelController* level = LevelController::instance.get())
+        if (ToggleOption* option = (level->*which).get()) option->InitToggle();
+}
+
+void logSetting(bool value) {
+    eng::Log::info(value ? "True" : "False");
+}
+
+void closeGate() {
+    if (GameManager* gm = GameManager::instance.get())
+        if (ParentalGateControl* gate = gm->parentalGateControl.get()) gate->Close();
+}
+
+// Asks the parental gate; a right answer runs `granted`, a wrong one closes the gate.
+void askGate(GameManager& gm, void (*granted)(GameManager&)) {
+    ParentalGateControl* gate = gm.parentalGateControl.get();
+    if (!gate) return;
+    gate->Show([granted](bool right) {
+        GameManager* state = GameManager::instance.get();
+        if (!state) return;
+        if (right)
+            granted(*state);
+        else
+            closeGate();
+    });
+}
+
+void connect() {
+    if (FBManager* fb = FBManager::instance.get()) fb->Connect();
+}
+
+}  // namespace
+
+void GameManager::enableSound() {
+    sound = !sound;
+    redraw(&LevelController::soundButton);
+    SaveData();
+}
+
+void GameManager::enableTutorial() {
+    tutorial = !tutorial;
+    redraw(&LevelController::tutorialButton);
+    logSetting(tutorial);
+    SaveData();
+}
+
+void GameManager::enableLeaderBoard() {
+    showInLeaderBoard = !showInLeaderBoard;
+    redraw(&LevelController::postButton);
+    logSetting(showInLeaderBoard);
+    SaveData();
+}
+
+// Turning the gate on never asks it; turning it off takes a right answer.
+void GameManager::enableParentalGate() {
+    if (parentalGate) {
+        askGate(*this, [](GameManager& gm) {
+            gm.parentalGate = false;
+            redraw(&LevelController::parentalButton);
+        });
+    } else {
+        parentalGate = true;
+        redraw(&LevelController::parentalButton);
+    }
+    logSetting(parentalGate);
+    SaveData();
+}
+
+// Network features need the sign-in agreement first. Turning them off signs out of both
+// services at once; turning them on (through the gate while it is on) signs in.
+void GameManager::enableNetworkFeatures() {
+    if (!agreementAccepted) {
+        const auto openAgreement = [](GameManager&) {
+            SceneController::withInstance([](SceneController& c) { c.LoadSignInAgreement(); });
+        };
+        if (parentalGate)
+            askGate(*this, openAgreement);
+        else
+            openAgreement(*this);
+        return;
+    }
+    const auto turnOn = [](GameManager& gm) {
+        gm.allowToConnect = true;
+        connect();
+        redraw(&LevelController::networkButton);
+    };
+    if (allowToConnect) {
+        allowToConnect = connected = connected1stTime = false;
+        if (FBManager* fb = FBManager::instance.get()) fb->SignOut();
+        redraw(&LevelController::networkButton);
+    } else if (parentalGate) {
+        askGate(*this, turnOn);
+    } else {
+        turnOn(*this);
+    }
+    logSetting(allowToConnect);
+    SaveData();
+}
+
+}  // namespace game

@@ -1,0 +1,160 @@
+#include "game/online/highscore_controller.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/show.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text_label.h"
+#include "game/core/game_manager.h"
+#include "game/online/db_manager.h"
+#include "game/online/name_cut.h"
+#include "game/online/player_score.h"
+#include "game/online/score_unit.h"
+#include "game/online/user_data.h"
+
+namespace game {
+
+using eng::show;
+
+namespace {
+
+constexpr double kCheckEvery = 1;  // seconds of game time
+const eng::Color kRed{1, 0, 0, 1};
+const eng::Color kWhite{1, 1, 1, 1};
+
+void setText(const eng::Ref<eng::TextLabel>& label, const std::string& text) {
+    if (label) label->setText(text);
+}
+
+// The first place's look (crown, first-place background, red figures) or the usual one.
+void firstPlaceLook(ScoreUnit& row, bool first) {
+    show(row.crown, first);
+    if (first && row.crown) row.crown->sprite = row.crownSprite;
+    if (row.rankImg) row.rankImg->sprite = first ? row.firstPosSprite : row.defaultSprite;
+    if (row.scoreImg) row.scoreImg->setColor(first ? row.firstPosColor : row.defaultColor);
+    for (const auto* label : {&row.score, &row.rank})
+        if (*label) (*label)->setColor(first ? kRed : kWhite);
+}
+
+void fillRow(ScoreUnit& row, const std::string& rank, const PlayerScore& entry) {
+    setText(row.rank, rank);
+    setText(row.username, cutToUtf16Units(entry.playerName, kShownNameUnits));
+    setText(row.score, std::to_string(entry.score));
+}
+
+}  // namespace
+
+void HighscoreController::awake() {
+    instance = this;
+}
+
+void HighscoreController::start() {
+    listCount = 0;
+    errorCounter = 0;
+    const GameManager* gm = GameManager::instance.get();
+    const bool arabic = gm && gm->language == kArabic;
+    if (eng::GameObject* loading = loadingPanel.get()) {
+        show(loading->child(2), arabic);
+        show(loading->child(3), !arabic);
+    }
+    show(loadingPanel, true);
+    show(highscorePanel, false);
+    show(errorPanel, false);
+    show(playerUnit, false);
+    if (DBManager* db = DBManager::instance.get()) db->RetriveFFScores();
+    StartCoroutine(GetFFScores());
+}
+
+eng::Routine HighscoreController::GetFFScores() {
+    const DBManager* db = DBManager::instance.get();
+    if (db && db->isLoaded) {
+        if (db->sortedList.empty()) {
+            finish(false);
+        } else {
+            buildRows(db->sortedList);
+            finish(true);
+        }
+        co_return;
+    }
+    if (errorCounter >= kMaxChecks) {
+        finish(false);
+        co_return;
+    }
+    co_await eng::waitSeconds(kCheckEvery);
+    ++errorCounter;
+    StartCoroutine(GetFFScores());
+}
+
+void HighscoreController::finish(bool listShown) {
+    show(loadingPanel, false);
+    show(listShown ? highscorePanel : errorPanel, true);
+}
+
+void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
+    const UserData me;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const PlayerScore& e = sorted[i];
+        if (e.playerID == me.userID) {
+            showOwnRow(e, int(i));
+            // The stored name follows the current display name.
+            if (me.username != e.playerName)
+                if (DBManager* db = DBManager::instance.get())
+                    db->ChangeFFUsername(e.playerID, me.username);
+        }
+        if (listCount < kMaxRows && e.postData) addListedRow(e);
+    }
+}
+
+// The own row counts every entry of the read, listed or not; an unlisted player shows no rank.
+void HighscoreController::showOwnRow(const PlayerScore& entry, int position) {
+    ScoreUnit* row = playerUnit.get();
+    if (!row) return;
+    const GameManager* gm = GameManager::instance.get();
+    const bool listed = gm && gm->showInLeaderBoard;
+    fillRow(*row, listed ? std::to_string(position + 1) : std::string(), entry);
+    firstPlaceLook(*row, position == 0 && listed);
+    show(playerUnit, true);
+}
+
+void HighscoreController::addListedRow(const PlayerScore& entry) {
+    eng::GameObject* container = viewContainer.get();
+    if (!container || !rowPrefab) return;
+    eng::GameObject* made = engine().instantiate([&]() -> eng::GameObject* {
+        ScoreUnit* copy = rowPrefab(*container);
+        return copy ? &copy->gameObject() : nullptr;
+    });
+    ScoreUnit* row = made ? made->getComponent<ScoreUnit>() : nullptr;
+    if (!row) return;
+    made->setActive(true);
+    fillRow(*row, std::to_string(listCount + 1), entry);
+    if (listCount == 0) firstPlaceLook(*row, true);
+    if (made->hasLayout()) made->layout().anchoredPosition = {0, -height * float(listCount)};
+    rows_.push_back(row);
+    ++listCount;
+}
+
+void HighscoreController::describe(nlohmann::json& out) const {
+    auto rowOf = [](const ScoreUnit& row) {
+        auto text = [](const eng::Ref<eng::TextLabel>& l) { return l ? l->text() : std::string(); };
+        return nlohmann::json{{"rank", text(row.rank)},
+                              {"name", text(row.username)},
+                              {"score", text(row.score)},
+                              {"crown", row.crown && row.crown->gameObject().activeSelf()}};
+    };
+    nlohmann::json& board = out["leaderboard"];
+    board["rows"] = nlohmann::json::array();
+    for (const auto& row : rows_)
+        if (row) board["rows"].push_back(rowOf(*row));
+    const ScoreUnit* own = playerUnit.get();
+    board["own"] = own && own->gameObject().activeSelf() ? rowOf(*own) : nlohmann::json(nullptr);
+    const auto shown = [](const eng::Ref<eng::GameObject>& panel) {
+        return panel && panel->activeSelf();
+    };
+    board["panel"] = shown(errorPanel)       ? "error"
+                     : shown(highscorePanel) ? "list"
+                     : shown(loadingPanel)   ? "loading"
+                                             : "none";
+}
+
+}  // namespace game

@@ -1,0 +1,309 @@
+// Online play end to end: the real program against a cloud that the test starts on loopback,
+// several players and devices of one computer, and a client that breaks the rules by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/server.h"
+#include "engine/platform/http/curl_http_client.h"
+#include "session.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Plain HTTP against the cloud, waiting for each answer (a test may wait; a frame never does).
+struct Http {
+    eng::CurlHttpClient client;
+    eng::HttpResponse call(const std::string& method, const std::string& url,
+                           const std::string& body = "") {
+        eng::HttpRequest request{method, url, body, {{"Content-Type", "application/json"}}, 10};
+        eng::HttpResponse answer;
+        bool done = false;
+        client.send(request, [&](const eng::HttpResponse& r) {
+            answer = r;
+            done = true;
+        });
+        for (int i = 0; i < 400 && !done; ++i) {
+            client.poll();
+            client.waitForActivity(0.05);
+        }
+        return answer;
+    }
+    json post(const std::string& url, const json& body) {
+        return json::parse(call("POST", url, body.dump()).body, nullptr, false);
+    }
+};
+
+std::string base64Url(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) out += digits[(bits >> (count -= 6)) & 63];
+    }
+    if (count > 0) out += digits[(bits << (6 - count)) & 63];
+    return out;
+}
+
+struct OnlineGame : ::testing::Test {
+    std::unique_ptr<cloud::Server> server;
+    std::string root;
+    Http http;
+
+    void SetUp() override {
+        cloud::ServerOptions options;
+        options.dataDir = folder("cloud");
+        std::string error;
+        server = cloud::Server::start(options, error);
+        ASSERT_TRUE(server) << error;
+        root = server->url();
+    }
+    void TearDown() override {
+        if (server) server->stop();
+    }
+
+    // A data folder of this test's own, new as on a new machine.
+    static std::string folder(const std::string& name) {
+        const std::string path = ::testing::TempDir() + "/online-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 "-" + name;
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    static void nameThePlayer(const std::string& dir, const std::string& name) {
+        std::ofstream(dir + "/settings.json") << json{{"name", name}}.dump();
+    }
+    std::string args(const std::string& more = "") const {
+        return "--cloud-url " + root + " --scene 1 " + more;
+    }
+
+    // Through the title screen: the leaderboard button, the parental gate, the agreement.
+    static json acceptTheAgreement(Session& game) {
+        game("frames 2");
+        game("click leaderboardBtn");
+        game("frames 1");
+        game.answerGate();
+        game("frames 5");
+        EXPECT_EQ(game("click acceptBtn")["ok"], true);
+        return game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
+    }
+    // Plays Zureza Zozezi with the bot until a best score has been uploaded.
+    static json playABotGame(Session& game) {
+        game("wait 3");  // the cloud data are loaded
+        game("click start");
+        game("frames 20");
+        game("click vivureVorira");
+        return game.waitFor(
+            [](const json& s) {
+                return s["gm"]["ff_highscore"] > 0 && s["online"]["requestsInFlight"] == 0 &&
+                       s["gm"]["errorFFPosting"] == false && s["gm"]["failed"] == false;
+            },
+            900);
+    }
+    // A client of the test's own: a new player signed in by hand; its user id and ID token.
+    std::pair<std::string, std::string> signInByHand() {
+        std::string bytes(32, '\0');
+        std::mt19937 random(42);
+        for (char& c : bytes) c = char(random());
+        const std::string secret = base64Url(bytes);
+        const json player =
+            http.post(root + "games/v1/register", {{"deviceSecret", secret}, {"name", "Mallory"}});
+        const json code = http.post(
+            root + "games/v1/authenticate",
+            {{"playerId", player["playerId"]}, {"deviceSecret", secret}, {"name", "Mallory"}});
+        const json session = http.post(root + "auth/v1/signInWithServerAuthCode",
+                                       {{"serverAuthCode", code["serverAuthCode"]}});
+        return {session.value("userId", ""), session.value("idToken", "")};
+    }
+    json scoresInTheCloud() {
+        const auto [id, token] = signInByHand();
+        return json::parse(http.call("GET", root + "ff_highscore.json?auth=" + token).body, nullptr,
+                           false);
+    }
+};
+
+TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLeaderboard) {
+    struct Player {
+        std::string dir, name, uid;
+        int best = 0;
+    };
+    Player players[] = {{folder("ann"), "Ann", "", 0},
+                        {folder("bob"), "Bartholomew Longname", "", 0}};
+    int seed = 3;
+    for (Player& p : players) {
+        nameThePlayer(p.dir, p.name);
+        Session game(p.dir, args("--autoplay --seed " + std::to_string(seed++)));
+        game("set tutorial false");
+        const json signedIn = acceptTheAgreement(game);
+        ASSERT_EQ(signedIn["online"]["connected"], true);
+        EXPECT_EQ(signedIn["online"]["idToken"], true);
+        EXPECT_EQ(signedIn["online"]["username"], p.name);
+        p.uid = signedIn["online"]["userID"];
+        const json played = playABotGame(game);
+        p.best = played["gm"]["ff_highscore"];
+        ASSERT_GT(p.best, 0);
+    }
+    ASSERT_NE(players[0].uid, players[1].uid);  // one account per data folder
+    ASSERT_NE(players[0].best, players[1].best);
+
+    const json cloud = scoresInTheCloud();
+    for (const Player& p : players) {
+        EXPECT_EQ(cloud[p.uid]["highscore"], p.best) << cloud.dump();
+        EXPECT_EQ(cloud[p.uid]["postData"], true);
+    }
+
+    const bool annFirst = players[0].best > players[1].best;
+    for (int me = 0; me < 2; ++me) {
+        Session game(players[me].dir, args());
+        game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
+        game("click leaderboardBtn");
+        const json board = game.waitFor(
+            [](const json& s) {
+                return s.contains("leaderboard") && s["leaderboard"]["panel"] == "list";
+            },
+            10)["leaderboard"];
+        ASSERT_EQ(board["rows"].size(), 2u) << board.dump();
+        const Player& top = players[annFirst ? 0 : 1];
+        const Player& second = players[annFirst ? 1 : 0];
+        EXPECT_EQ(board["rows"][0], (json{{"rank", "1"},
+                                          {"name", top.name.substr(0, 14)},
+                                          {"score", std::to_string(top.best)},
+                                          {"crown", true}}));
+        EXPECT_EQ(board["rows"][1], (json{{"rank", "2"},
+                                          {"name", second.name.substr(0, 14)},
+                                          {"score", std::to_string(second.best)},
+                                          {"crown", false}}));
+        const bool meFirst = (me == 0) == annFirst;
+        EXPECT_EQ(board["own"]["rank"], meFirst ? "1" : "2");
+        EXPECT_EQ(board["own"]["score"], std::to_string(players[me].best));
+        EXPECT_EQ(board["own"]["crown"], meFirst);
+    }
+}
+
+TEST_F(OnlineGame, ASecondDeviceMergesTheCloudCoinsOnceAndAnotherAccountStartsAfresh) {
+    const std::string first = folder("first"), second = folder("second"), other = folder("other");
+    {
+        Session game(first, args());
+        acceptTheAgreement(game);
+        game("wait 3");
+        game("set rewardedCoins 50");
+        game("click shopBtn");
+        game("frames 3");
+        game("click backBtn");  // leaving the shop uploads the items
+        const json home = game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 10);
+        EXPECT_EQ(home["gm"]["errorItemPosting"], false);
+    }
+    // the same player's second device: the same device secret, 100 coins of its own
+    for (const char* file : {"device_secret", "player_id"})
+        std::filesystem::copy_file(first + "/" + file, second + "/" + file);
+    for (const std::string& dir : {second, other}) {
+        Session setup(dir, "--offline --scene 1");
+        setup("set rewardedCoins 100");
+        setup("set allowToConnect true");
+        setup("set agreementAccepted true");
+        if (dir == other) setup("set userId someone-who-played-here-before");
+    }
+    for (int run = 0; run < 2; ++run) {  // the next sign-in adds nothing again
+        Session game(second, args());
+        const json state =
+            game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
+        EXPECT_EQ(state["gm"]["rewardedCoins"], 150) << "run " << run;
+    }
+    Session game(other, args());
+    const json state =
+        game.waitFor([](const json& s) { return s["gm"]["itemsLoaded"] == true; }, 10);
+    EXPECT_EQ(state["gm"]["rewardedCoins"], 0);
+    EXPECT_EQ(state["gm"]["userId"], state["online"]["userID"]);
+}
+
+TEST_F(OnlineGame, SwitchingNetworkFeaturesOffSignsOutAndTheLeaderboardStaysShut) {
+    Session game(folder("player"), args());
+    acceptTheAgreement(game);
+    game("click settingsBtn");
+    game("frames 3");
+    EXPECT_EQ(game("click networkButton")["ok"], true);
+    json state = game("state");
+    EXPECT_EQ(state["online"]["connected"], false);
+    EXPECT_EQ(state["gm"]["allowToConnect"], false);
+    EXPECT_EQ(state["gm"]["connected1stTime"], false);
+    EXPECT_EQ(game("find postButton")["interactable"], false);  // greyed with the network
+    game("click backBtn");
+    game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 10);
+    game("click leaderboardBtn");  // the gate asks, and the leaderboard does not open
+    game.answerGate();
+    game("frames 10");
+    state = game("state");
+    EXPECT_EQ(state["activeScene"], 1);
+    EXPECT_FALSE(state.contains("leaderboard") && state["leaderboard"]["panel"] == "list");
+}
+
+TEST_F(OnlineGame, AClientCannotWriteAnotherPlayersRecordWithItsOwnToken) {
+    std::string victim;
+    int best = 0;
+    {
+        Session game(folder("victim"), args());
+        victim = acceptTheAgreement(game)["online"]["userID"];
+        game("wait 3");
+        game("set ff_highscore 77");
+        game("click settingsBtn");
+        game("frames 3");
+        game("click backBtn");  // leaving the settings uploads the best score
+        best = game.waitFor([](const json& s) { return s["activeScene"] == 1; },
+                            10)["gm"]["ff_highscore"];
+    }
+    const auto [mallory, token] = signInByHand();
+    ASSERT_FALSE(token.empty());
+    const std::string record = json{
+        {"userID", victim},
+        {"username", "pwned"},
+        {"highscore", 999999},
+        {"postData", true}}.dump();
+    const auto put =
+        http.call("PUT", root + "ff_highscore/" + victim + ".json?auth=" + token, record);
+    EXPECT_EQ(put.status, 403);
+    const auto name = http.call(
+        "PUT", root + "ff_highscore/" + victim + "/username.json?auth=" + token, "\"pwned\"");
+    EXPECT_EQ(name.status, 403);
+    const auto items = http.call("GET", root + "items/" + victim + ".json?auth=" + token);
+    EXPECT_EQ(items.status, 403);
+    const json stored = scoresInTheCloud()[victim];
+    EXPECT_EQ(stored["highscore"], best);
+    EXPECT_NE(stored["username"], "pwned");
+}
+
+TEST_F(OnlineGame, ACloudThatIsGoneLeavesThePlayerSignedOutOrMarksTheUploadAsFailed) {
+    const std::string dir = folder("player");
+    {
+        Session game(dir, args());
+        acceptTheAgreement(game);
+        game("wait 3");
+        server->stop();  // the cloud goes away in the middle of play
+        game("set ff_highscore 321");
+        game("click settingsBtn");
+        game("frames 3");
+        game("click backBtn");
+        const json home = game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 15);
+        EXPECT_EQ(home["activeScene"], 1);  // the way home still opens, after the failure
+        EXPECT_EQ(home["gm"]["errorFFPosting"], true);
+        EXPECT_EQ(game("find savingContainer/error")["active"], true);
+        EXPECT_EQ(game("find blockPanel")["active"], false);
+    }
+    // started against a cloud that is not there: the sign-in fails and the screen stays usable
+    Session game(dir, "--cloud-url " + root + " --scene 1");
+    const json state =
+        game.waitFor([](const json& s) { return s["online"]["requestsInFlight"] == 0; }, 10);
+    EXPECT_EQ(state["online"]["connected"], false);
+    EXPECT_EQ(game("find blockPanel")["active"], false);
+    EXPECT_EQ(game("click settingsBtn")["ok"], true);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/image.h"
+#include "engine/ui/text_label.h"
+#include "game/online/name_cut.h"
+#include "game/online/score_unit.h"
+#include "tests/game/online/online_fixture.h"
+
+namespace game::online {
+namespace {
+
+using nlohmann::json;
+constexpr int kLeaderboard = 8;
+
+ScoreUnit* row(eng::GameObject& parent) {
+    eng::Scene& s = *parent.scene();
+    eng::GameObject* o = s.create("row", &parent);
+    o->layout();
+    auto* unit = o->addComponent<ScoreUnit>();
+    for (auto* label : {&unit->rank, &unit->username, &unit->score})
+        *label = s.create("label", o)->addComponent<eng::TextLabel>();
+    unit->crown = s.create("crown", o)->addComponent<eng::Image>();
+    unit->crown->gameObject().setActive(false);
+    unit->rankImg = s.create("rankImg", o)->addComponent<eng::Image>();
+    unit->scoreImg = s.create("scoreImg", o)->addComponent<eng::Image>();
+    unit->crownSprite = "crown";
+    unit->firstPosSprite = "gold";
+    unit->defaultSprite = "plain";
+    return unit;
+}
+
+// The leaderboard screen with its panels, the row template and the own row, opened by a
+// signed-in player ("me") over the scores the test puts in the cloud.
+struct Board : Online {
+    void SetUp() override {
+        Online::SetUp();
+        signIn();
+        fb().userID = "me";
+        fb().username = "Me";
+        engine.registry().add(kLeaderboard, "leaderboard", [](eng::Scene& s) {
+            auto* board = s.create("HighscoreController")->addComponent<HighscoreController>();
+            board->highscorePanel = s.create("highscorePanel");
+            board->viewContainer = s.create("view", board->highscorePanel.get());
+            board->loadingPanel = s.create("loadingPanel");
+            for (const char* name : {"veil", "dots", "arLoading", "enLoading"})
+                s.create(name, board->loadingPanel.get());
+            board->errorPanel = s.create("errorPanel");
+            board->height = 90;
+            board->rowPrefab = row;
+            board->scoreUnit = row(*s.create("template"));
+            board->scoreUnit->gameObject().setActive(false);
+            board->playerUnit = row(*s.create("own"));
+        });
+    }
+    void put(const std::string& id, const std::string& name, int score, bool listed) {
+        db.tree["ff_highscore"][id] = scoreRecord(id, name, score, listed);
+    }
+    json open(double wait = 2) {
+        engine.loadSceneNow(kLeaderboard);
+        seconds(wait);
+        json out;
+        HighscoreController::instance->describe(out);
+        return out["leaderboard"];
+    }
+};
+
+TEST_F(Board, ASingleListedOwnEntryIsFirstWithTheCrownInBothRows) {
+    gm->showInLeaderBoard = true;
+    put("me", "Me", 50, true);
+    const json board = open();
+    EXPECT_EQ(board["panel"], "list");
+    ASSERT_EQ(board["rows"].size(), 1u);
+    EXPECT_EQ(board["rows"][0],
+              (json{{"rank", "1"}, {"name", "Me"}, {"score", "50"}, {"crown", true}}));
+    EXPECT_EQ(board["own"], board["rows"][0]);
+    const ScoreUnit& own = *HighscoreController::instance->playerUnit;
+    EXPECT_EQ(own.rankImg->sprite, "gold");
+    EXPECT_EQ(own.score->color(), (eng::Color{1, 0, 0, 1}));
+}
+
+TEST_F(Board, AtMostTwentyListedRowsHighestFirstEachOneRowLower) {
+    gm->showInLeaderBoard = true;
+    for (int i = 0; i < 25; ++i)
+        put("p" + std::to_string(100 + i), "P" + std::to_string(i), 1000 - i * 10, true);
+    put("me", "Me", 5, true);
+    const json board = open();
+    ASSERT_EQ(board["rows"].size(), 20u);
+    EXPECT_EQ(board["rows"][0]["name"], "P0");
+    EXPECT_EQ(board["rows"][19]["rank"], "20");
+    EXPECT_FALSE(board["rows"][1]["crown"]);
+    EXPECT_EQ(board["own"]["rank"], "26");  // the own row counts every entry
+    EXPECT_FALSE(board["own"]["crown"]);
+    const auto& view = HighscoreController::instance->viewContainer;
+    EXPECT_EQ(view->child(3)->layout().anchoredPosition, (eng::Vec2{0, -270}));
+}
+
+TEST_F(Board, AnUnlistedPlayerHasNoRankNoCrownAndIsNotInTheList) {
+    gm->showInLeaderBoard = false;
+    put("me", "Me", 900, false);
+    put("a", "Ann", 100, true);
+    put("b", "Bo", 950, false);  // unlisted, above: still counts for the own position
+    const json board = open();
+    ASSERT_EQ(board["rows"].size(), 1u);
+    EXPECT_EQ(board["rows"][0]["name"], "Ann");
+    EXPECT_TRUE(board["rows"][0]["crown"]);
+    EXPECT_EQ(board["own"],
+              (json{{"rank", ""}, {"name", "Me"}, {"score", "900"}, {"crown", false}}));
+}
+
+TEST_F(Board, APlayerMissingFromTheReadHasNoOwnRow) {
+    put("a", "Ann", 100, true);
+    EXPECT_TRUE(open()["own"].is_null());
+}
+
+TEST_F(Board, NamesShowFourteenUnitsAndTheStoredNameFollowsTheDisplayName) {
+    put("me", "Old name", 10, true);
+    put("a", "Abcdefghijklmnopqrst", 5, true);
+    put("b",
+        "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
+        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+        4, true);
+    const json board = open();
+    EXPECT_EQ(board["rows"][1]["name"], "Abcdefghijklmn");
+    // four letters, a space, four emoji (8 units) = 13; the fifth emoji would split
+    EXPECT_EQ(board["rows"][2]["name"],
+              "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
+              "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    const auto& set = db.calls.back();
+    EXPECT_EQ(set.method, "SET");
+    EXPECT_EQ(set.path, (svc::NodePath{"ff_highscore", "me", "username"}));
+    EXPECT_EQ(set.body, "\"Me\"");
+}
+
+TEST_F(Board, NoEntriesShowTheErrorPanelAtOnce) {
+    const json board = open(1.5);
+    EXPECT_EQ(board["panel"], "error");
+}
+
+TEST_F(Board, ARecordThatNeverParsesShowsTheErrorPanelAfterAMinuteOfChecks) {
+    put("a", "Ann", 100, true);
+    db.tree["ff_highscore"]["b"] = {{"userID", "b"}};
+    EXPECT_EQ(open(59)["panel"], "loading");
+    seconds(2);
+    json out;
+    HighscoreController::instance->describe(out);
+    EXPECT_EQ(out["leaderboard"]["panel"], "error");
+}
+
+TEST_F(Board, TheLoadingTextIsInTheLanguage) {
+    gm->language = kArabic;
+    put("a", "Ann", 100, true);
+    engine.loadSceneNow(kLeaderboard);
+    frames(1);
+    const auto& loading = HighscoreController::instance->loadingPanel;
+    EXPECT_TRUE(loading->activeSelf());
+    EXPECT_TRUE(loading->child(2)->activeSelf());
+    EXPECT_FALSE(loading->child(3)->activeSelf());
+}
+
+TEST(NameCut, CutsWithoutSplittingACharacter) {
+    EXPECT_EQ(cutToUtf16Units("abc", 14), "abc");
+    EXPECT_EQ(cutToUtf16Units("a\xF0\x9F\x98\x80", 2), "a");  // an emoji takes two units
+    EXPECT_EQ(cutToUtf16Units("\xD8\xB9\xD8\xB9\xD8\xB9", 2), "\xD8\xB9\xD8\xB9");
+    EXPECT_EQ(cutToUtf16Units("ab\xFF"
+                              "cd",
+                              3),
+              "ab\xFF");  // a stray byte counts as one
+    EXPECT_EQ(cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace game::online
