@@ -17,6 +17,7 @@ namespace content {
 namespace {
 
 const eng::Color kWhite{1, 1, 1, 1};
+const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};  // dark enough for the pale sky
 constexpr int kAppleSignInScreen = 12;
 
 template <class T>
@@ -53,7 +54,7 @@ void markNetworkOption(eng::GameObject& option) {
 game::RTLTextMeshOptions* message(eng::Scene& scene, const char* name, eng::GameObject* canvas,
                                   float y, const char* key, const char* text) {
     eng::TextLabel* l = localized(
-        label(scene, name, canvas, {0, y}, {960, 90}, text, 34, eng::TextAlignment::Left, kWhite),
+        label(scene, name, canvas, {0, y}, {960, 90}, text, 34, eng::TextAlignment::Left, kInk),
         key);
     auto* options = l->gameObject().getComponent<game::RTLTextMeshOptions>();
     options->centerlizedText = false;
@@ -62,22 +63,22 @@ game::RTLTextMeshOptions* message(eng::Scene& scene, const char* name, eng::Game
 
 }  // namespace
 
-void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
+game::LanguageButton* languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
     auto* languages = scene.create("LanguageButton")->addComponent<game::LanguageButton>();
     // the caption stands on the reading side: left in English, right in Arabic
-    languages->enText = widget(scene, "enText", canvas, {-250, -40}, {0, 0});
-    languages->arText = widget(scene, "arText", canvas, {250, -40}, {0, 0});
+    languages->enText = widget(scene, "enText", canvas, {-250, -110}, {0, 0});
+    languages->arText = widget(scene, "arText", canvas, {250, -110}, {0, 0});
     eng::TextLabel* caption =
-        localized(label(scene, "languageCaption", canvas, {-250, -40}, {420, 100}, "Language", 60,
-                        eng::TextAlignment::Center, kWhite),
+        localized(label(scene, "languageCaption", canvas, {-250, -110}, {420, 100}, "Language", 60,
+                        eng::TextAlignment::Center, kInk),
                   "settings.language");
     languages->transforms.push_back(&caption->gameObject());
 
     // each language's button carries its own name, in its own script
     eng::Button* en =
-        button(scene, "enButton", canvas, {-250, -160}, {420, 120}, "button", "English", 56);
+        button(scene, "enButton", canvas, {-250, -220}, {420, 120}, "button", "English", 56);
     eng::Button* ar =
-        button(scene, "arButton", canvas, {250, -160}, {420, 120}, "button", "العربية", 56);
+        button(scene, "arButton", canvas, {250, -220}, {420, 120}, "button", "العربية", 56);
     en->onClick.add(eng::bind(languages->gameObject(), &game::LanguageButton::SelectEn));
     ar->onClick.add(eng::bind(languages->gameObject(), &game::LanguageButton::SelectAr));
     languages->enButton = en;
@@ -86,13 +87,13 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
     languages->textDisableColor = {0.45f, 0.25f, 0.05f, 1};
 
     languages->playerInfoMessage =
-        message(scene, "playerInfoMessage", canvas, -265, "settings.playerInfo",
+        message(scene, "playerInfoMessage", canvas, -320, "settings.playerInfo",
                 "Your coins and items are kept on this computer.");
-    languages->NetworkMessage = message(scene, "NetworkMessage", canvas, -355, "settings.network",
+    languages->NetworkMessage = message(scene, "NetworkMessage", canvas, -400, "settings.network",
                                         "Online features work once network features are on.");
 
     // the Apple sign-in screen is an online feature like the others
-    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -465}, {820, 110}, "button",
+    eng::Button* apple = button(scene, "appleSignInBtn", canvas, {0, -520}, {820, 110}, "button",
                                 "Sign in with Apple", 44);
     localized(apple, "apple.signIn");
     apple->gameObject().addComponent<game::ImplementFuncOnAnimation>();
@@ -101,6 +102,7 @@ void languageButtons(eng::Scene& scene, eng::GameObject* canvas) {
             if (hooks) hooks->LoadCertainScene(kAppleSignInScreen);
         });
     markNetworkOptions(scene, {"appleSignInBtn", "networkButton", "postButton"});
+    return languages;
 }
 
 void markNetworkOptions(eng::Scene& scene, std::initializer_list<const char*> names) {

@@ -5,8 +5,8 @@
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
-#include "engine/draw/particle_renderer.h"
 #include "engine/core/engine.h"
+#include "engine/draw/particle_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -34,7 +34,8 @@ const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};
 const eng::Color kWhite{1, 1, 1, 1};
 
 // A clip that shows exactly one of the named children (or none) and holds it.
-eng::AnimationClip showOnly(const std::vector<const char*>& children, const char* shown, double length = 0.1) {
+eng::AnimationClip showOnly(const std::vector<const char*>& children, const char* shown,
+                            double length = 0.1) {
     eng::AnimationClip clip(length, false);
     for (const char* c : children) clip.track(c).active(0, shown && std::string(c) == shown);
     return clip;
@@ -81,8 +82,11 @@ eng::Animator* savingIndicator(eng::Scene& scene, eng::GameObject* canvas) {
                  {"error", "Could not save", "saving.error", {0.86f, 0.25f, 0.2f, 1}}};
     std::vector<const char*> all;
     for (const Look& l : looks) {
-        eng::GameObject* pill = image(scene, l.name, box, {0, 0}, {420, 100}, "switch_track", l.colour);
-        localized(label(scene, "text", pill, {0, 0}, {380, 90}, l.text, 44, eng::TextAlignment::Center, kWhite), l.key);
+        eng::GameObject* pill =
+            image(scene, l.name, box, {0, 0}, {420, 100}, "switch_track", l.colour);
+        localized(label(scene, "text", pill, {0, 0}, {380, 90}, l.text, 44,
+                        eng::TextAlignment::Center, kWhite),
+                  l.key);
         all.push_back(l.name);
     }
     auto* a = box->addComponent<eng::Animator>();
@@ -91,8 +95,10 @@ eng::Animator* savingIndicator(eng::Scene& scene, eng::GameObject* canvas) {
     a->addState("saved", showOnly(all, "saved", 1.3));
     a->addState("noInternet", showOnly(all, "noInternet"));
     a->addState("error", showOnly(all, "error"));
-    const std::pair<const char*, const char*> triggers[] = {
-        {"save", "saving"}, {"exit_save", "saved"}, {"no_internet", "noInternet"}, {"error", "error"}};
+    const std::pair<const char*, const char*> triggers[] = {{"save", "saving"},
+                                                            {"exit_save", "saved"},
+                                                            {"no_internet", "noInternet"},
+                                                            {"error", "error"}};
     for (auto [trigger, state] : triggers) {
         a->addTrigger(trigger);
         a->addTransition({.to = state, .when = {{trigger}}});
@@ -107,32 +113,36 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* panel = fullScreen(scene, "loadingPanel", canvas);
     eng::GameObject* veil = fullScreen(scene, "veil", panel);
     veil->addComponent<eng::Image>()->setColor({0.1f, 0.05f, 0.2f, 0.85f});
-    localized(label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64, eng::TextAlignment::Center,
-                    kWhite),
+    localized(label(scene, "enCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64,
+                    eng::TextAlignment::Center, kWhite),
               "loading.caption");
-    localized(label(scene, "arCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64, eng::TextAlignment::Center,
-                    kWhite),
+    localized(label(scene, "arCaption", panel, {0, 0}, {900, 120}, "Loading your progress", 64,
+                    eng::TextAlignment::Center, kWhite),
               "loading.caption");
     // the waiting toy: dots that count, and fruit that pop up to be tapped while the toy is on
     auto* toy = panel->addComponent<game::LoadingPanel>();
-    toy->enDots = label(scene, "enDots", panel, {260, 0}, {200, 120}, "", 72, eng::TextAlignment::Left, kWhite);
-    toy->arDots = label(scene, "arDots", panel, {-260, 0}, {200, 120}, "", 72, eng::TextAlignment::Right, kWhite);
+    toy->enDots = label(scene, "enDots", panel, {260, 0}, {200, 120}, "", 72,
+                        eng::TextAlignment::Left, kWhite);
+    toy->arDots = label(scene, "arDots", panel, {-260, 0}, {200, 120}, "", 72,
+                        eng::TextAlignment::Right, kWhite);
     const std::pair<eng::Ref<eng::GameObject> game::LoadingPanel::*, const char*> fruits[] = {
-        {&game::LoadingPanel::apple, "item1"}, {&game::LoadingPanel::watermelon, "item3"},
-        {&game::LoadingPanel::banana, "item2"}, {&game::LoadingPanel::mango, "fruit_yellow"}};
+        {&game::LoadingPanel::apple, "item1"},
+        {&game::LoadingPanel::watermelon, "item3"},
+        {&game::LoadingPanel::banana, "item2"},
+        {&game::LoadingPanel::mango, "fruit_yellow"}};
     for (const auto& [field, art] : fruits) {
         eng::GameObject* fruit = image(scene, art, panel, {0, -400}, {200, 200}, art);
-        fruit->addComponent<eng::Button>()->onClick.add(
-            [toy = eng::Ref(toy), f = eng::Ref(fruit)] {
-                if (toy && f) toy->FruitClick(*f);
-            });
+        fruit->addComponent<eng::Button>()->onClick.add([toy = eng::Ref(toy), f = eng::Ref(fruit)] {
+            if (toy && f) toy->FruitClick(*f);
+        });
         fruit->setActive(false);
         toy->*field = fruit;
     }
     eng::GameObject* sparkle = scene.create("sparkle", panel);
     toy->particles = sparkle->addComponent<eng::ParticleSystem>();
     sparkle->addComponent<eng::ParticleRenderer>();
-    if (auto* audio = eng::AudioSystem::of(scene.engine())) toy->yumble = {"yumble", audio->clip("eat"), 1.2f, 1};
+    if (auto* audio = eng::AudioSystem::of(scene.engine()))
+        toy->yumble = {"yumble", audio->clip("eat"), 1.2f, 1};
     auto* a = panel->addComponent<eng::Animator>();
     eng::AnimationClip hidden(0.1, false), shown(0.3, false);
     // The captions' visibility per language belongs to the central state; the overlay only
@@ -145,7 +155,8 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
     }
     eng::AnimationClip held(0.1, false);
     held.track("veil").active(0, true).alpha(0, 0.85f);
-    for (const char* caption : {"enCaption", "arCaption", "enDots", "arDots"}) held.track(caption).alpha(0, 1);
+    for (const char* caption : {"enCaption", "arCaption", "enDots", "arDots"})
+        held.track(caption).alpha(0, 1);
     a->addState("hidden", hidden);
     a->addState("shown", shown);
     a->addState("held", held);
@@ -166,13 +177,16 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
 // and 4 the English and Arabic hints.
 game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* gateObject = fullScreen(scene, "parentalGateControl", canvas);
-    gateObject->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});  // dims the screen
+    gateObject->addComponent<eng::Image>()->setColor(
+        {0.05f, 0.02f, 0.1f, 0.6f});  // dims the screen
     auto* gate = gateObject->addComponent<game::ParentalGateControl>();
     eng::GameObject* card = image(scene, "card", gateObject, {0, 100}, {900, 700}, "panel");
     image(scene, "icon", card, {0, 330}, {120, 120}, "fruit_red");
     gate->task = label(scene, "task", card, {0, 60}, {700, 120}, "", 80);
-    localized(label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52), "gate.heading");
-    localized(label(scene, "arHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52), "gate.heading");
+    localized(label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52),
+              "gate.heading");
+    localized(label(scene, "arHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52),
+              "gate.heading");
     eng::GameObject* answer = image(scene, "answer", card, {0, -110}, {360, 120}, "", {1, 1, 1, 1});
     auto* field = answer->addComponent<eng::InputField>();
     field->characterLimit = 3;
@@ -181,13 +195,16 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
         if (shown) shown->setText(typed);
     });
 
-    eng::GameObject* confirm = image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
+    eng::GameObject* confirm =
+        image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
     gate->answer = field;
     gate->confirm = confirm->addComponent<eng::Button>();
     gate->confirm->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
         if (gate && field) gate->CheckAnswer(field->text());
     });
-    localized(label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center, kWhite), "common.ok");
+    localized(label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center,
+                    kWhite),
+              "common.ok");
     eng::GameObject* close = image(scene, "close", gateObject, {180, -360}, {300, 120}, "button");
     close->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate)] {
         if (gate) gate->Close();
@@ -208,8 +225,7 @@ void soundPool(eng::Scene& scene, eng::GameObject* root, game::GameManager& gm) 
         manager->sources.push_back(
             scene.create("source" + std::to_string(i), pool)->addComponent<eng::AudioSource>());
     auto* named = scene.create("AudioController", root)->addComponent<game::AudioController>();
-    for (const char* name : kNamedSounds)
-        named->sounds.push_back(sound(scene, name));
+    for (const char* name : kNamedSounds) named->sounds.push_back(sound(scene, name));
     gm._audio = named;
 }
 

@@ -10,7 +10,7 @@ namespace content {
 
 game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name,
                                    eng::GameObject* parent, eng::Vec2 at,
-                                   game::ToggleOption::Type type, bool arabic) {
+                                   game::ToggleOption::Type type) {
     eng::GameObject* o = widget(scene, name, parent, at, {440, 130});
     o->setTag("Button");
     auto* tap = o->addComponent<eng::Button>();
@@ -24,13 +24,13 @@ game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name,
     // the caption of the side the knob stands on reads dark, the other one pale
     look->textEnableColor = {0.25f, 0.13f, 0.02f, 1};
     look->textDisableColor = {0.78f, 0.72f, 0.64f, 1};
-    // The captions stand where the knob goes; in Arabic the words are Arabic, the places the same.
-    look->offText = localized(label(scene, "offText", o, {-160, 0}, {130, 80}, arabic ? "إيقاف" : "Off", 38,
-                                    eng::TextAlignment::Center),
-                              "settings.off", false);
-    look->onText = localized(label(scene, "onText", o, {160, 0}, {130, 80}, arabic ? "تشغيل" : "On", 38,
-                                   eng::TextAlignment::Center),
-                             "settings.on", false);
+    // The captions stand where the knob goes, in both languages.
+    look->offText = localized(
+        label(scene, "offText", o, {-160, 0}, {130, 80}, "Off", 38, eng::TextAlignment::Center),
+        "settings.off", false);
+    look->onText = localized(
+        label(scene, "onText", o, {160, 0}, {130, 80}, "On", 38, eng::TextAlignment::Center),
+        "settings.on", false);
     auto* option = o->addComponent<game::ToggleOption>();
     option->toggleButton = look;
     option->optionType = type;

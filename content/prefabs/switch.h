@@ -8,11 +8,11 @@
 
 namespace content {
 
-// A settings switch for one setting: a track with a knob between "Off" and "On" captions (in
-// the language given), whose tap asks the central state to change the setting. Tagged
+// A settings switch for one setting: a track with a knob between "Off" and "On" captions (from
+// the string tables), whose tap asks the central state to change the setting. Tagged
 // "Button", so the sign-in agreement can make it unusable while it is up.
 game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name,
                                    eng::GameObject* parent, eng::Vec2 at,
-                                   game::ToggleOption::Type type, bool arabic);
+                                   game::ToggleOption::Type type);
 
 }  // namespace content

@@ -4,10 +4,10 @@
 #include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/score_row.h"
-#include "content/prefabs/switch.h"
 #include "content/prefabs/sliders.h"
-#include "content/shop/items.h"
+#include "content/prefabs/switch.h"
 #include "content/prefabs/widgets.h"
+#include "content/shop/items.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/ui/bind.h"
@@ -19,6 +19,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/toggle_button.h"
 #include "game/gameplay/level_controller.h"
+#include "game/localization/language_button.h"
 #include "game/online/auth_controller.h"
 #include "game/online/highscore_controller.h"
 #include "game/online/main_menu.h"
@@ -83,7 +84,8 @@ void onClick(eng::Button* b, void (C::*handler)()) {
 
 // A screen's heading: the string table's text for `key`, `en` until the table is there.
 eng::GameObject* title(Screen& s, const char* key, const char* en, float y) {
-    return &localized(label(s.scene, "heading", s.canvas, {0, y}, {980, 200}, en, 110, eng::TextAlignment::Center, kHeading),
+    return &localized(label(s.scene, "heading", s.canvas, {0, y}, {980, 200}, en, 110,
+                            eng::TextAlignment::Center, kHeading),
                       key)
                 ->gameObject();
 }
@@ -97,18 +99,14 @@ struct Placed {
 
 // A text in both languages from the string table's `key`, each label where its language puts
 // it: the level controller shows the one of the current language.
-void texts(Screen& s, eng::GameObject* parent, const char* key, Placed en, Placed ar, eng::Vec2 size, float fontSize,
-           eng::Color colour) {
-    for (auto [list, name, p] : {std::tuple{&s.level->enTextsObjects, "en", en}, std::tuple{&s.level->arTextsObjects, "ar", ar}})
-        list->push_back(
-            &localized(label(s.scene, name, parent, p.at, size, p.fallback, fontSize, p.align, colour), key, false)
-                 ->gameObject());
-}
-
-// The language the screen opens in, for texts that are chosen once when it is built.
-bool arabicNow() {
-    const game::GameManager* gm = game::GameManager::instance.get();
-    return gm && gm->language == game::kArabic;
+void texts(Screen& s, eng::GameObject* parent, const char* key, Placed en, Placed ar,
+           eng::Vec2 size, float fontSize, eng::Color colour) {
+    for (auto [list, name, p] : {std::tuple{&s.level->enTextsObjects, "en", en},
+                                 std::tuple{&s.level->arTextsObjects, "ar", ar}})
+        list->push_back(&localized(label(s.scene, name, parent, p.at, size, p.fallback, fontSize,
+                                         p.align, colour),
+                                   key, false)
+                             ->gameObject());
 }
 
 // The way home at the foot of a screen, also on Escape or the pad's B.
@@ -159,7 +157,8 @@ void buildTitleScreen(eng::Scene& scene) {
     eng::Button* settings = button(s, "settingsBtn", s.canvas, {260, -400}, "Settings", {460, 140});
     localized(settings, "title.settings");
     settings->onClick.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
-    eng::Button* board = button(s, "leaderboardBtn", s.canvas, {0, -600}, "Leaderboard", {560, 140});
+    eng::Button* board =
+        button(s, "leaderboardBtn", s.canvas, {0, -600}, "Leaderboard", {560, 140});
     localized(board, "title.leaderboard");
     board->onClick.add(eng::bind(*s.controller, &game::SceneController::HighscoreScreen));
 
@@ -189,12 +188,15 @@ void buildModeSelection(eng::Scene& scene) {
         const char* art;
     };
     eng::Button* first = nullptr;
-    for (const Mode& m : {Mode{"vivureVorira", "modes.zurezaZozezi", "Zureza Zozezi", 250, "item1"},
-                          Mode{"vivarIzozi", "modes.dodozUdozi", "Dodoz Udozi", -250, "lucky_amulet"}}) {
+    for (const Mode& m :
+         {Mode{"vivureVorira", "modes.zurezaZozezi", "Zureza Zozezi", 250, "item1"},
+          Mode{"vivarIzozi", "modes.dodozUdozi", "Dodoz Udozi", -250, "lucky_amulet"}}) {
         eng::GameObject* card = image(scene, m.name, s.canvas, {0, m.y}, {800, 380}, "panel");
         card->setTag("Button");
         image(scene, "icon", card, {-250, 0}, {220, 220}, m.art);
-        localized(label(scene, "caption", card, {100, 0}, {500, 200}, m.en, 72, eng::TextAlignment::Center, kInk), m.key);
+        localized(label(scene, "caption", card, {100, 0}, {500, 200}, m.en, 72,
+                        eng::TextAlignment::Center, kInk),
+                  m.key);
         auto* b = card->addComponent<eng::Button>();
         auto* a = card->addComponent<eng::Animator>();
         eng::AnimationClip rest(0.1, false), lit(0.2, false);
@@ -224,7 +226,8 @@ void buildModeSelection(eng::Scene& scene) {
     localized(back, "common.back");
     onClick(back, &Buttons::Back);
     s.events->onCancel.add(eng::bind(back->gameObject(), &Buttons::Back));  // Escape, the pad's B
-    auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
+    auto* transition =
+        scene.create("TransitionController")->addComponent<game::TransitionController>();
     sliders(scene, *transition, false, SlideInEnd::StartVivureVorira);
     select(first, s);
 }
@@ -249,9 +252,12 @@ void buildPauseScreen(eng::Scene& scene) {
         void (Buttons::*act)();
     };
     eng::Button* first = nullptr;
-    for (const Step& st : {Step{"resumeBtn", "pause.resume", "Resume", 120, &Buttons::ResumeClicked, "resume", &Buttons::HidePauseScreen},
-                           Step{"pauseRetryBtn", "game.retry", "Retry", -80, &Buttons::RetryClicked, "retry", &Buttons::Retry},
-                           Step{"pauseQuitBtn", "game.quit", "Quit", -280, &Buttons::QuitClicked, "quit", &Buttons::Quit}}) {
+    for (const Step& st : {Step{"resumeBtn", "pause.resume", "Resume", 120, &Buttons::ResumeClicked,
+                                "resume", &Buttons::HidePauseScreen},
+                           Step{"pauseRetryBtn", "game.retry", "Retry", -80, &Buttons::RetryClicked,
+                                "retry", &Buttons::Retry},
+                           Step{"pauseQuitBtn", "game.quit", "Quit", -280, &Buttons::QuitClicked,
+                                "quit", &Buttons::Quit}}) {
         eng::Button* b = button(s, st.name, canvas, {0, st.y}, st.text);
         localized(b, st.key);
         onClick(b, st.click);
@@ -273,14 +279,15 @@ void buildPauseScreen(eng::Scene& scene) {
     es->setSelected(first);
     // Escape or the pad's B carries on playing
     es->onCancel.add([] {
-        if (game::SceneController* scenes = game::SceneController::instance.get()) scenes->HidePauseScreen();
+        if (game::SceneController* scenes = game::SceneController::instance.get())
+            scenes->HidePauseScreen();
     });
     events->addComponent<eng::InputModule>();
 }
 
-// The five switches, each with its caption in both languages; the leaderboard switch follows
-// the network switch. The rows leave the space below them for the language buttons.
-void settingsSwitches(Screen& s) {
+// The five switches, each with its caption from the string tables; the leaderboard switch
+// follows the network switch. Arabic puts the captions on the right and the switches on the left.
+void settingsSwitches(Screen& s, game::LanguageButton& languages) {
     using Type = game::ToggleOption::Type;
     struct Row {
         Type type;
@@ -288,30 +295,31 @@ void settingsSwitches(Screen& s) {
         eng::Ref<game::ToggleOption> game::LevelController::*field;
         const char* key;
         const char* en;
-        const char* ar;
     };
     const Row rows[] = {
-        {Type::SOUND, "soundButton", &game::LevelController::soundButton, "settings.sound", "Sound", "الصوت"},
-        {Type::TUTORIAL, "tutorialButton", &game::LevelController::tutorialButton, "settings.tutorial", "Tutorial", "الشرح قبل اللعب"},
-        {Type::NETWORK, "networkButton", &game::LevelController::networkButton, "settings.networkSwitch", "Online features", "ميزات الإنترنت"},
+        {Type::SOUND, "soundButton", &game::LevelController::soundButton, "settings.sound",
+         "Sound"},
+        {Type::TUTORIAL, "tutorialButton", &game::LevelController::tutorialButton,
+         "settings.tutorial", "Tutorial"},
+        {Type::NETWORK, "networkButton", &game::LevelController::networkButton,
+         "settings.networkSwitch", "Online features"},
         {Type::POSTDATA, "postButton", &game::LevelController::postButton, "settings.leaderboard",
-         "Show me on the leaderboard",
-         "أظهرني في لوحة المتصدرين"},
-        {Type::PARENTAL_GATE, "parentalButton", &game::LevelController::parentalButton, "settings.parentalGate",
-         "Parental gate",
-         "بوابة الوالدين"},
+         "Show me on the leaderboard"},
+        {Type::PARENTAL_GATE, "parentalButton", &game::LevelController::parentalButton,
+         "settings.parentalGate", "Parental gate"},
     };
-    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 170}, {1000, 1000}, "board");
-    // Arabic reads from the right: its captions stand on the right and the switches on the left.
-    const bool arabic = arabicNow();
-    const float side = arabic ? -1 : 1;
-    float y = 380;
+    eng::GameObject* card = image(s.scene, "switches", s.canvas, {0, 300}, {1000, 660}, "board");
+    float y = 250;
     for (const Row& r : rows) {
-        eng::GameObject* line = widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {920, 170});
-        texts(s, line, r.key, {{-225, 0}, r.en, eng::TextAlignment::Left}, {{225, 0}, r.ar, eng::TextAlignment::Right},
-              {440, 150}, 48, kInk);
-        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {side * 230, 0}, r.type, arabic);
-        y -= 190;
+        eng::GameObject* line =
+            widget(s.scene, std::string(r.name) + "Row", card, {0, y}, {920, 120});
+        eng::TextLabel* caption = localized(label(s.scene, "caption", line, {-210, 0}, {480, 115},
+                                                  r.en, 44, eng::TextAlignment::Left, kInk),
+                                            r.key);
+        s.level->*r.field = settingsSwitch(s.scene, r.name, line, {250, 0}, r.type);
+        languages.mirrored.push_back(&caption->gameObject());
+        languages.mirrored.push_back(&(s.level->*r.field)->gameObject());
+        y -= 125;
     }
     game::ToggleOption* network = s.level->networkButton.get();
     network->butoonsToDisable.push_back(s.level->postButton->toggleButton);
@@ -321,10 +329,9 @@ void settingsSwitches(Screen& s) {
 void buildSettingsScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::SETTING);
     title(s, "settings.title", "Settings", 720);
-    settingsSwitches(s);
+    settingsSwitches(s, *languageButtons(scene, s.canvas));
     select(s.level->soundButton->gameObject().getComponent<eng::Button>(), s);
     homeButton(s, &game::SceneController::SettingToHomeScreen);
-    languageButtons(scene, s.canvas);
 }
 
 // The leaderboard: up to 20 rows copied from the template into the list, the player's own row
@@ -336,7 +343,8 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     board->height = 58;
     board->rowPrefab = scoreRow;
 
-    eng::GameObject* list = image(scene, "highscorePanel", s.canvas, {0, 20}, {1000, 1230}, "board");
+    eng::GameObject* list =
+        image(scene, "highscorePanel", s.canvas, {0, 20}, {1000, 1230}, "board");
     board->highscorePanel = list;
     board->viewContainer = widget(scene, "viewContainer", list, {0, 0}, {940, 1170});
     board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1170}));
@@ -350,15 +358,18 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
     image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
-    localized(label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جارٍ تحميل لوحة المتصدرين...", 54),
-              "leaderboard.loading");
-    localized(label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54),
-              "leaderboard.loading");
+    localized(
+        label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جارٍ تحميل لوحة المتصدرين...", 54),
+        "leaderboard.loading");
+    localized(
+        label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54),
+        "leaderboard.loading");
     board->loadingPanel = loading;
 
     eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
-    texts(s, error, "leaderboard.error", {{0, -60}, "The leaderboard could not be loaded. Try again later."},
+    texts(s, error, "leaderboard.error",
+          {{0, -60}, "The leaderboard could not be loaded. Try again later."},
           {{0, -60}, "تعذر تحميل لوحة المتصدرين. حاول مرة أخرى لاحقًا."}, {820, 200}, 50, kInk);
     board->errorPanel = error;
 
@@ -369,7 +380,8 @@ namespace {
 
 // An animator that shows its object's children one at a time: `trigger` shows the named one
 // for a while (or, with no duration, until the next trigger), the rest of the time none.
-eng::Animator* popOver(eng::GameObject* o, std::initializer_list<std::pair<const char*, const char*>> shows,
+eng::Animator* popOver(eng::GameObject* o,
+                       std::initializer_list<std::pair<const char*, const char*>> shows,
                        double seconds) {
     auto* a = o->addComponent<eng::Animator>();
     eng::AnimationClip hidden(0.1, false);
@@ -414,7 +426,8 @@ eng::Animator* itemPanelMotion(eng::GameObject* panel) {
 eng::TextLabel* countBadge(Screen& s, const char* name, eng::Vec2 at, const char* art) {
     eng::GameObject* box = widget(s.scene, name, s.canvas, at, {280, 120});
     image(s.scene, "icon", box, {-70, 0}, {100, 100}, art);
-    return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left, kInk);
+    return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left,
+                 kInk);
 }
 
 }  // namespace
@@ -427,12 +440,14 @@ void buildShopScreen(eng::Scene& scene) {
         if (root->name() == "Managers") managers = root.get();
     auto* shop = scene.create("ShopManager")->addComponent<game::ShopManager>();
     if (managers)
-        if (auto* gm = managers->getComponentInChildren<game::GameManager>()) shop->audioController = gm->_audio;
+        if (auto* gm = managers->getComponentInChildren<game::GameManager>())
+            shop->audioController = gm->_audio;
 
     // what the player has: coins, then the three items
     eng::GameObject* wallet = image(scene, "wallet", s.canvas, {0, 590}, {520, 150}, "panel");
     image(scene, "coin", wallet, {-120, 0}, {110, 110}, "fruit_yellow");
-    shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84, eng::TextAlignment::Left, kInk);
+    shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84,
+                           eng::TextAlignment::Left, kInk);
     shop->yumblerFruitText = countBadge(s, "yumblerFruits", {-330, 430}, "item1");
     shop->cruncherFruitText = countBadge(s, "cruncherFruits", {0, 430}, "doredero");
     shop->amuletGoldenText = countBadge(s, "luckyAmulets", {330, 430}, "lucky_amulet");
@@ -447,13 +462,14 @@ void buildShopScreen(eng::Scene& scene) {
     for (int i = 0; i < 3; ++i) {
         const float x = -330.f + 330.f * float(i);
         image(scene, "frame" + std::to_string(i), s.canvas, {x, 40}, {300, 300}, "panel");
-        eng::Button* b = content::button(scene, "slot" + std::to_string(i), s.canvas, {x, 40}, {220, 220}, "");
+        eng::Button* b =
+            content::button(scene, "slot" + std::to_string(i), s.canvas, {x, 40}, {220, 220}, "");
         auto* slot = b->gameObject().addComponent<game::Slot>();
         slot->item = items[i];
         inventory->slots.push_back(slot);
         slotButtons.push_back(b);
-        label(scene, "price", &b->gameObject(), {0, -150}, {220, 70}, std::to_string(items[i]->price), 56,
-              eng::TextAlignment::Center, kInk);
+        label(scene, "price", &b->gameObject(), {0, -150}, {220, 70},
+              std::to_string(items[i]->price), 56, eng::TextAlignment::Center, kInk);
     }
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -760}, "Back", {400, 130});
     localized(back, "common.back");
@@ -461,14 +477,21 @@ void buildShopScreen(eng::Scene& scene) {
 
     // the item panel: picture, name, description, price and the two answers
     eng::GameObject* panel = widget(scene, "itemPanel", s.canvas, {0, 0}, {1080, 1920});
-    fullScreen(scene, "veil", panel)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.55f});
+    fullScreen(scene, "veil", panel)
+        ->addComponent<eng::Image>()
+        ->setColor({0.05f, 0.02f, 0.1f, 0.55f});
     eng::GameObject* card = image(scene, "card", panel, {0, 0}, {900, 1100}, "panel");
-    shop->icon = image(scene, "icon", card, {0, 330}, {280, 280}, "item1")->getComponent<eng::Image>();
-    shop->itemName = label(scene, "itemName", card, {0, 140}, {800, 110}, "", 76, eng::TextAlignment::Center, kInk);
-    shop->description = label(scene, "description", card, {0, -40}, {760, 240}, "", 50, eng::TextAlignment::Left, kInk);
+    shop->icon =
+        image(scene, "icon", card, {0, 330}, {280, 280}, "item1")->getComponent<eng::Image>();
+    shop->itemName = label(scene, "itemName", card, {0, 140}, {800, 110}, "", 76,
+                           eng::TextAlignment::Center, kInk);
+    shop->description = label(scene, "description", card, {0, -40}, {760, 240}, "", 50,
+                              eng::TextAlignment::Left, kInk);
     eng::GameObject* cost = widget(scene, "cost", card, {0, -220}, {400, 110});
-    shop->priceIcon = image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "fruit_yellow")->getComponent<eng::Image>();
-    shop->price = label(scene, "price", cost, {60, 0}, {160, 110}, "0", 76, eng::TextAlignment::Left, kInk);
+    shop->priceIcon = image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "fruit_yellow")
+                          ->getComponent<eng::Image>();
+    shop->price =
+        label(scene, "price", cost, {60, 0}, {160, 110}, "0", 76, eng::TextAlignment::Left, kInk);
     eng::Button* buy = button(s, "buyBtn", card, {-200, -420}, "Buy", {360, 140});
     localized(buy, "shop.buy");
     buy->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::OnBuyItem));
@@ -483,30 +506,38 @@ void buildShopScreen(eng::Scene& scene) {
 
     // the two refusals, over everything
     eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 0}, {900, 360});
-    for (auto [name, key, text] : {std::tuple{"moneyBox", "shop.notEnoughCoins", "Not enough coins yet: play a few more games!"},
-                                   std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
+    for (auto [name, key, text] :
+         {std::tuple{"moneyBox", "shop.notEnoughCoins",
+                     "Not enough coins yet: play a few more games!"},
+          std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
         eng::GameObject* box = image(scene, name, boxes, {0, 0}, {900, 360}, "banner");
-        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30, eng::TextAlignment::Center, kInk), key,
-                           false);  // the shop sets its spacing
+        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30,
+                                  eng::TextAlignment::Center, kInk),
+                            key,
+                            false);  // the shop sets its spacing
         (std::string(name) == "moneyBox" ? shop->moneyText : shop->itemText) = l;
         box->setActive(false);
     }
-    shop->messageboxAnimator = popOver(boxes, {{"money_trigger", "moneyBox"}, {"item_trigger", "itemBox"}}, 2.0);
+    shop->messageboxAnimator =
+        popOver(boxes, {{"money_trigger", "moneyBox"}, {"item_trigger", "itemBox"}}, 2.0);
 
     for (eng::Button* b : slotButtons)
-        b->onClick.add([shop = eng::Ref(shop), slot = eng::Ref(b->gameObject().getComponent<game::Slot>()),
+        b->onClick.add([shop = eng::Ref(shop),
+                        slot = eng::Ref(b->gameObject().getComponent<game::Slot>()),
                         events = eng::Ref(s.events), buy = eng::Ref(buy)] {
             if (!shop || !slot) return;
             shop->ShowItemPanel(*slot);
             if (events && buy) events->setSelected(buy.get());
         });
     // Escape closes the panel, or leaves the shop
-    s.events->onCancel.add([shop = eng::Ref(shop), controller = eng::Ref(s.controller->getComponent<game::SceneController>())] {
-        if (shop && shop->Panel && shop->Panel->currentState() == "appear")
-            shop->HideItemPanel();
-        else if (controller)
-            controller->ShopToHomeScreen();
-    });
+    s.events->onCancel.add(
+        [shop = eng::Ref(shop),
+         controller = eng::Ref(s.controller->getComponent<game::SceneController>())] {
+            if (shop && shop->Panel && shop->Panel->currentState() == "appear")
+                shop->HideItemPanel();
+            else if (controller)
+                controller->ShopToHomeScreen();
+        });
     select(slotButtons.front(), s);
 }
 
@@ -516,25 +547,30 @@ void buildAppleSignInScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::NONE);
     title(s, "apple.title", "Apple account", 700);
     auto* menu = scene.create("MainMenu")->addComponent<game::MainMenu>();
-    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center, kInk);
+    label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center,
+          kInk);
 
     eng::GameObject* login = widget(scene, "LoginMenu", s.canvas, {0, 100}, {960, 600});
     eng::Button* signIn = button(s, "signInBtn", login, {0, 120}, "Sign in with Apple", {720, 150});
     localized(signIn, "apple.signIn");
-    signIn->onClick.add(eng::bind(menu->gameObject(), &game::MainMenu::SignInWithAppleButtonPressed));
+    signIn->onClick.add(
+        eng::bind(menu->gameObject(), &game::MainMenu::SignInWithAppleButtonPressed));
     eng::GameObject* loading = widget(scene, "loadingMessage", login, {0, -80}, {960, 120});
-    menu->LoginMenu = {login, signIn, loading,
-                       label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kInk),
-                       image(scene, "loadingIcon", login, {0, -240}, {120, 120}, "fruit_yellow")};
+    menu->LoginMenu = {
+        login, signIn, loading,
+        label(scene, "text", loading, {0, 0}, {960, 120}, "", 56, eng::TextAlignment::Center, kInk),
+        image(scene, "loadingIcon", login, {0, -240}, {120, 120}, "fruit_yellow")};
 
     eng::GameObject* account = image(scene, "GameMenu", s.canvas, {0, 100}, {900, 500}, "panel");
-    localized(label(scene, "signedIn", account, {0, 120}, {820, 110}, "Signed in with Apple", 60, eng::TextAlignment::Center, kInk),
+    localized(label(scene, "signedIn", account, {0, 120}, {820, 110}, "Signed in with Apple", 60,
+                    eng::TextAlignment::Center, kInk),
               "apple.signedIn");
-    localized(label(scene, "userIdCaption", account, {0, 10}, {820, 80}, "Apple user id", 44, eng::TextAlignment::Center, kInk),
+    localized(label(scene, "userIdCaption", account, {0, 10}, {820, 80}, "Apple user id", 44,
+                    eng::TextAlignment::Center, kInk),
               "apple.userId");
     menu->GameMenu.parent = account;
-    menu->GameMenu.appleUserIdText = label(scene, "appleUserId", account, {0, -90}, {820, 90}, "", 44,
-                                           eng::TextAlignment::Center, kInk);
+    menu->GameMenu.appleUserIdText = label(scene, "appleUserId", account, {0, -90}, {820, 90}, "",
+                                           44, eng::TextAlignment::Center, kInk);
     account->setActive(false);
 
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -700}, "Back", {400, 130});
@@ -547,11 +583,15 @@ void buildAppleSignInScreen(eng::Scene& scene) {
 void buildAgreementScreen(eng::Scene& scene) {
     eng::GameObject* canvas = scene.create("AgreementCanvas");
     canvas->addComponent<eng::Canvas>()->sortOrder = 70;
-    fullScreen(scene, "veil", canvas)->addComponent<eng::Image>()->setColor({0.05f, 0.02f, 0.1f, 0.6f});
+    fullScreen(scene, "veil", canvas)
+        ->addComponent<eng::Image>()
+        ->setColor({0.05f, 0.02f, 0.1f, 0.6f});
     image(scene, "card", canvas, {0, 0}, {900, 1000}, "panel");
-    localized(label(scene, "question", canvas, {0, 200}, {780, 400},
-                    "Play online? Your best score goes on the leaderboard and your items are kept safe.", 52),
-              "agreement.question");
+    localized(
+        label(scene, "question", canvas, {0, 200}, {780, 400},
+              "Play online? Your best score goes on the leaderboard and your items are kept safe.",
+              52),
+        "agreement.question");
     Screen s{scene, nullptr, canvas};
     eng::Button* yes = button(s, "acceptBtn", canvas, {0, -160}, "Yes, play online", {760, 150});
     localized(yes, "agreement.accept");

@@ -21,6 +21,8 @@ void colourLabel(const eng::Ref<eng::Button>& button, eng::Color c) {
 }  // namespace
 
 void LanguageButton::start() {
+    for (const auto& m : mirrored)
+        englishX_.push_back(m && m->hasLayout() ? m->layout().anchoredPosition.x : 0);
     const GameManager* gm = GameManager::instance.get();
     select(gm && gm->language == kArabic);
 }
@@ -49,6 +51,9 @@ void LanguageButton::select(bool arabic) {
         for (const auto& t : transforms)
             if (eng::GameObject* o = t.get(); o && o->hasLayout())
                 o->layout().anchoredPosition.x = side->layout().anchoredPosition.x;
+    for (size_t i = 0; i < mirrored.size() && i < englishX_.size(); ++i)
+        if (eng::GameObject* o = mirrored[i].get(); o && o->hasLayout())
+            o->layout().anchoredPosition.x = arabic ? -englishX_[i] : englishX_[i];
     if (gm) gm->InitailizeTexts();
     for (const auto* message : {&playerInfoMessage, &NetworkMessage})
         if (*message) (*message)->TextModify();

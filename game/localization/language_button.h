@@ -25,6 +25,8 @@ class LanguageButton : public eng::Component {
     std::vector<eng::Ref<eng::GameObject>> transforms;
     eng::Ref<eng::GameObject> arText, enText;  // their horizontal places are the two sides
     eng::Ref<RTLTextMeshOptions> playerInfoMessage, NetworkMessage;
+    // Authored where English puts them; Arabic puts them on the other side of the screen.
+    std::vector<eng::Ref<eng::GameObject>> mirrored;
 
     void start() override;
     void SelectAr();
@@ -32,6 +34,8 @@ class LanguageButton : public eng::Component {
 
   private:
     void select(bool arabic);
+
+    std::vector<float> englishX_;  // of `mirrored`, as authored
 };
 
 }  // namespace game

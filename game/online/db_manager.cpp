@@ -17,12 +17,12 @@
 #include "engine/core/object.h"
 #include "engine/platform/storage/system_info.h"
 #include "game/core/game_manager.h"
-#include "game/shop/shop_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/online/name_cut.h"
 #include "game/online/services.h"
 #include "game/online/user_data.h"
 #include "game/online/user_item_data.h"
+#include "game/shop/shop_manager.h"
 #include "services/auth_client.h"
 #include "services/database_client.h"
 

@@ -101,22 +101,33 @@ TEST(LanguageEndToEnd, SwitchingInTheSettingsChangesTheScreenAtOnceAndEveryScree
                                 "find languageCaption\n"    // 8
                                 "find NetworkMessage\n"     // 9
                                 "find appleSignInBtn\n"     // 10: greyed, network features are off
-                                "click backBtn\n"           // 11
-                                "frames 20\n"               // 12
-                                "find heading\n"            // 13: the title
-                                "state\n"                   // 14
+                                "find soundButton\n"        // 11: the switches went left
+                                "find soundButtonRow/caption\n"  // 12: their captions right
+                                "click enButton\n"               // 13
+                                "frames 2\n"                     // 14
+                                "find soundButton\n"             // 15: and back again
+                                "click arButton\n"               // 16
+                                "frames 2\n"                     // 17
+                                "click backBtn\n"                // 18
+                                "frames 20\n"                    // 19
+                                "find heading\n"                 // 20: the title
+                                "state\n"                        // 21
                                 "quit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);
-    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(a.size(), 23u);
+    EXPECT_EQ(a[11]["anchoredPosition"][0], -250.0);
+    EXPECT_EQ(a[12]["anchoredPosition"][0], 210.0);
+    EXPECT_EQ(a[12]["text"], "الصوت");
+    EXPECT_EQ(a[15]["anchoredPosition"][0], 250.0);
     EXPECT_EQ(a[4]["text"], "Settings");
     EXPECT_EQ(a[7]["text"], "الإعدادات");
     EXPECT_EQ(a[8]["anchoredPosition"][0], 250.0);  // the caption moved to the right
     EXPECT_EQ(a[9]["text"], "تعمل الميزات عبر الإنترنت بعد تفعيل ميزات الشبكة.");
     EXPECT_EQ(a[10]["ok"], true);
     EXPECT_EQ(a[10]["interactable"], false);
-    EXPECT_EQ(a[13]["text"], "يمبلر");
-    EXPECT_EQ(a[14]["gm"]["language"], 2);
+    EXPECT_EQ(a[20]["text"], "يمبلر");
+    EXPECT_EQ(a[21]["gm"]["language"], 2);
 }
 
 TEST(AppleSignInEndToEnd, TheDesktopSaysAppleSignInIsNotSupported) {
