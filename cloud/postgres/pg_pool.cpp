@@ -45,6 +45,16 @@ std::int64_t Result::integer(int row, int col) const {
     return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10);
 }
 
+std::string Result::bytes(int row, int col) const {
+    size_t n = 0;
+    unsigned char* raw =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col)), &n);
+    if (!raw) throw std::bad_alloc();
+    std::string out(reinterpret_cast<const char*>(raw), n);
+    PQfreemem(raw);
+    return out;
+}
+
 std::int64_t Result::affected() const {
     return std::strtoll(PQcmdTuples(r_), nullptr, 10);
 }
@@ -120,6 +130,7 @@ std::unique_ptr<Connection> Pool::acquire() {
         freed_.notify_one();
         throw Unavailable("the database is unavailable");
     }
+    PQsetNoticeProcessor(raw, ignoreNotice, nullptr);
     return std::make_unique<Connection>(raw);
 }
 

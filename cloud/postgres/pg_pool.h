@@ -70,7 +70,8 @@ class Result {
     bool null(int row, int col) const;
     std::string_view text(int row, int col) const;
     std::int64_t integer(int row, int col) const;
-    std::int64_t affected() const;  // rows changed by an INSERT, UPDATE or DELETE
+    std::string bytes(int row, int col) const;  // a bytea column's bytes
+    std::int64_t affected() const;              // rows changed by an INSERT, UPDATE or DELETE
 
   private:
     pg_result* r_;
