@@ -23,6 +23,9 @@ bool conflictState(std::string_view state) {
     return state == "40001" || state == "40P01";
 }
 
+// The database's notices ("already exists, skipping") are not for the server's log.
+void ignoreNotice(void*, const char*) {}
+
 }  // namespace
 
 Result::~Result() {
