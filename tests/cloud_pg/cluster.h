@@ -1,7 +1,6 @@
 #pragma once
 // A throwaway cloud for one test program: scripts/cloud-cluster starts PostgreSQL and N
 // yumbler-cloud servers on loopback, and stops them all when the fixture goes.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +58,10 @@ class Cluster {
     }
     ~Cluster() {
         shell(kScript + " stop " + dir_);
-        if (started_ && !::testing::Test::HasFailure()) std::filesystem::remove_all(dir_);
+        if (started_ && !keep) std::filesystem::remove_all(dir_);
     }
+
+    bool keep = false;  // leaves the folder (logs, database) for a look after a failure
 
     bool missing() const { return missing_; }
     bool started() const { return started_; }
@@ -82,14 +83,5 @@ class Cluster {
     bool missing_ = false;
     bool started_ = false;
 };
-
-// Skips the test when PostgreSQL is not installed, fails it when the cluster did not start.
-#define REQUIRE_CLUSTER(cluster)                                                       \
-    do {                                                                               \
-        if ((cluster).missing())                                                       \
-            GTEST_SKIP() << "PostgreSQL binaries (initdb, pg_ctl) are not installed; " \
-                            "scripts/install-deps installs them";                      \
-        ASSERT_TRUE((cluster).started()) << (cluster).error();                         \
-    } while (0)
 
 }  // namespace pgtest

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/cloud_pg/cluster.h"
+#include "tests/cloud_pg/require_cluster.h"
 #include "tests/cloud_pg/player.h"
 
 namespace {
@@ -47,6 +47,8 @@ class ClusterTest : public ::testing::Test {
         for (auto& t : threads) t.join();
         ASSERT_EQ(signedIn, kClients);
     }
+
+    void TearDown() override { cluster_.keep = HasFailure(); }
 
     const std::string& url(int client) const { return cluster_.urls()[client % kServers]; }
 

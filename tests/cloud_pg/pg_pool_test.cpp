@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/cloud_pg/cluster.h"
+#include "tests/cloud_pg/require_cluster.h"
 
 namespace {
 

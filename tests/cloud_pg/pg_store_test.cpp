@@ -7,13 +7,15 @@
 #include <thread>
 
 #include "cloud/postgres/pg_pool.h"
-#include "tests/cloud_pg/cluster.h"
+#include "tests/cloud_pg/require_cluster.h"
 
 namespace {
 
 class PgStoreTest : public ::testing::Test {
   protected:
     void SetUp() override { REQUIRE_CLUSTER(cluster_); }
+    void TearDown() override { cluster_.keep = HasFailure(); }
+
     std::unique_ptr<cloud::Store> open() {
         std::string error;
         auto store = cloud::openPostgresStore({cluster_.store(), 8}, error);
