@@ -43,6 +43,9 @@ class Cluster {
   public:
     // Starts the database and `servers` servers; `missing()` tells when PostgreSQL is absent.
     explicit Cluster(int servers) {
+#ifdef YUMBLER_CLOUD_BINARY
+        setenv("YUMBLER_CLOUD", YUMBLER_CLOUD_BINARY, 0);  // the server of this very build
+#endif
         char tmpl[] = "/tmp/yumbler-pg-XXXXXX";
         dir_ = mkdtemp(tmpl);
         std::string out;

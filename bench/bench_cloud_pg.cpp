@@ -1,0 +1,143 @@
+// The cloud on PostgreSQL: acknowledged score uploads a second from 50 clients on one SQLite
+// server, one PostgreSQL server and three PostgreSQL servers sharing the database; and the read
+// of the whole leaderboard of 100,000 and 1,000,000 players, server answer plus client parse.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "cloud/postgres/pg_pool.h"
+#include "cloud/server.h"
+#include "tests/cloud_pg/cluster.h"
+#include "tests/cloud_pg/player.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 50;
+constexpr int kPutsEach = 200;
+constexpr double kPutBudget = 2000;  // acknowledged PUTs a second, the single server's budget
+
+double putsOneServer = 0, putsThreeServers = 0;
+
+// Signs in kClients players spread over `urls`, then has each upload kPutsEach scores in turn;
+// answers the acknowledged PUTs a second, or 0 when any was refused.
+double putsPerSecond(const std::vector<std::string>& urls) {
+    std::vector<pgtest::Player> players(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        players[i] = pgtest::makePlayer(i);
+        if (!players[i].signIn(urls[i % urls.size()])) return 0;
+    }
+    std::atomic<int> refused = 0;
+    auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 1; k <= kPutsEach; ++k)
+                if (players[i].putScore(urls[i % urls.size()], k).status != 200) ++refused;
+        });
+    for (auto& t : threads) t.join();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return refused ? 0 : kClients * kPutsEach / seconds;
+}
+
+void report(benchmark::State& state, double puts) {
+    if (puts == 0) state.SkipWithError("a PUT was refused or a server did not start");
+    state.counters["puts_per_s"] = puts;
+    state.counters["budget_puts_per_s"] = kPutBudget;
+}
+
+void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
+    std::string dir = std::filesystem::temp_directory_path() / "yumbler-bench-sqlite";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    cloud::ServerOptions options;
+    options.dataDir = dir;
+    std::string error;
+    auto server = cloud::Server::start(options, error);
+    if (!server) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::string url = server->url();
+    url.pop_back();  // no trailing '/': the paths bring their own
+    double puts = 0;
+    for (auto _ : state) puts = putsPerSecond({url});
+    report(state, puts);
+    server.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(PutsWith50Clients_1Server_SQLite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void putsOnPostgres(benchmark::State& state, int servers, double& into) {
+    pgtest::Cluster cluster(servers);
+    if (!cluster.started()) {
+        state.SkipWithError(cluster.missing() ? "PostgreSQL is not installed" : cluster.error().c_str());
+        return;
+    }
+    for (auto _ : state) into = putsPerSecond(cluster.urls());
+    report(state, into);
+}
+
+void PutsWith50Clients_1Server_PostgreSQL(benchmark::State& state) {
+    putsOnPostgres(state, 1, putsOneServer);
+}
+BENCHMARK(PutsWith50Clients_1Server_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PutsWith50Clients_3Servers_PostgreSQL(benchmark::State& state) {
+    putsOnPostgres(state, 3, putsThreeServers);
+    state.counters["ratio_3_over_1"] = putsOneServer > 0 ? putsThreeServers / putsOneServer : 0;
+    state.counters["budget_ratio"] = 1;  // sharing the database must not cost throughput
+}
+BENCHMARK(PutsWith50Clients_3Servers_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fills the leaderboard straight in the database, as the store keeps it: one row a player.
+void seedLeaderboard(const std::string& conninfo, int players) {
+    cloud::pg::Pool pool(conninfo, 1);
+    pool.transaction([&](cloud::pg::Connection& c) {
+        c.exec(R"sql(
+            INSERT INTO tree (top, key, json)
+            SELECT 'ff_highscore', 'seeded' || g,
+                   '{"highscore":' || (g * 7919 % 100000) || ',"postData":true,"userID":"seeded' ||
+                   g || '","username":"Player number ' || g || '"}'
+            FROM generate_series(1, $1::integer) g)sql",
+               {players});
+    });
+}
+
+void LeaderboardGet_PostgreSQL(benchmark::State& state) {
+    const int players = int(state.range(0));
+    pgtest::Cluster cluster(1);
+    if (!cluster.started()) {
+        state.SkipWithError(cluster.missing() ? "PostgreSQL is not installed" : cluster.error().c_str());
+        return;
+    }
+    pgtest::Player reader = pgtest::makePlayer(0);
+    if (!reader.signIn(cluster.urls()[0])) {
+        state.SkipWithError("sign-in failed");
+        return;
+    }
+    seedLeaderboard(cluster.store(), players);
+    size_t read = 0;
+    for (auto _ : state) {
+        auto board = pgtest::leaderboard(cluster.urls()[0], reader.token);
+        read = board ? board->size() : 0;
+    }
+    if (read != size_t(players)) state.SkipWithError("the leaderboard came back incomplete");
+    // 100,000 players within 300 ms; a million may take ten times as long, no more.
+    state.counters["budget_ms"] = 300.0 * players / 100000;
+}
+BENCHMARK(LeaderboardGet_PostgreSQL)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
