@@ -127,11 +127,14 @@ std::unique_ptr<Connection> Pool::acquire() {
     }
     pg_conn* raw = PQconnectdb(conninfo_.c_str());
     if (PQstatus(raw) != CONNECTION_OK) {
+        // libpq's own words (host, user, what failed); it never repeats a password.
+        std::string why = PQerrorMessage(raw);
+        why = why.substr(0, why.find('\n'));
         PQfinish(raw);
         std::lock_guard lock(mutex_);
         --open_;
         freed_.notify_one();
-        throw Unavailable("the database is unavailable");
+        throw Unavailable("the database is unavailable: " + why);
     }
     PQsetNoticeProcessor(raw, ignoreNotice, nullptr);
     return std::make_unique<Connection>(raw);

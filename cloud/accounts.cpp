@@ -1,0 +1,139 @@
+#include "cloud/accounts.h"
+
+#include <strings.h>
+
+#include "cloud/crypto.h"
+#include "cloud/failure.h"
+#include "cloud/jwt.h"
+#include "cloud/rules.h"
+
+namespace cloud {
+namespace {
+
+constexpr size_t kIdLength = 22;
+constexpr size_t kSecretBytes = 32;
+
+const std::string& stringField(const json& body, const char* name) {
+    const auto it = body.find(name);
+    if (it == body.end() || !it->is_string()) {
+        throw Failure(400, std::string(name) + " must be a string");
+    }
+    return it->get_ref<const std::string&>();
+}
+
+const std::string& nameField(const json& body, const char* name) {
+    const std::string& value = stringField(body, name);
+    if (!validName(value)) {
+        throw Failure(400, std::string(name) + " must be at most 64 characters of UTF-8");
+    }
+    return value;
+}
+
+// The hash under which the store keeps a device secret.
+std::string deviceSecretHash(const json& body) {
+    const std::optional<std::string> secret = fromBase64url(stringField(body, "deviceSecret"));
+    if (!secret || secret->size() != kSecretBytes) {
+        throw Failure(400, "deviceSecret must be 32 bytes in unpadded base64url");
+    }
+    return sha256Hex(*secret);
+}
+
+// A new random token for the client; the store keeps only its hash.
+std::string newSecret() {
+    return base64url(randomBytes(kSecretBytes));
+}
+
+[[noreturn]] void unauthorized(const char* why) {
+    throw Failure(401, why);
+}
+
+}  // namespace
+
+json Accounts::registerPlayer(const json& body) {
+    const std::string hash = deviceSecretHash(body);
+    const Store::Player p =
+        store_.registerPlayer(hash, randomId(kIdLength), nameField(body, "name"));
+    return {{"playerId", p.id}, {"name", p.name}};
+}
+
+json Accounts::authenticate(const json& body) {
+    const std::string& id = stringField(body, "playerId");
+    const std::string hash = deviceSecretHash(body);
+    const std::string& name = nameField(body, "name");
+    const std::optional<Store::Player> p = store_.player(id);
+    if (!p || !sameSecret(p->secretHash, hash)) unauthorized("unknown player or wrong secret");
+    if (p->name != name) store_.setPlayerName(id, name);
+    const std::string code = newSecret();
+    const std::int64_t now = clock_();
+    store_.addAuthCode(sha256Hex(code), id, now + kAuthCodeSeconds, now);
+    return {{"serverAuthCode", code}, {"playerName", name}};
+}
+
+json Accounts::signInWithServerAuthCode(const json& body) {
+    const std::string hash = sha256Hex(stringField(body, "serverAuthCode"));
+    const std::optional<std::string> playerId = store_.redeemAuthCode(hash, clock_());
+    if (!playerId) unauthorized("the auth code is used, expired or unknown");
+    const std::optional<Store::Player> p = store_.player(*playerId);
+    if (!p) unauthorized("the auth code's player is gone");
+    const Store::User user = store_.userForPlayer(p->id, randomId(kIdLength), p->name);
+    const std::string refreshToken = newSecret();
+    store_.addRefreshToken(sha256Hex(refreshToken), user.id, clock_());
+    return session(user, refreshToken);
+}
+
+json Accounts::refresh(const json& body) {
+    const std::string& refreshToken = stringField(body, "refreshToken");
+    const std::optional<std::string> userId = store_.refreshTokenUser(sha256Hex(refreshToken));
+    if (!userId) unauthorized("the refresh token is revoked or unknown");
+    const std::optional<Store::User> user = store_.user(*userId);
+    if (!user) unauthorized("the refresh token's user is gone");
+    return session(*user, refreshToken);
+}
+
+json Accounts::currentUser(const std::string& authorization) {
+    const Store::User user = bearerUser(authorization);
+    return {{"userId", user.id}, {"displayName", user.displayName}};
+}
+
+json Accounts::updateProfile(const std::string& authorization, const json& body) {
+    const Store::User user = bearerUser(authorization);
+    const std::string& name = nameField(body, "displayName");
+    if (!store_.setDisplayName(user.id, name)) unauthorized("unknown user");
+    return {{"userId", user.id}, {"displayName", name}};
+}
+
+json Accounts::signOut(const json& body) {
+    if (!store_.revokeRefreshToken(sha256Hex(stringField(body, "refreshToken")))) {
+        unauthorized("the refresh token is revoked or unknown");
+    }
+    return json::object();
+}
+
+std::string Accounts::tokenUser(const std::string& token) const {
+    if (token.empty()) unauthorized("no ID token");
+    std::optional<std::string> sub = verifyIdToken(key_, token, clock_());
+    if (!sub) unauthorized("invalid or expired ID token");
+    return *sub;
+}
+
+json Accounts::session(const Store::User& user, const std::string& refreshToken) const {
+    return {{"userId", user.id},
+            {"displayName", user.displayName},
+            {"idToken", signIdToken(key_, user.id, clock_())},
+            {"refreshToken", refreshToken},
+            {"expiresIn", kIdTokenSeconds}};
+}
+
+Store::User Accounts::bearerUser(const std::string& authorization) {
+    constexpr std::string_view kScheme = "Bearer ";
+    if (authorization.size() < kScheme.size() ||
+        strncasecmp(authorization.c_str(), kScheme.data(), kScheme.size()) != 0) {
+        unauthorized("no ID token");
+    }
+    const std::optional<Store::User> user =
+        store_.user(tokenUser(authorization.substr(kScheme.size())));
+    if (!user) unauthorized("unknown user");
+    return *user;
+}
+
+}  // namespace cloud

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "cloud/clock.h"
+#include "cloud/store.h"
+#include "cloud/tree.h"
+
+// The games service (players bound to a computer by a device secret, one-time server auth
+// codes) and the authentication service (users, ID tokens, refresh tokens). Each call takes the
+// request's JSON body and answers the JSON of the reply, or throws Failure.
+namespace cloud {
+
+constexpr std::int64_t kAuthCodeSeconds = 300;
+
+class Accounts {
+  public:
+    Accounts(Store& store, std::string key, Clock clock)
+        : store_(store), key_(std::move(key)), clock_(std::move(clock)) {}
+
+    // {"deviceSecret", "name"} -> {"playerId", "name"}
+    json registerPlayer(const json& body);
+    // {"playerId", "deviceSecret", "name"} -> {"serverAuthCode", "playerName"}
+    json authenticate(const json& body);
+    // {"serverAuthCode"} -> a session
+    json signInWithServerAuthCode(const json& body);
+    // {"refreshToken"} -> a session with a new ID token
+    json refresh(const json& body);
+    // The user of the ID token in an "Authorization: Bearer" header.
+    json currentUser(const std::string& authorization);
+    // {"displayName"} -> the user
+    json updateProfile(const std::string& authorization, const json& body);
+    // {"refreshToken"} -> {}
+    json signOut(const json& body);
+
+    // The user of a valid ID token; Failure 401 otherwise.
+    std::string tokenUser(const std::string& token) const;
+
+  private:
+    json session(const Store::User& user, const std::string& refreshToken) const;
+    Store::User bearerUser(const std::string& authorization);
+
+    Store& store_;
+    const std::string key_;
+    const Clock clock_;
+};
+
+}  // namespace cloud

@@ -1,0 +1,93 @@
+#include "cloud/database.h"
+
+#include "cloud/failure.h"
+
+namespace cloud {
+namespace {
+
+// The keys of an object, each with true; any other value as it is.
+json shallowOf(const json& value) {
+    if (!value.is_object()) return value;
+    json keys = json::object();
+    for (const auto& [key, child] : value.items()) keys[key] = true;
+    return keys;
+}
+
+}  // namespace
+
+std::string Database::handle(Method method, KeySpan path, bool shallow, std::string_view body,
+                             const std::string& uid) {
+    if (path.size() > kMaxDepth) throw Failure(400, "path too deep");
+    checkAccess(method, path, uid);
+    if (method == Method::Get) return read(path, shallow);
+    if (shallow) throw Failure(400, "shallow is only for reads");
+    if (path.size() < 2) throw Failure(403, "permission denied");  // the rules allow no such write
+
+    const KeySpan inside = path.subspan(2);
+    switch (method) {
+        case Method::Put: {
+            json value = normalized(parseBody(body, kMaxDepth - path.size()));
+            update(path, [&](json record) { return withValue(std::move(record), inside, value); });
+            return value.dump();
+        }
+        case Method::Patch: {
+            const json children = parseBody(body, kMaxDepth - path.size());
+            if (!children.is_object()) throw Failure(400, "a PATCH body is an object");
+            update(path, [&](json record) {
+                Keys at(inside.begin(), inside.end());
+                at.emplace_back();
+                for (const auto& [key, child] : children.items()) {
+                    at.back() = key;
+                    record = withValue(std::move(record), at, normalized(child));
+                }
+                return record;
+            });
+            return children.dump();
+        }
+        case Method::Delete:
+            update(path, [&](json record) { return withValue(std::move(record), inside, json()); });
+            return "null";
+        case Method::Get:
+            break;
+    }
+    throw Failure(405, "method not allowed");
+}
+
+std::string Database::read(KeySpan path, bool shallow) {
+    if (path.size() == 1) return readTop(path[0], shallow);
+    const std::optional<std::string> record = store_.child(path[0], path[1]);
+    if (!record) return "null";
+    const json value = valueAt(json::parse(*record), path.subspan(2));
+    return (shallow ? shallowOf(value) : value).dump();
+}
+
+// A whole top-level node is put together from the stored JSON of its children as they are,
+// without parsing them: a read of 100,000 players is one scan and one string.
+std::string Database::readTop(const std::string& top, bool shallow) {
+    std::string out = "{";
+    store_.children(top, [&](std::string_view key, std::string_view value) {
+        if (out.size() > 1) out += ',';
+        out += json(key).dump();
+        out += ':';
+        if (shallow) {
+            out += "true";
+        } else {
+            out += value;
+        }
+    });
+    if (out.size() == 1) return "null";
+    out += '}';
+    return out;
+}
+
+void Database::update(KeySpan path, const std::function<json(json)>& edit) {
+    const std::string& top = path[0];
+    const std::string& key = path[1];
+    store_.updateChild(top, key, [&](const std::optional<std::string>& current) {
+        json record = edit(current ? json::parse(*current) : json());
+        checkRecord(top, key, record);
+        return record.is_null() ? std::nullopt : std::optional<std::string>(record.dump());
+    });
+}
+
+}  // namespace cloud

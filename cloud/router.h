@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cloud/accounts.h"
+#include "cloud/clock.h"
+#include "cloud/database.h"
+#include "cloud/store.h"
+
+namespace cloud {
+
+// One HTTP request as it came: the path and the query still percent-encoded.
+struct Request {
+    std::string_view method;
+    std::string_view path;
+    std::string_view query;
+    std::string_view body;
+    std::string_view authorization;  // the Authorization header, empty when absent
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;  // JSON
+};
+
+constexpr size_t kMaxBodyBytes = 16 * 1024;
+
+// Every endpoint of the cloud, without sockets: the database at "/{path}.json", the games
+// service under "/games/v1/" and the authentication service under "/auth/v1/". Safe to call
+// from many threads at once.
+class Router {
+  public:
+    Router(Store& store, std::string key, Clock clock)
+        : database_(store), accounts_(store, std::move(key), std::move(clock)) {}
+
+    // Never throws: a refused request answers its status and {"error": ...}.
+    Answer handle(const Request& request) noexcept;
+
+  private:
+    Answer route(const Request& request);
+    Answer database(const Request& request);
+    Answer service(const Request& request);
+
+    Database database_;
+    Accounts accounts_;
+};
+
+}  // namespace cloud

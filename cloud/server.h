@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cloud/clock.h"
+#include "cloud/store.h"
+
+namespace cloud {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;            // 0: an ephemeral port
+    std::string dataDir;     // SQLite file and generated key live here
+    // Opens the store the server keeps everything in (null with `error` set when it cannot);
+    // null: SQLite in dataDir. Servers that share one database get it from here.
+    std::function<std::unique_ptr<Store>(std::string& error)> openStore;
+    std::string secretFile;  // empty: generate/keep a key in dataDir
+    std::function<void(const std::string&)>
+        log;      // one line per request; may be called from server threads; null: no log
+    Clock clock;  // null: the system clock
+    // Connections served at once. A kept-alive connection holds its thread between requests
+    // (for up to a second), so this is the number of busy clients served without queueing.
+    int threads = 16;
+};
+
+// The cloud on one HTTP port: the database, the games service and the authentication service.
+class Server {
+  public:
+    // Listening when it returns; null with `error` set when it cannot start.
+    static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
+    int port() const;
+    std::string url() const;  // "http://127.0.0.1:PORT/"
+    void stop();              // finishes requests in flight; also done by the destructor
+    ~Server();
+
+  private:
+    struct Impl;
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cloud

@@ -1,0 +1,476 @@
+// The SQLite store: one writer thread that commits the writes of many requests together (one
+// transaction, one sync of the WAL), beside a pool of read connections.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+
+#include "cloud/store.h"
+
+namespace cloud {
+namespace {
+
+// A failure of SQLite itself (not of a caller's change): it ends the whole group of writes.
+struct DbError : std::runtime_error {
+    int code;
+    DbError(int c, const std::string& what) : std::runtime_error(what), code(c) {}
+};
+
+bool transient(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_NOMEM:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What a caller sees of a failure of SQLite: the store is unavailable, or it is broken.
+std::exception_ptr forCaller(const DbError& e) {
+    if (transient(e.code)) return std::make_exception_ptr(StoreUnavailable(e.what()));
+    return std::make_exception_ptr(std::runtime_error(e.what()));
+}
+
+// One prepared statement in use: parameters bound in order, reset when it goes.
+class Statement {
+  public:
+    Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+
+    Statement& bind(std::string_view text) {
+        check(sqlite3_bind_text(s_, ++n_, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind(std::int64_t v) {
+        check(sqlite3_bind_int64(s_, ++n_, v));
+        return *this;
+    }
+    // True while there is a row to read.
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        check(rc);
+        return false;
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::string_view text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(s_, column))) : "";
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(s_, column); }
+
+  private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK) throw DbError(rc, sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* s_;
+    int n_ = 0;
+};
+
+// One connection with its prepared statements, kept for the connection's life.
+class Connection {
+  public:
+    Connection(const std::string& file, bool durable) {
+        const int rc = sqlite3_open_v2(
+            file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            throw DbError(rc, message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+
+    void exec(const char* sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            const std::string text = message ? message : sqlite3_errstr(rc);
+            sqlite3_free(message);
+            throw DbError(rc, text);
+        }
+    }
+    // `sql` is one of this file's constant statements; it is prepared once.
+    Statement prepare(const char* sql) {
+        sqlite3_stmt*& s = statements_[sql];
+        if (!s) {
+            const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+            if (rc != SQLITE_OK) throw DbError(rc, sqlite3_errmsg(db_));
+        }
+        return Statement(db_, s);
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS nodes(
+  top TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY(top, key)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS players(
+  id TEXT PRIMARY KEY, secret_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS users(
+  id TEXT PRIMARY KEY, player_id TEXT NOT NULL UNIQUE, display_name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_codes(
+  code_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS auth_codes_expiry ON auth_codes(expires_at);
+CREATE TABLE IF NOT EXISTS refresh_tokens(
+  token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at INTEGER NOT NULL);
+)";
+
+class SqliteStore final : public Store {
+  public:
+    explicit SqliteStore(const SqliteOptions& options) : writer_(options.file, options.durable) {
+        writer_.exec("BEGIN IMMEDIATE");
+        writer_.exec(kSchema);
+        writer_.exec("COMMIT");
+        for (int i = 0; i < std::max(1, options.readers); ++i) {
+            auto c = std::make_unique<Connection>(options.file, options.durable);
+            c->exec("PRAGMA query_only=1");
+            idle_.push_back(c.get());
+            readers_.push_back(std::move(c));
+        }
+        thread_ = std::thread([this] { writeLoop(); });
+    }
+
+    ~SqliteStore() override {
+        {
+            std::lock_guard lock(queueMutex_);
+            stopping_ = true;
+        }
+        queueReady_.notify_all();
+        thread_.join();
+    }
+
+    std::optional<std::string> child(const std::string& top, const std::string& key) override {
+        return read([&](Connection& c) -> std::optional<std::string> {
+            Statement s = c.prepare("SELECT value FROM nodes WHERE top=? AND key=?");
+            s.bind(top).bind(key);
+            if (!s.step()) return std::nullopt;
+            return std::string(s.text(0));
+        });
+    }
+
+    void children(const std::string& top,
+                  const std::function<void(std::string_view, std::string_view)>& each) override {
+        read([&](Connection& c) {
+            Statement s = c.prepare("SELECT key, value FROM nodes WHERE top=? ORDER BY key");
+            s.bind(top);
+            while (s.step()) each(s.text(0), s.text(1));
+            return 0;
+        });
+    }
+
+    void updateChild(const std::string& top, const std::string& key,
+                     const Change& change) override {
+        write([&](Connection& c) {
+            std::optional<std::string> current;
+            {
+                Statement s = c.prepare("SELECT value FROM nodes WHERE top=? AND key=?");
+                s.bind(top).bind(key);
+                if (s.step()) current = std::string(s.text(0));
+            }
+            const std::optional<std::string> next = change(current);
+            if (next) {
+                c.prepare(
+                     "INSERT INTO nodes(top, key, value) VALUES(?,?,?) "
+                     "ON CONFLICT(top, key) DO UPDATE SET value=excluded.value")
+                    .bind(top)
+                    .bind(key)
+                    .bind(*next)
+                    .run();
+            } else if (current) {
+                c.prepare("DELETE FROM nodes WHERE top=? AND key=?").bind(top).bind(key).run();
+            }
+        });
+    }
+
+    Player registerPlayer(const std::string& secretHash, const std::string& newId,
+                          const std::string& name) override {
+        Player p;
+        write([&](Connection& c) {
+            c.prepare(
+                 "INSERT INTO players(id, secret_hash, name) VALUES(?,?,?) "
+                 "ON CONFLICT(secret_hash) DO NOTHING")
+                .bind(newId)
+                .bind(secretHash)
+                .bind(name)
+                .run();
+            Statement s = c.prepare("SELECT id, name FROM players WHERE secret_hash=?");
+            s.bind(secretHash);
+            if (!s.step()) throw DbError(SQLITE_INTERNAL, "registered player not found");
+            p = {std::string(s.text(0)), secretHash, std::string(s.text(1))};
+        });
+        return p;
+    }
+
+    std::optional<Player> player(const std::string& id) override {
+        return read([&](Connection& c) -> std::optional<Player> {
+            Statement s = c.prepare("SELECT secret_hash, name FROM players WHERE id=?");
+            s.bind(id);
+            if (!s.step()) return std::nullopt;
+            return Player{id, std::string(s.text(0)), std::string(s.text(1))};
+        });
+    }
+
+    void setPlayerName(const std::string& id, const std::string& name) override {
+        write([&](Connection& c) {
+            c.prepare("UPDATE players SET name=? WHERE id=?").bind(name).bind(id).run();
+        });
+    }
+
+    void addAuthCode(const std::string& codeHash, const std::string& playerId,
+                     std::int64_t expiresAt, std::int64_t now) override {
+        write([&](Connection& c) {
+            c.prepare("DELETE FROM auth_codes WHERE expires_at<=?").bind(now).run();
+            c.prepare("INSERT INTO auth_codes(code_hash, player_id, expires_at) VALUES(?,?,?)")
+                .bind(codeHash)
+                .bind(playerId)
+                .bind(expiresAt)
+                .run();
+        });
+    }
+
+    std::optional<std::string> redeemAuthCode(const std::string& codeHash,
+                                              std::int64_t now) override {
+        std::optional<std::string> playerId;
+        write([&](Connection& c) {
+            playerId.reset();
+            Statement s = c.prepare(
+                "DELETE FROM auth_codes WHERE code_hash=? RETURNING player_id, expires_at");
+            s.bind(codeHash);
+            if (s.step() && s.integer(1) > now) playerId = std::string(s.text(0));
+            s.run();
+        });
+        return playerId;
+    }
+
+    User userForPlayer(const std::string& playerId, const std::string& newId,
+                       const std::string& displayName) override {
+        User u;
+        write([&](Connection& c) {
+            c.prepare(
+                 "INSERT INTO users(id, player_id, display_name) VALUES(?,?,?) "
+                 "ON CONFLICT(player_id) DO NOTHING")
+                .bind(newId)
+                .bind(playerId)
+                .bind(displayName)
+                .run();
+            Statement s = c.prepare("SELECT id, display_name FROM users WHERE player_id=?");
+            s.bind(playerId);
+            if (!s.step()) throw DbError(SQLITE_INTERNAL, "new user not found");
+            u = {std::string(s.text(0)), playerId, std::string(s.text(1))};
+        });
+        return u;
+    }
+
+    std::optional<User> user(const std::string& id) override {
+        return read([&](Connection& c) -> std::optional<User> {
+            Statement s = c.prepare("SELECT player_id, display_name FROM users WHERE id=?");
+            s.bind(id);
+            if (!s.step()) return std::nullopt;
+            return User{id, std::string(s.text(0)), std::string(s.text(1))};
+        });
+    }
+
+    bool setDisplayName(const std::string& userId, const std::string& name) override {
+        bool found = false;
+        write([&](Connection& c) {
+            Statement s = c.prepare("UPDATE users SET display_name=? WHERE id=? RETURNING id");
+            s.bind(name).bind(userId);
+            found = s.step();
+            s.run();
+        });
+        return found;
+    }
+
+    void addRefreshToken(const std::string& tokenHash, const std::string& userId,
+                         std::int64_t issuedAt) override {
+        write([&](Connection& c) {
+            c.prepare("INSERT INTO refresh_tokens(token_hash, user_id, issued_at) VALUES(?,?,?)")
+                .bind(tokenHash)
+                .bind(userId)
+                .bind(issuedAt)
+                .run();
+        });
+    }
+
+    std::optional<std::string> refreshTokenUser(const std::string& tokenHash) override {
+        return read([&](Connection& c) -> std::optional<std::string> {
+            Statement s = c.prepare("SELECT user_id FROM refresh_tokens WHERE token_hash=?");
+            s.bind(tokenHash);
+            if (!s.step()) return std::nullopt;
+            return std::string(s.text(0));
+        });
+    }
+
+    bool revokeRefreshToken(const std::string& tokenHash) override {
+        bool found = false;
+        write([&](Connection& c) {
+            Statement s =
+                c.prepare("DELETE FROM refresh_tokens WHERE token_hash=? RETURNING user_id");
+            s.bind(tokenHash);
+            found = s.step();
+            s.run();
+        });
+        return found;
+    }
+
+  private:
+    // A read on one of the pool's connections.
+    template <class F>
+    std::invoke_result_t<F&, Connection&> read(F&& f) {
+        Connection* c = nullptr;
+        {
+            std::unique_lock lock(poolMutex_);
+            poolReady_.wait(lock, [&] { return !idle_.empty(); });
+            c = idle_.back();
+            idle_.pop_back();
+        }
+        struct Back {
+            SqliteStore* store;
+            Connection* c;
+            ~Back() {
+                {
+                    std::lock_guard lock(store->poolMutex_);
+                    store->idle_.push_back(c);
+                }
+                store->poolReady_.notify_one();
+            }
+        } back{this, c};
+        try {
+            return f(*c);
+        } catch (const DbError& e) {
+            std::rethrow_exception(forCaller(e));
+        }
+    }
+
+    // A write, run on the writer thread in the next group; returns once that group is
+    // committed (or has failed).
+    struct Job {
+        std::function<void(Connection&)> run;
+        std::promise<void> done;
+    };
+    void write(std::function<void(Connection&)> run) {
+        Job job{std::move(run), {}};
+        std::future<void> done = job.done.get_future();
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(&job);
+        }
+        queueReady_.notify_one();
+        done.get();
+    }
+
+    void writeLoop() {
+        for (;;) {
+            std::vector<Job*> group;
+            {
+                std::unique_lock lock(queueMutex_);
+                queueReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;  // stopping, with nothing left to write
+                const size_t n = std::min(queue_.size(), kMaxGroup);
+                group.assign(queue_.begin(), queue_.begin() + long(n));
+                queue_.erase(queue_.begin(), queue_.begin() + long(n));
+            }
+            commit(group);
+        }
+    }
+
+    // Runs a group of writes in one transaction, each in a savepoint of its own: a write whose
+    // change throws is undone alone; a failure of SQLite undoes the whole group.
+    void commit(const std::vector<Job*>& group) {
+        std::vector<std::exception_ptr> errors(group.size());
+        try {
+            writer_.exec("BEGIN IMMEDIATE");
+            for (size_t i = 0; i < group.size(); ++i) {
+                writer_.exec("SAVEPOINT job");
+                try {
+                    group[i]->run(writer_);
+                } catch (const DbError&) {
+                    throw;
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                    writer_.exec("ROLLBACK TO job");
+                }
+                writer_.exec("RELEASE job");
+            }
+            writer_.exec("COMMIT");
+        } catch (const DbError& e) {
+            try {
+                writer_.exec("ROLLBACK");
+            } catch (const DbError&) {
+                // SQLite has already rolled the transaction back
+            }
+            for (auto& error : errors) error = forCaller(e);
+        }
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (errors[i]) {
+                group[i]->done.set_exception(errors[i]);
+            } else {
+                group[i]->done.set_value();
+            }
+        }
+    }
+
+    static constexpr size_t kMaxGroup = 1024;
+
+    Connection writer_;
+    std::vector<std::unique_ptr<Connection>> readers_;
+    std::vector<Connection*> idle_;
+    std::mutex poolMutex_;
+    std::condition_variable poolReady_;
+
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const SqliteOptions& options, std::string& error) {
+    try {
+        return std::make_unique<SqliteStore>(options);
+    } catch (const std::exception& e) {
+        error = "cannot open the database " + options.file + ": " + e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace cloud

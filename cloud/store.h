@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cloud {
+
+// Everything the cloud keeps lives behind this interface, so that one server can keep it in a
+// SQLite file and several servers can share one database. Every call is atomic and durable:
+// when it returns, what it wrote survives a crash; when it throws, it wrote nothing.
+// Secrets (device secrets, auth codes, refresh tokens) reach the store only as hashes.
+//
+// The JSON tree is kept one row per child of a top-level node ("ff_highscore"/{uid}), holding
+// that child's whole subtree as compact JSON, so a read of a whole top-level node is one
+// ordered scan.
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // --- the JSON tree ---------------------------------------------------------------------
+    // The compact JSON of child `key` of top-level node `top`, if present.
+    virtual std::optional<std::string> child(const std::string& top, const std::string& key) = 0;
+    // Calls `each` with every child of `top`, in byte order of the keys.
+    virtual void children(
+        const std::string& top,
+        const std::function<void(std::string_view key, std::string_view json)>& each) = 0;
+    // Atomically replaces child `key` of `top` with what `change` makes of its current JSON
+    // (nullopt: absent). `change` answering nullopt removes the child. `change` may run more
+    // than once (a retried transaction) and must do nothing but compute; when it throws,
+    // nothing changes and the exception reaches the caller.
+    using Change = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+    virtual void updateChild(const std::string& top, const std::string& key,
+                             const Change& change) = 0;
+
+    // --- games-service players ---------------------------------------------------------------
+    struct Player {
+        std::string id;
+        std::string secretHash;
+        std::string name;
+    };
+    // The player whose device secret hashes to `secretHash`; made with `newId` and `name` when
+    // there is none yet.
+    virtual Player registerPlayer(const std::string& secretHash, const std::string& newId,
+                                  const std::string& name) = 0;
+    virtual std::optional<Player> player(const std::string& id) = 0;
+    virtual void setPlayerName(const std::string& id, const std::string& name) = 0;
+
+    // --- one-time server auth codes ----------------------------------------------------------
+    // Keeps a code for `playerId` until `expiresAt` (seconds since the epoch); codes that have
+    // expired by `now` are dropped on the way.
+    virtual void addAuthCode(const std::string& codeHash, const std::string& playerId,
+                             std::int64_t expiresAt, std::int64_t now) = 0;
+    // Removes the code and answers its player when it had not expired by `now`. Exactly one
+    // of any number of concurrent redemptions of one code (from any server) gets the player.
+    virtual std::optional<std::string> redeemAuthCode(const std::string& codeHash,
+                                                      std::int64_t now) = 0;
+
+    // --- authentication-service users --------------------------------------------------------
+    struct User {
+        std::string id;
+        std::string playerId;
+        std::string displayName;
+    };
+    // The user of a games-service player; made with `newId` and `displayName` on the first call.
+    virtual User userForPlayer(const std::string& playerId, const std::string& newId,
+                               const std::string& displayName) = 0;
+    virtual std::optional<User> user(const std::string& id) = 0;
+    // False when there is no such user.
+    virtual bool setDisplayName(const std::string& userId, const std::string& name) = 0;
+
+    // --- refresh tokens ----------------------------------------------------------------------
+    virtual void addRefreshToken(const std::string& tokenHash, const std::string& userId,
+                                 std::int64_t issuedAt) = 0;
+    // The user of a refresh token that has not been revoked.
+    virtual std::optional<std::string> refreshTokenUser(const std::string& tokenHash) = 0;
+    // False when the token was unknown or revoked already.
+    virtual bool revokeRefreshToken(const std::string& tokenHash) = 0;
+};
+
+// The store cannot serve now (its file cannot be opened or written, the disk is full, the
+// database is locked by another program): the request may be tried again later.
+struct StoreUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct SqliteOptions {
+    std::string file;
+    // Every acknowledged write is on disk before the call returns. Off only for throwaway
+    // stores (the fuzzer), where a crash may lose the last writes.
+    bool durable = true;
+    int readers = 8;  // connections for reads, which run beside the one writer
+};
+
+// A store in one SQLite file (WAL). Writes from many threads are committed together, one
+// transaction and one sync for all the writes that queued up meanwhile.
+std::unique_ptr<Store> openSqliteStore(const SqliteOptions& options, std::string& error);
+
+}  // namespace cloud
