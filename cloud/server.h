@@ -11,8 +11,8 @@ namespace cloud {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 0;            // 0: an ephemeral port
-    std::string dataDir;     // SQLite file and generated key live here
+    int port = 0;         // 0: an ephemeral port
+    std::string dataDir;  // SQLite file and generated key live here
     // Opens the store the server keeps everything in (null with `error` set when it cannot);
     // null: SQLite in dataDir. Servers that share one database get it from here.
     std::function<std::unique_ptr<Store>(std::string& error)> openStore;

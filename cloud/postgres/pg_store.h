@@ -11,7 +11,7 @@ namespace cloud {
 
 struct PostgresOptions {
     std::string conninfo;  // a libpq connection string or postgresql:// URI
-    int connections = 16;  // the most this server keeps open at once
+    int connections = 32;  // the most this server keeps open at once
 };
 
 // Connects and creates or migrates the schema (in one transaction, whichever server comes

@@ -66,18 +66,34 @@ class Cluster {
 
     bool keep = false;  // leaves the folder (logs, database) for a look after a failure
 
-    bool missing() const { return missing_; }
-    bool started() const { return started_; }
-    const std::string& error() const { return error_; }
-    const std::string& dir() const { return dir_; }
-    const std::vector<std::string>& urls() const { return urls_; }
-    std::string store() const { return readFile(dir_ + "/store"); }
+    bool missing() const {
+        return missing_;
+    }
+    bool started() const {
+        return started_;
+    }
+    const std::string& error() const {
+        return error_;
+    }
+    const std::string& dir() const {
+        return dir_;
+    }
+    const std::vector<std::string>& urls() const {
+        return urls_;
+    }
+    std::string store() const {
+        return readFile(dir_ + "/store");
+    }
     pid_t serverPid(int k) const {
         return std::stoi(readFile(dir_ + "/server-" + std::to_string(k + 1) + ".pid"));
     }
 
-    bool stopDatabase() { return shell(kScript + " db-stop " + dir_) == 0; }
-    bool startDatabase() { return shell(kScript + " db-start " + dir_) == 0; }
+    bool stopDatabase() {
+        return shell(kScript + " db-stop " + dir_) == 0;
+    }
+    bool startDatabase() {
+        return shell(kScript + " db-start " + dir_) == 0;
+    }
 
   private:
     std::string dir_;

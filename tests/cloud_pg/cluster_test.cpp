@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/cloud_pg/require_cluster.h"
 #include "tests/cloud_pg/player.h"
+#include "tests/cloud_pg/require_cluster.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ inline Answer send(const std::string& url, const std::string& method, const std:
                         : method == "PUT" ? client.Put(path.c_str(), body, "application/json")
                                           : client.Post(path.c_str(), body, "application/json");
     if (!r) return {};
-    return {r->status, r->body};
+    return {r->status, std::move(r->body)};
 }
 
 // A device secret made from a seed: unpadded base64url of 32 bytes.
