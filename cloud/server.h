@@ -11,11 +11,8 @@ namespace cloud {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 0;         // 0: an ephemeral port
-    std::string dataDir;  // SQLite file and generated key live here
-    // Opens the store the server keeps everything in (null with `error` set when it cannot);
-    // null: SQLite in dataDir. Servers that share one database get it from here.
-    std::function<std::unique_ptr<Store>(std::string& error)> openStore;
+    int port = 0;            // 0: an ephemeral port
+    std::string dataDir;     // SQLite file and generated key live here
     std::string secretFile;  // empty: generate/keep a key in dataDir
     std::function<void(const std::string&)>
         log;      // one line per request; may be called from server threads; null: no log
@@ -23,6 +20,9 @@ struct ServerOptions {
     // Connections served at once. A kept-alive connection holds its thread between requests
     // (for up to a second), so this is the number of busy clients served without queueing.
     int threads = 16;
+    // Opens the store the server keeps everything in (null with `error` set when it cannot);
+    // null: SQLite in dataDir. Servers that share one database get it from here.
+    std::function<std::unique_ptr<Store>(std::string& error)> openStore;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.
