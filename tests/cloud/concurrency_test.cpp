@@ -1,0 +1,64 @@
+// Many clients writing at once: every acknowledged write is kept, and each player's record is
+// the last write that player had acknowledged.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "cloud_fixture.h"
+
+namespace cloudtest {
+namespace {
+
+class Concurrency : public CloudTest {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir.file("secret")) << kKey;
+        start(256);
+    }
+};
+
+TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
+    constexpr int kClients = 200, kWrites = 50;
+    std::atomic<int> acknowledged{0}, wrongReads{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const std::string uid = "player" + std::to_string(c);
+            const std::string path = "/ff_highscore/" + uid + ".json?auth=" + token(uid);
+            httplib::Client http("127.0.0.1", server->port());
+            http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
+            for (int k = 0; k < kWrites; ++k) {
+                const std::string name = uid + "-" + std::to_string(k);
+                // writes alternate between whole records and merges into the stored one
+                const auto r =
+                    k % 2 == 0
+                        ? http.Put(path, scoreRecord(uid, k, name).dump(), "application/json")
+                        : http.Patch(path, json{{"highscore", k}, {"username", name}}.dump(),
+                                     "application/json");
+                if (!r || r->status != 200) return;
+                ++acknowledged;
+                if (k % 10 == 9) {
+                    const auto read = http.Get(path);
+                    if (!read || json::parse(read->body) != scoreRecord(uid, k, name)) ++wrongReads;
+                }
+            }
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(acknowledged, kClients * kWrites);
+    EXPECT_EQ(wrongReads, 0);
+
+    const Reply all = call("GET", "/ff_highscore.json?auth=" + token("reader"));
+    const json scores = all.parsed();
+    ASSERT_EQ(scores.size(), size_t(kClients));
+    for (int c = 0; c < kClients; ++c) {
+        const std::string uid = "player" + std::to_string(c);
+        EXPECT_EQ(scores[uid],
+                  scoreRecord(uid, kWrites - 1, uid + "-" + std::to_string(kWrites - 1)));
+    }
+}
+
+}  // namespace
+}  // namespace cloudtest

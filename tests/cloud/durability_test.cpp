@@ -1,0 +1,198 @@
+// The real yumbler-cloud killed with SIGKILL at random moments while clients stream
+// acknowledged writes: after each restart every acknowledged write is there and the database
+// file is sound. SIGTERM finishes the requests in flight and exits with 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <random>
+#include <thread>
+
+#include "cloud/crypto.h"
+#include "cloud_fixture.h"
+
+namespace cloudtest {
+namespace {
+
+// One yumbler-cloud process on a free port.
+class CloudProcess {
+  public:
+    explicit CloudProcess(const std::string& dataDir) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        const char* argv[] = {YUMBLER_CLOUD_BINARY, "--listen", "127.0.0.1:0", "--data",
+                              dataDir.c_str(),      nullptr};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execv(argv[0], const_cast<char**>(argv));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // "listening on http://127.0.0.1:PORT/"
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        char c;
+        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1 &&
+               ::read(out[0], &c, 1) == 1) {
+            line += c;
+        }
+        ::close(out[0]);
+        const size_t colon = line.rfind(':');
+        if (line.starts_with("listening on ") && colon != std::string::npos) {
+            port_ = std::atoi(line.c_str() + colon + 1);
+        }
+    }
+    ~CloudProcess() {
+        if (pid_ > 0) kill(SIGKILL);
+    }
+    int port() const { return port_; }
+    // The exit status after `signal`.
+    int kill(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+std::string integrity(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+        result = s && sqlite3_step(s) == SQLITE_ROW
+                     ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
+                     : "no answer";
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+struct Player {
+    std::string uid, token;
+    int sent = 0, acked = 0;
+};
+
+// Signs a new computer in and answers its user id and ID token.
+Player signIn(int port, int n) {
+    const std::string secret = cloud::base64url(std::string(32, char('a' + n)));
+    const std::string name = "P" + std::to_string(n);
+    const json reg = httpRequest(port, "POST", "/games/v1/register",
+                                 json{{"deviceSecret", secret}, {"name", name}}.dump())
+                         .parsed();
+    const json auth =
+        httpRequest(
+            port, "POST", "/games/v1/authenticate",
+            json{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", name}}.dump())
+            .parsed();
+    const json session = httpRequest(port, "POST", "/auth/v1/signInWithServerAuthCode",
+                                     json{{"serverAuthCode", auth["serverAuthCode"]}}.dump())
+                             .parsed();
+    return {session["userId"], session["idToken"]};
+}
+
+class Durability : public ::testing::Test {
+  protected:
+    // Streams writes from every player until `stopAfter` more have been acknowledged, then
+    // ends the server with `signal`; answers the server's exit status.
+    int streamAndEnd(CloudProcess& server, int stopAfter, int signal) {
+        std::mutex m;
+        std::condition_variable more;
+        int acks = 0;
+        std::atomic<bool> ending{false};
+        std::vector<std::thread> writers;
+        for (Player& p : players) {
+            writers.emplace_back([&, port = server.port()] {
+                httplib::Client http("127.0.0.1", port);
+                http.set_keep_alive(true);
+                http.set_tcp_nodelay(true);
+                const std::string path = "/ff_highscore/" + p.uid + ".json?auth=" + p.token;
+                while (!ending) {
+                    const int value = ++p.sent;
+                    const auto r =
+                        http.Put(path, scoreRecord(p.uid, value).dump(), "application/json");
+                    if (!r || r->status != 200) return;
+                    p.acked = value;
+                    std::lock_guard lock(m);
+                    ++acks;
+                    more.notify_all();
+                }
+            });
+        }
+        {
+            std::unique_lock lock(m);
+            more.wait(lock, [&] { return acks >= stopAfter; });
+        }
+        const int status = server.kill(signal);
+        ending = true;
+        for (std::thread& t : writers) t.join();
+        return status;
+    }
+
+    void expectEveryAcknowledgedWrite(int port) {
+        for (const Player& p : players) {
+            const Reply r =
+                httpRequest(port, "GET", "/ff_highscore/" + p.uid + ".json?auth=" + p.token);
+            ASSERT_EQ(r.status, 200);
+            const json record = r.parsed();  // null when no write of this player got through
+            const int stored = record.is_object() ? record.value("highscore", -1) : 0;
+            EXPECT_GE(stored, p.acked) << "an acknowledged write was lost";
+            EXPECT_LE(stored, p.sent);
+        }
+    }
+
+    TempDir dir;
+    std::vector<Player> players;
+};
+
+TEST_F(Durability, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoments) {
+    const std::string data = dir.file("data");
+    {
+        CloudProcess first(data);
+        ASSERT_GT(first.port(), 0);
+        for (int n = 0; n < 6; ++n) players.push_back(signIn(first.port(), n));
+    }
+    std::mt19937 random(9);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CloudProcess server(data);
+        ASSERT_GT(server.port(), 0);
+        if (round > 0) expectEveryAcknowledgedWrite(server.port());
+        const int status =
+            streamAndEnd(server, std::uniform_int_distribution(1, 200)(random), SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(integrity(data + "/cloud.db"), "ok");
+    }
+    CloudProcess last(data);
+    ASSERT_GT(last.port(), 0);
+    expectEveryAcknowledgedWrite(last.port());
+}
+
+TEST_F(Durability, SigtermFinishesTheRequestsInFlightAndExitsWithZero) {
+    const std::string data = dir.file("data");
+    CloudProcess server(data);
+    ASSERT_GT(server.port(), 0);
+    for (int n = 0; n < 4; ++n) players.push_back(signIn(server.port(), n));
+    const int status = streamAndEnd(server, 100, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    CloudProcess again(data);
+    expectEveryAcknowledgedWrite(again.port());
+}
+
+}  // namespace
+}  // namespace cloudtest
