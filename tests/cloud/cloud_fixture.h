@@ -161,10 +161,9 @@ class OnEachStore : public Base, public ::testing::WithParamInterface<StoreKind>
     StoreKind storeKind() const override { return GetParam(); }
 };
 
-#define ON_EACH_STORE(fixture)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Store, fixture,                                                \
-                             ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),     \
-                             storeName)
+#define ON_EACH_STORE(fixture)               \
+    INSTANTIATE_TEST_SUITE_P(Store, fixture, \
+                             ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName)
 
 inline json scoreRecord(const std::string& uid, int highscore, const std::string& name = "Ann") {
     return {{"userID", uid}, {"username", name}, {"highscore", highscore}, {"postData", true}};
