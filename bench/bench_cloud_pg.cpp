@@ -134,7 +134,12 @@ void LeaderboardGet_PostgreSQL(benchmark::State& state) {
         state.SkipWithError("sign-in failed");
         return;
     }
-    seedLeaderboard(cluster.store(), players);
+    try {
+        seedLeaderboard(cluster.store(), players);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     size_t read = 0;
     for (auto _ : state) {
         auto board = pgtest::leaderboard(cluster.urls()[0], reader.token);
