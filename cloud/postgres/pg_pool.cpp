@@ -143,12 +143,14 @@ std::unique_ptr<Connection> Pool::acquire() {
 void Pool::release(std::unique_ptr<Connection> c) {
     std::lock_guard lock(mutex_);
     if (c->broken()) {
+        // The database went away: the idle connections, opened before, are as dead.
         c.reset();
-        --open_;
+        open_ -= 1 + int(idle_.size());
+        idle_.clear();
     } else {
         idle_.push_back(std::move(c));
     }
-    freed_.notify_one();
+    freed_.notify_all();
 }
 
 void Pool::run(const std::function<void(Connection&)>& work) {
