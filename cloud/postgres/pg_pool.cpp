@@ -109,6 +109,13 @@ void Connection::command(const char* sql) {
     PQclear(r);
 }
 
+void Connection::rollback() noexcept {
+    if (broken_) return;
+    pg_result* r = PQexec(c_, "ROLLBACK");
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) broken_ = true;  // never handed out again
+    PQclear(r);
+}
+
 Pool::Pool(std::string conninfo, int size) : conninfo_(std::move(conninfo)), size_(size) {}
 
 Pool::~Pool() = default;
@@ -191,21 +198,11 @@ void Pool::transaction(const std::function<void(Connection&)>& work) {
             if (!retry) throw;
         } catch (const Failed& e) {
             bool retry = conflictState(e.state) && conflicts++ < kConflictRetries;
-            if (!c->broken()) {
-                try {
-                    c->command("ROLLBACK");
-                } catch (...) {
-                }
-            }
+            c->rollback();
             release(std::move(c));
             if (!retry) throw;
         } catch (...) {
-            if (!c->broken()) {
-                try {
-                    c->command("ROLLBACK");
-                } catch (...) {
-                }
-            }
+            c->rollback();
             release(std::move(c));
             throw;
         }

@@ -88,6 +88,8 @@ class Connection {
     Result exec(const char* sql, std::initializer_list<Param> params = {});
     // Runs a statement that takes no parameters and is not worth preparing (BEGIN, COMMIT).
     void command(const char* sql);
+    // Ends a transaction that failed; a connection that cannot is not used again.
+    void rollback() noexcept;
     bool broken() const { return broken_; }
 
   private:
