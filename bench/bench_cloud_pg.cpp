@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,30 +20,54 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 50;
-constexpr int kPutsEach = 200;
+constexpr int kPutsEach = 100;
+constexpr int kRounds = 5;
 constexpr double kPutBudget = 2000;  // acknowledged PUTs a second, the single server's budget
 
 double putsOneServer = 0, putsThreeServers = 0;
 
-// Signs in kClients players spread over `urls`, then has each upload kPutsEach scores in turn;
-// answers the acknowledged PUTs a second, or 0 when any was refused.
-double putsPerSecond(const std::vector<std::string>& urls) {
-    std::vector<pgtest::Player> players(kClients);
-    for (int i = 0; i < kClients; ++i) {
-        players[i] = pgtest::makePlayer(i);
-        if (!players[i].signIn(urls[i % urls.size()])) return 0;
+// kClients players spread over the servers, each uploading kPutsEach scores in turn a round.
+class Uploaders {
+  public:
+    explicit Uploaders(std::vector<std::string> urls)
+        : urls_(std::move(urls)), players_(kClients) {}
+
+    bool signIn() {
+        for (int i = 0; i < kClients; ++i) {
+            players_[i] = pgtest::makePlayer(i);
+            if (!players_[i].signIn(url(i))) return false;
+        }
+        return true;
     }
-    std::atomic<int> refused = 0;
+    // One round; false when any PUT was refused.
+    bool round() {
+        std::atomic<int> refused = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kClients; ++i)
+            threads.emplace_back([&, i] {
+                for (int k = 1; k <= kPutsEach; ++k)
+                    if (players_[i].putScore(url(i), ++score_[i]).status != 200) ++refused;
+            });
+        for (auto& t : threads) t.join();
+        return refused == 0;
+    }
+
+  private:
+    const std::string& url(int i) const { return urls_[i % urls_.size()]; }
+    std::vector<std::string> urls_;
+    std::vector<pgtest::Player> players_;
+    std::array<int, kClients> score_{};
+};
+
+// Acknowledged PUTs a second over the benchmark's rounds, 0 when any was refused.
+double putsPerSecond(benchmark::State& state, const std::vector<std::string>& urls) {
+    Uploaders uploaders(urls);
+    if (!uploaders.signIn()) return 0;
     auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kClients; ++i)
-        threads.emplace_back([&, i] {
-            for (int k = 1; k <= kPutsEach; ++k)
-                if (players[i].putScore(urls[i % urls.size()], k).status != 200) ++refused;
-        });
-    for (auto& t : threads) t.join();
+    bool allAcknowledged = true;
+    for (auto _ : state) allAcknowledged = uploaders.round() && allAcknowledged;
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return refused ? 0 : kClients * kPutsEach / seconds;
+    return allAcknowledged ? double(state.iterations()) * kClients * kPutsEach / seconds : 0;
 }
 
 void report(benchmark::State& state, double puts) {
@@ -65,14 +90,12 @@ void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
     }
     std::string url = server->url();
     url.pop_back();  // no trailing '/': the paths bring their own
-    double puts = 0;
-    for (auto _ : state) puts = putsPerSecond({url});
-    report(state, puts);
+    report(state, putsPerSecond(state, {url}));
     server.reset();
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(PutsWith50Clients_1Server_SQLite)
-    ->Iterations(1)
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -83,7 +106,7 @@ void putsOnPostgres(benchmark::State& state, int servers, double& into) {
                                               : cluster.error().c_str());
         return;
     }
-    for (auto _ : state) into = putsPerSecond(cluster.urls());
+    into = putsPerSecond(state, cluster.urls());
     report(state, into);
 }
 
@@ -91,7 +114,7 @@ void PutsWith50Clients_1Server_PostgreSQL(benchmark::State& state) {
     putsOnPostgres(state, 1, putsOneServer);
 }
 BENCHMARK(PutsWith50Clients_1Server_PostgreSQL)
-    ->Iterations(1)
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -101,7 +124,7 @@ void PutsWith50Clients_3Servers_PostgreSQL(benchmark::State& state) {
     state.counters["budget_ratio"] = 1;  // sharing the database must not cost throughput
 }
 BENCHMARK(PutsWith50Clients_3Servers_PostgreSQL)
-    ->Iterations(1)
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
