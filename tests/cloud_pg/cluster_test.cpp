@@ -61,11 +61,13 @@ class ClusterTest : public ::testing::Test {
         };
         std::function<bool(int client)> giveUp = [](int) { return false; };
         std::function<void(int client)> sending = [](int) {};
+        std::function<void(int client)> finished = [](int) {};
     };
 
     // Each client writes scores 1..kWrites in turn through its own server.
-    std::vector<ClientLog> load(const Policy& policy) {
-        std::vector<ClientLog> logs(kClients);
+    const std::vector<ClientLog>& load(const Policy& policy) {
+        std::vector<ClientLog>& logs = logs_;
+        logs.assign(kClients, {});
         std::vector<std::thread> threads;
         for (int i = 0; i < kClients; ++i)
             threads.emplace_back([&, i] {
@@ -83,6 +85,7 @@ class ClusterTest : public ::testing::Test {
                     }
                     ++k;
                 }
+                policy.finished(i);
             });
         for (auto& t : threads) t.join();
         std::lock_guard lock(mutex_);
@@ -115,6 +118,7 @@ class ClusterTest : public ::testing::Test {
 
     pgtest::Cluster cluster_{kServers};
     std::vector<Player> players_;
+    std::vector<ClientLog> logs_;
     std::mutex mutex_;
     std::condition_variable progress_;
     int acks_ = 0;
@@ -122,7 +126,7 @@ class ClusterTest : public ::testing::Test {
 };
 
 TEST_F(ClusterTest, WritesThroughAllServersAreKeptAndReadAlikeThroughAny) {
-    auto logs = load({});
+    const auto& logs = load({});
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(logs[i].acked, kWrites) << "client " << i;
         EXPECT_TRUE(logs[i].unexpected.empty()) << "client " << i;
@@ -147,7 +151,7 @@ TEST_F(ClusterTest, AServerKilledUnderLoadLosesNoAcknowledgedWriteAndTheOthersGo
         return true;
     };
     policy.giveUp = [&](int i) { return bool(failed[i]); };
-    auto logs = load(policy);
+    const auto& logs = load(policy);
     killer.join();
     ASSERT_TRUE(killed);
 
@@ -171,16 +175,33 @@ TEST_F(ClusterTest, AServerKilledUnderLoadLosesNoAcknowledgedWriteAndTheOthersGo
 }
 
 TEST_F(ClusterTest, TheDatabaseRestartedUnderLoadGives503ThenRecoversWithNoWriteLost) {
-    std::atomic<bool> down = false, loadDone = false;
-    std::atomic<int> unavailable = 0, wrongWhileDown = 0;
+    // Clients that get a 503 wait until the database is back and has been read; then they
+    // send the same score again.
+    std::mutex m;
+    std::condition_variable changed;
+    int held = 0, finished = 0, heldWhileDown = 0;
+    bool resumed = false;
+    std::atomic<bool> down = false;
+    std::atomic<int> wrongWhileDown = 0;
+    std::vector<int> ackedWhileDown(kClients), atRestart;
+    bool stopped = false, started = false;
     std::thread restarter([&] {
         waitForAcks(kClients * kWrites / 3);
-        ASSERT_TRUE(cluster_.stopDatabase());
-        down = true;
-        // Down until the servers have said so a good many times.
-        while (unavailable < 200 && !loadDone) std::this_thread::yield();
-        down = false;
-        ASSERT_TRUE(cluster_.startDatabase());
+        stopped = cluster_.stopDatabase();
+        {
+            std::unique_lock lock(m);
+            down = true;
+            // Every client has had its 503 or is done: nothing is in flight any more.
+            changed.wait(lock, [&] { return held + finished == kClients; });
+            heldWhileDown = held;
+            for (int i = 0; i < kClients; ++i) ackedWhileDown[i] = logs_[i].acked;
+            down = false;
+        }
+        started = cluster_.startDatabase();
+        atRestart = scores(1);
+        std::lock_guard lock(m);
+        resumed = true;
+        changed.notify_all();
     });
     std::vector<char> sentWhileDown(kClients, false);
     Policy policy;
@@ -188,19 +209,29 @@ TEST_F(ClusterTest, TheDatabaseRestartedUnderLoadGives503ThenRecoversWithNoWrite
     policy.answered = [&](int i, const Answer& a) {
         if (sentWhileDown[i] && down && a.status != 503) ++wrongWhileDown;
         json body = json::parse(a.body, nullptr, false);
-        if (a.status == 503 && body.is_object() && body.contains("error")) {
-            ++unavailable;
-            return false;  // the same score again
-        }
-        return true;
+        if (a.status != 503 || !body.is_object() || !body.contains("error")) return true;
+        std::unique_lock lock(m);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return resumed; });
+        return false;  // the same score again
     };
-    auto logs = load(policy);
-    loadDone = true;
+    policy.finished = [&](int) {
+        std::lock_guard lock(m);
+        ++finished;
+        changed.notify_all();
+    };
+    const auto& logs = load(policy);
     restarter.join();
 
-    EXPECT_GE(unavailable, 200);
+    ASSERT_TRUE(stopped && started);
+    EXPECT_GT(heldWhileDown, 0) << "no server answered 503 while the database was down";
     EXPECT_EQ(wrongWhileDown, 0);
+    ASSERT_EQ(atRestart.size(), size_t(kClients));
     for (int i = 0; i < kClients; ++i) {
+        // The write that got its 503 may have committed just before the database went.
+        EXPECT_TRUE(atRestart[i] == ackedWhileDown[i] || atRestart[i] == ackedWhileDown[i] + 1)
+            << "client " << i << " acked " << ackedWhileDown[i] << " has " << atRestart[i];
         EXPECT_EQ(logs[i].acked, kWrites) << "client " << i;
         EXPECT_TRUE(logs[i].unexpected.empty())
             << "client " << i << " got " << logs[i].unexpected[0];
