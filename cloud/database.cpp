@@ -13,6 +13,17 @@ json shallowOf(const json& value) {
     return keys;
 }
 
+// `key` as a JSON string. Keys hold no control characters, so only quotes and backslashes
+// need escaping.
+void appendQuoted(std::string& out, std::string_view key) {
+    out += '"';
+    for (char c : key) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
 }  // namespace
 
 std::string Database::handle(Method method, KeySpan path, bool shallow, std::string_view body,
@@ -65,9 +76,10 @@ std::string Database::read(KeySpan path, bool shallow) {
 // without parsing them: a read of 100,000 players is one scan and one string.
 std::string Database::readTop(const std::string& top, bool shallow) {
     std::string out = "{";
+    out.reserve(sizeHint_.load(std::memory_order_relaxed));
     store_.children(top, [&](std::string_view key, std::string_view value) {
         if (out.size() > 1) out += ',';
-        out += json(key).dump();
+        appendQuoted(out, key);
         out += ':';
         if (shallow) {
             out += "true";
@@ -77,6 +89,7 @@ std::string Database::readTop(const std::string& top, bool shallow) {
     });
     if (out.size() == 1) return "null";
     out += '}';
+    sizeHint_.store(out.size() + out.size() / 8, std::memory_order_relaxed);
     return out;
 }
 

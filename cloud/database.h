@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class Database {
     void update(KeySpan path, const std::function<json(json)>& edit);
 
     Store& store_;
+    // Room for the last whole-node answer and some: the next one is built without copies.
+    std::atomic<size_t> sizeHint_{0};
 };
 
 }  // namespace cloud

@@ -78,9 +78,10 @@ struct Server::Impl {
     std::once_flag stopped;
 
     void serve(const Request& request, httplib::Response& res) {
-        const Answer answer = router->handle(request);
+        Answer answer = router->handle(request);
         res.status = answer.status;
-        res.set_content(answer.body, "application/json; charset=utf-8");
+        res.body = std::move(answer.body);  // a whole node can be megabytes: no copy
+        res.set_header("Content-Type", "application/json; charset=utf-8");
     }
 
     void configure(const ServerOptions& options) {

@@ -161,6 +161,8 @@ class SqliteStore final : public Store {
         for (int i = 0; i < std::max(1, options.readers); ++i) {
             auto c = std::make_unique<Connection>(options.file, options.durable);
             c->exec("PRAGMA query_only=1");
+            // reads of whole top-level nodes go through the OS page cache without copies
+            c->exec("PRAGMA mmap_size=1073741824");
             idle_.push_back(c.get());
             readers_.push_back(std::move(c));
         }
