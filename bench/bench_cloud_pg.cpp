@@ -39,14 +39,22 @@ class Uploaders {
         }
         return true;
     }
-    // One round; false when any PUT was refused.
+    // One round, each client on a kept-alive connection of its own, as the game's client
+    // keeps one; false when any PUT was refused.
     bool round() {
         std::atomic<int> refused = 0;
         std::vector<std::thread> threads;
         for (int i = 0; i < kClients; ++i)
             threads.emplace_back([&, i] {
-                for (int k = 1; k <= kPutsEach; ++k)
-                    if (players_[i].putScore(url(i), ++score_[i]).status != 200) ++refused;
+                const pgtest::Player& p = players_[i];
+                httplib::Client http(url(i));
+                http.set_keep_alive(true);
+                http.set_tcp_nodelay(true);
+                const std::string target = "/ff_highscore/" + p.uid + ".json?auth=" + p.token;
+                for (int k = 1; k <= kPutsEach; ++k) {
+                    auto r = http.Put(target, p.record(++score_[i]).dump(), "application/json");
+                    if (!r || r->status != 200) ++refused;
+                }
             });
         for (auto& t : threads) t.join();
         return refused == 0;
@@ -82,6 +90,7 @@ void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     cloud::ServerOptions options;
     options.dataDir = dir;
+    options.threads = 256;  // as yumbler-cloud serves
     std::string error;
     auto server = cloud::Server::start(options, error);
     if (!server) {
@@ -163,14 +172,29 @@ void LeaderboardGet_PostgreSQL(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
+    // The server's answer and the client's parse into a JSON tree are timed; freeing the tree
+    // is not.
+    httplib::Client http(cluster.urls()[0]);
+    http.set_keep_alive(true);
+    http.set_read_timeout(60);
+    const std::string target = "/ff_highscore.json?auth=" + reader.token;
     size_t read = 0;
+    double answerMs = 0, parseMs = 0;
     for (auto _ : state) {
-        auto board = pgtest::leaderboard(cluster.urls()[0], reader.token);
-        read = board ? board->size() : 0;
-        state.PauseTiming();  // freeing the parsed tree is not part of the read
+        auto begin = Clock::now();
+        auto r = http.Get(target);
+        auto answered = Clock::now();
+        auto board = std::make_unique<pgtest::json>(
+            pgtest::json::parse(r ? r->body : "null", nullptr, false));
+        auto parsed = Clock::now();
+        read = board->is_object() ? board->size() : 0;
         board.reset();
-        state.ResumeTiming();
+        answerMs += std::chrono::duration<double, std::milli>(answered - begin).count();
+        parseMs += std::chrono::duration<double, std::milli>(parsed - answered).count();
+        state.SetIterationTime(std::chrono::duration<double>(parsed - begin).count());
     }
+    state.counters["answer_ms"] = answerMs / double(state.iterations());
+    state.counters["parse_ms"] = parseMs / double(state.iterations());
     if (read != size_t(players)) state.SkipWithError("the leaderboard came back incomplete");
     // 100,000 players within 300 ms; a million may take ten times as long, no more.
     state.counters["budget_ms"] = 300.0 * players / 100000;
@@ -179,7 +203,7 @@ BENCHMARK(LeaderboardGet_PostgreSQL)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(5);
 
 }  // namespace
