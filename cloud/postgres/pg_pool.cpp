@@ -154,10 +154,11 @@ void Pool::release(std::unique_ptr<Connection> c) {
         c.reset();
         open_ -= 1 + int(idle_.size());
         idle_.clear();
+        freed_.notify_all();  // room for as many new connections
     } else {
         idle_.push_back(std::move(c));
+        freed_.notify_one();
     }
-    freed_.notify_all();
 }
 
 void Pool::run(const std::function<void(Connection&)>& work) {
