@@ -21,7 +21,7 @@
 #include "cloud/jwt.h"
 #include "cloud/postgres/pg_store.h"
 #include "cloud/server.h"
-#include "tests/cloud_pg/cluster.h"
+#include "tests/cloud_pg/require_cluster.h"
 
 namespace cloudtest {
 
@@ -114,8 +114,7 @@ class CloudTest : public ::testing::Test {
         std::ofstream(dir.file("secret")) << kKey << "\n";
         if (storeKind() == StoreKind::Postgres) {
             database = std::make_unique<pgtest::Cluster>(0);
-            if (database->missing()) GTEST_SKIP() << "PostgreSQL is not installed";
-            ASSERT_TRUE(database->started()) << database->error();
+            REQUIRE_CLUSTER(*database);
         }
         start();
     }
