@@ -61,10 +61,12 @@ class Cluster {
     }
     ~Cluster() {
         shell(kScript + " stop " + dir_);
-        if (started_ && !keep) std::filesystem::remove_all(dir_);
+        if (!keep && (started_ || missing_)) std::filesystem::remove_all(dir_);
     }
 
-    bool keep = false;  // leaves the folder (logs, database) for a look after a failure
+    // Leaves the folder (logs, database) for a look after a failure; one that did not start is
+    // always left.
+    bool keep = false;
 
     bool missing() const {
         return missing_;
