@@ -76,7 +76,7 @@ std::string Database::read(KeySpan path, bool shallow) {
 // without parsing them: a read of 100,000 players is one scan and one string.
 std::string Database::readTop(const std::string& top, bool shallow) {
     std::string out = "{";
-    out.reserve(sizeHint_.load(std::memory_order_relaxed));
+    if (!shallow) out.reserve(sizeHint_.load(std::memory_order_relaxed));
     store_.children(top, [&](std::string_view key, std::string_view value) {
         if (out.size() > 1) out += ',';
         appendQuoted(out, key);
@@ -89,7 +89,7 @@ std::string Database::readTop(const std::string& top, bool shallow) {
     });
     if (out.size() == 1) return "null";
     out += '}';
-    sizeHint_.store(out.size() + out.size() / 8, std::memory_order_relaxed);
+    if (!shallow) sizeHint_.store(out.size() + out.size() / 8, std::memory_order_relaxed);
     return out;
 }
 

@@ -14,8 +14,8 @@ struct ServerOptions {
     int port = 0;            // 0: an ephemeral port
     std::string dataDir;     // SQLite file and generated key live here
     std::string secretFile;  // empty: generate/keep a key in dataDir
-    std::function<void(const std::string&)>
-        log;      // one line per request; may be called from server threads; null: no log
+    // One line per request; may be called from server threads; null: no log.
+    std::function<void(const std::string&)> log;
     Clock clock;  // null: the system clock
     // Connections served at once. A kept-alive connection holds its thread between requests
     // (for up to a second), so this is the number of busy clients served without queueing.
@@ -32,7 +32,8 @@ class Server {
     static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
     int port() const;
     std::string url() const;  // "http://127.0.0.1:PORT/"
-    void stop();              // finishes requests in flight; also done by the destructor
+    // A client's idle kept-alive connection holds stop() up to a second: close clients first.
+    void stop();  // finishes requests in flight; also done by the destructor
     ~Server();
 
   private:

@@ -20,7 +20,7 @@ class Concurrency : public CloudTest {
 
 TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
     constexpr int kClients = 200, kWrites = 50;
-    std::atomic<int> acknowledged{0}, wrongReads{0};
+    std::atomic<int> acknowledged{0}, wrongReads{0}, wrongRefusals{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -39,6 +39,9 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
                                      "application/json");
                 if (!r || r->status != 200) return;
                 ++acknowledged;
+                // a refused write lands in the same commits as the others and changes nothing
+                const auto refused = http.Patch(path, R"({"highscore":-1})", "application/json");
+                if (!refused || refused->status != 400) ++wrongRefusals;
                 if (k % 10 == 9) {
                     const auto read = http.Get(path);
                     if (!read || json::parse(read->body) != scoreRecord(uid, k, name)) ++wrongReads;
@@ -49,6 +52,7 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(acknowledged, kClients * kWrites);
     EXPECT_EQ(wrongReads, 0);
+    EXPECT_EQ(wrongRefusals, 0);
 
     const Reply all = call("GET", "/ff_highscore.json?auth=" + token("reader"));
     const json scores = all.parsed();
@@ -58,6 +62,31 @@ TEST_F(Concurrency, TwoHundredClientsOfFiftyWritesEachLoseNothing) {
         EXPECT_EQ(scores[uid],
                   scoreRecord(uid, kWrites - 1, uid + "-" + std::to_string(kWrites - 1)));
     }
+}
+
+TEST_F(Concurrency, MergesIntoOneRecordFromManyDevicesKeepEveryField) {
+    // one player on four devices, each device merging its own count into the same record
+    const std::string uid = "player";
+    const std::string path = "/items/" + uid + ".json?auth=" + token(uid);
+    ASSERT_EQ(call("PUT", path, itemRecord(uid, 0).dump()).status, 200);
+    const char* fields[] = {"coins", "yumblerFruits", "cruncherFruits", "luckyAmulets"};
+    std::vector<std::thread> devices;
+    std::atomic<int> failed{0};
+    for (const char* field : fields) {
+        devices.emplace_back([&, field] {
+            httplib::Client http("127.0.0.1", server->port());
+            http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
+            for (int k = 1; k <= 50; ++k) {
+                const auto r = http.Patch(path, json{{field, k}}.dump(), "application/json");
+                if (!r || r->status != 200) ++failed;
+            }
+        });
+    }
+    for (std::thread& t : devices) t.join();
+    EXPECT_EQ(failed, 0);
+    const json record = call("GET", path).parsed();
+    for (const char* field : fields) EXPECT_EQ(record[field], 50) << field;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "cloud/crypto.h"
 #include "cloud_fixture.h"
 
@@ -111,6 +113,21 @@ TEST_P(SignIn, AnAuthCodeExpiresAfterFiveMinutes) {
     now += 1;
     EXPECT_EQ(signIn(late["serverAuthCode"]).status, 401);
     EXPECT_EQ(signIn("made-up").status, 401);
+}
+
+TEST_P(SignIn, AnAuthCodeRedeemedByManyAtOnceSignsInExactlyOne) {
+    const json code = authenticate(secret, "Ann")["serverAuthCode"];
+    std::atomic<int> signedIn{0}, refused{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.emplace_back([&] {
+            const int status = signIn(code).status;
+            ++(status == 200 ? signedIn : refused);
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(refused, 15);
 }
 
 TEST_P(SignIn, AnExpiredIdTokenIsRefreshedUntilSignOutRevokesTheRefreshToken) {
