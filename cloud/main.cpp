@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "cloud/postgres/pg_store.h"
 #include "cloud/server.h"
 
 namespace {
 
 constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
+                     [--store POSTGRESQL]
 
 Serves the game's JSON-tree database, games service and authentication service over HTTP.
 
@@ -20,6 +22,10 @@ Serves the game's JSON-tree database, games service and authentication service o
   --secret-file F     sign ID tokens with the contents of F (at least 32 bytes; a trailing
                       newline is removed) instead of a key generated into DIR
   --threads N         connections served at once (default 256)
+  --store POSTGRESQL  keep everything in this PostgreSQL database (a libpq connection string
+                      or a postgresql:// URI) instead of SQLite in DIR, so that several
+                      servers behind a load balancer share it; needs --secret-file, the same
+                      file on every server. Put a password in a passfile, not in the URI.
   --help              this text
 
 Prints "listening on URL" when it is ready, then one line per request on standard error
@@ -60,7 +66,8 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--threads") {
+        if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--threads" &&
+            arg != "--store") {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -72,6 +79,10 @@ int main(int argc, char** argv) {
             options.dataDir = value;
         } else if (arg == "--secret-file") {
             options.secretFile = value;
+        } else if (arg == "--store") {
+            options.openStore = [conninfo = value](std::string& error) {
+                return cloud::openPostgresStore({.conninfo = conninfo}, error);
+            };
         } else {
             options.threads = std::atoi(value.c_str());
             if (options.threads < 1) return usage("--threads needs a whole number above 0");
@@ -79,6 +90,9 @@ int main(int argc, char** argv) {
     }
     if (!listen) return usage("--listen is required");
     if (options.dataDir.empty()) return usage("--data is required");
+    // A key of its own on each server would make every other server refuse its tokens.
+    if (options.openStore && options.secretFile.empty())
+        return usage("--store needs --secret-file, the same on every server");
 
     // The signals are taken by sigwait below, never by a server thread.
     sigset_t stopSignals;

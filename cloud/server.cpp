@@ -161,8 +161,11 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
     if (!key) return nullptr;
 
     auto impl = std::make_unique<Impl>();
-    impl->store = openSqliteStore(
-        {.file = (std::filesystem::path(options.dataDir) / "cloud.db").string()}, error);
+    impl->store =
+        options.openStore
+            ? options.openStore(error)
+            : openSqliteStore(
+                  {.file = (std::filesystem::path(options.dataDir) / "cloud.db").string()}, error);
     if (!impl->store) return nullptr;
     impl->router = std::make_unique<Router>(*impl->store, *key,
                                             options.clock ? options.clock : Clock(systemSeconds));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cloud/clock.h"
+#include "cloud/store.h"
 
 namespace cloud {
 
@@ -19,6 +20,9 @@ struct ServerOptions {
     // Connections served at once. A kept-alive connection holds its thread between requests
     // (for up to a second), so this is the number of busy clients served without queueing.
     int threads = 16;
+    // Opens the store the server keeps everything in (null with `error` set when it cannot);
+    // null: SQLite in dataDir. Servers that share one database get it from here.
+    std::function<std::unique_ptr<Store>(std::string& error)> openStore;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.

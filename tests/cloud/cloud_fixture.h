@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "cloud/jwt.h"
+#include "cloud/postgres/pg_store.h"
 #include "cloud/server.h"
+#include "tests/cloud_pg/require_cluster.h"
 
 namespace cloudtest {
 
@@ -95,10 +97,25 @@ inline Reply httpRequest(int port, const std::string& method, const std::string&
 // The key every fixture server signs with, so tests can make tokens of their own.
 inline const std::string kKey = "a test signing key of forty bytes, no more";
 
+// The stores a fixture server can keep its data in: SQLite in its data folder, or a
+// PostgreSQL database of its own (skipped where PostgreSQL is not installed).
+enum class StoreKind { Sqlite, Postgres };
+
+inline std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
 class CloudTest : public ::testing::Test {
   protected:
+    // A fixture that runs its tests on each store answers the one of the test at hand.
+    virtual StoreKind storeKind() const { return StoreKind::Sqlite; }
+
     void SetUp() override {
         std::ofstream(dir.file("secret")) << kKey << "\n";
+        if (storeKind() == StoreKind::Postgres) {
+            database = std::make_unique<pgtest::Cluster>(0);
+            REQUIRE_CLUSTER(*database);
+        }
         start();
     }
 
@@ -108,6 +125,11 @@ class CloudTest : public ::testing::Test {
         options.secretFile = dir.file("secret");
         options.clock = [this] { return now.load(); };
         options.threads = threads;
+        if (database) {
+            options.openStore = [conninfo = database->store()](std::string& error) {
+                return cloud::openPostgresStore({.conninfo = conninfo}, error);
+            };
+        }
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             logLines.push_back(line);
@@ -124,11 +146,23 @@ class CloudTest : public ::testing::Test {
     std::string token(const std::string& uid) const { return cloud::signIdToken(kKey, uid, now); }
 
     TempDir dir;
+    std::unique_ptr<pgtest::Cluster> database;  // on PostgreSQL only
     std::atomic<std::int64_t> now{1'800'000'000};
     std::unique_ptr<cloud::Server> server;
     std::mutex logMutex;
     std::vector<std::string> logLines;
 };
+
+// A fixture of `Base` whose tests run once on each store.
+template <class Base>
+class OnEachStore : public Base, public ::testing::WithParamInterface<StoreKind> {
+  protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
+
+#define ON_EACH_STORE(fixture)               \
+    INSTANTIATE_TEST_SUITE_P(Store, fixture, \
+                             ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName)
 
 inline json scoreRecord(const std::string& uid, int highscore, const std::string& name = "Ann") {
     return {{"userID", uid}, {"username", name}, {"highscore", highscore}, {"postData", true}};

@@ -29,10 +29,11 @@ std::string forgedToken(const std::string& header, const std::string& uid, std::
     return signedPart + "." + cloud::base64url(cloud::hmacSha256(key, signedPart));
 }
 
-class Database : public CloudTest {
+class Database : public OnEachStore<CloudTest> {
   protected:
     void SetUp() override {
         CloudTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         seed("/ff_highscore/" + kMe + ".json", scoreRecord(kMe, 10), kMe);
         seed("/items/" + kMe + ".json", itemRecord(kMe, 100), kMe);
         seed("/ff_highscore/" + kBob + ".json", scoreRecord(kBob, 99, "Bob"), kBob);
@@ -43,8 +44,9 @@ class Database : public CloudTest {
     std::string mine(const std::string& path) { return expand(path) + "?auth=" + token(kMe); }
     json read(const std::string& path) { return call("GET", mine(path)).parsed(); }
 };
+ON_EACH_STORE(Database);
 
-TEST_F(Database, EachMethodAnswersAsTheProtocolSays) {
+TEST_P(Database, EachMethodAnswersAsTheProtocolSays) {
     const json seeded = scoreRecord(kMe, 10);
     const struct {
         const char* method;
@@ -99,7 +101,7 @@ TEST_F(Database, EachMethodAnswersAsTheProtocolSays) {
     }
 }
 
-TEST_F(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
+TEST_P(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
     const json before = read("/ff_highscore.json");
     const json itemsBefore = read("/items/{me}.json");
     const std::string record = scoreRecord(kMe, 50).dump();
@@ -232,7 +234,7 @@ TEST_F(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
     EXPECT_EQ(call("GET", "/items/" + kBob + ".json?auth=" + token(kBob)).parsed(), nullptr);
 }
 
-TEST_F(Database, RecordsAndTheirRulesOutliveARestart) {
+TEST_P(Database, RecordsAndTheirRulesOutliveARestart) {
     server.reset();
     start();
     EXPECT_EQ(read("/ff_highscore/{me}.json"), scoreRecord(kMe, 10));
@@ -240,7 +242,7 @@ TEST_F(Database, RecordsAndTheirRulesOutliveARestart) {
     EXPECT_EQ(call("GET", "/items/" + kBob + ".json?auth=" + token(kMe)).status, 403);
 }
 
-TEST_F(Database, TheLogHasOneLinePerRequestWithoutItsQuery) {
+TEST_P(Database, TheLogHasOneLinePerRequestWithoutItsQuery) {
     {
         std::lock_guard lock(logMutex);
         logLines.clear();

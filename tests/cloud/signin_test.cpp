@@ -11,7 +11,7 @@
 namespace cloudtest {
 namespace {
 
-class SignIn : public CloudTest {
+class SignIn : public OnEachStore<CloudTest> {
   protected:
     Reply post(const std::string& path, const json& body,
                const std::vector<std::string>& headers = {}) {
@@ -42,8 +42,9 @@ class SignIn : public CloudTest {
 
     const std::string secret = cloud::base64url(cloud::randomBytes(32));
 };
+ON_EACH_STORE(SignIn);
 
-TEST_F(SignIn, TheWholeChainFromDeviceSecretToAWriteAndBack) {
+TEST_P(SignIn, TheWholeChainFromDeviceSecretToAWriteAndBack) {
     const json first =
         post("/games/v1/register", {{"deviceSecret", secret}, {"name", "Ann"}}).parsed();
     const json again =
@@ -75,7 +76,7 @@ TEST_F(SignIn, TheWholeChainFromDeviceSecretToAWriteAndBack) {
     EXPECT_EQ(call("GET", "/auth/v1/user", "", bearer(session)).parsed()["displayName"], "Annie");
 }
 
-TEST_F(SignIn, ProvingTheSecretFailsForAWrongSecretOrPlayer) {
+TEST_P(SignIn, ProvingTheSecretFailsForAWrongSecretOrPlayer) {
     const json reg =
         post("/games/v1/register", {{"deviceSecret", secret}, {"name", "Ann"}}).parsed();
     const std::string other = cloud::base64url(cloud::randomBytes(32));
@@ -104,7 +105,7 @@ TEST_F(SignIn, ProvingTheSecretFailsForAWrongSecretOrPlayer) {
     EXPECT_EQ(call("POST", "/games/v1/nothing", "{}").status, 404);
 }
 
-TEST_F(SignIn, AnAuthCodeExpiresAfterFiveMinutes) {
+TEST_P(SignIn, AnAuthCodeExpiresAfterFiveMinutes) {
     const json late = authenticate(secret, "Ann");
     const json inTime = authenticate(secret, "Ann");
     now += 299;
@@ -114,7 +115,7 @@ TEST_F(SignIn, AnAuthCodeExpiresAfterFiveMinutes) {
     EXPECT_EQ(signIn("made-up").status, 401);
 }
 
-TEST_F(SignIn, AnAuthCodeRedeemedByManyAtOnceSignsInExactlyOne) {
+TEST_P(SignIn, AnAuthCodeRedeemedByManyAtOnceSignsInExactlyOne) {
     const json code = authenticate(secret, "Ann")["serverAuthCode"];
     std::atomic<int> signedIn{0}, refused{0};
     std::vector<std::thread> clients;
@@ -129,7 +130,7 @@ TEST_F(SignIn, AnAuthCodeRedeemedByManyAtOnceSignsInExactlyOne) {
     EXPECT_EQ(refused, 15);
 }
 
-TEST_F(SignIn, AnExpiredIdTokenIsRefreshedUntilSignOutRevokesTheRefreshToken) {
+TEST_P(SignIn, AnExpiredIdTokenIsRefreshedUntilSignOutRevokesTheRefreshToken) {
     const json session = signIn(authenticate(secret, "Ann")["serverAuthCode"]).parsed();
     const json refreshBody = {{"refreshToken", session["refreshToken"]}};
     now += 3600;
@@ -147,7 +148,7 @@ TEST_F(SignIn, AnExpiredIdTokenIsRefreshedUntilSignOutRevokesTheRefreshToken) {
     EXPECT_EQ(post("/auth/v1/token", {{"refreshToken", "made-up"}}).status, 401);
 }
 
-TEST_F(SignIn, NoSecretReachesTheLog) {
+TEST_P(SignIn, NoSecretReachesTheLog) {
     const json auth = authenticate(secret, "Ann");
     const json session = signIn(auth["serverAuthCode"]).parsed();
     post("/auth/v1/token", {{"refreshToken", session["refreshToken"]}});

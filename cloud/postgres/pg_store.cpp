@@ -1,0 +1,284 @@
+#include "cloud/postgres/pg_store.h"
+
+#include <array>
+
+#include "cloud/postgres/pg_pool.h"
+
+namespace cloud {
+
+namespace {
+
+using pg::Connection;
+
+// The schema, one step per version. A database at version N gets steps N+1.. at start, all in
+// one transaction; a step once released is never edited, only followed by another.
+// Keys sort in byte order ("C"), whatever the database's own collation.
+constexpr std::array kMigrations = {
+    R"sql(
+    CREATE TABLE tree (
+        top text COLLATE "C" NOT NULL,
+        key text COLLATE "C" NOT NULL,
+        json text NOT NULL,
+        PRIMARY KEY (top, key)
+    );
+    CREATE TABLE players (
+        id text PRIMARY KEY,
+        secret_hash bytea NOT NULL UNIQUE,
+        name text NOT NULL
+    );
+    CREATE TABLE users (
+        id text PRIMARY KEY,
+        player_id text NOT NULL UNIQUE REFERENCES players (id),
+        display_name text NOT NULL
+    );
+    CREATE TABLE auth_codes (
+        code_hash bytea PRIMARY KEY,
+        player_id text NOT NULL REFERENCES players (id),
+        expires_at bigint NOT NULL
+    );
+    CREATE INDEX auth_codes_expiry ON auth_codes (expires_at);
+    CREATE TABLE refresh_tokens (
+        token_hash bytea PRIMARY KEY,
+        user_id text NOT NULL REFERENCES users (id),
+        issued_at bigint NOT NULL,
+        revoked boolean NOT NULL DEFAULT false
+    );
+    )sql",
+};
+
+// Any number outside the ones other programs on the database might pick: servers starting
+// together take turns migrating under this lock.
+constexpr std::int64_t kMigrationLock = 0x59756d626c6572;
+
+std::string migrate(pg::Pool& pool) {
+    std::string error;
+    pool.transaction([&](Connection& c) {
+        c.exec("SELECT pg_advisory_xact_lock($1)", {kMigrationLock});
+        c.command("CREATE TABLE IF NOT EXISTS yumbler_schema (version integer NOT NULL)");
+        auto r = c.exec("SELECT max(version) FROM yumbler_schema");
+        std::int64_t version = r.null(0, 0) ? 0 : r.integer(0, 0);
+        if (version > std::int64_t(kMigrations.size())) {
+            error = "the database's schema (version " + std::to_string(version) +
+                    ") is newer than this server knows";
+            return;
+        }
+        for (auto v = size_t(version); v < kMigrations.size(); ++v) c.command(kMigrations[v]);
+        c.exec("DELETE FROM yumbler_schema");
+        c.exec("INSERT INTO yumbler_schema VALUES ($1)", {std::int64_t(kMigrations.size())});
+    });
+    return error;
+}
+
+// A child that another server inserted between our read and our write: read again.
+struct Raced {};
+
+class PostgresStore : public Store {
+  public:
+    explicit PostgresStore(std::unique_ptr<pg::Pool> pool) : pool_(std::move(pool)) {}
+
+    std::optional<std::string> child(const std::string& top, const std::string& key) override {
+        std::optional<std::string> json;
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT json FROM tree WHERE top = $1 AND key = $2", {top, key});
+            if (r.rows()) json = std::string(r.text(0, 0));
+        });
+        return json;
+    }
+
+    void children(const std::string& top,
+                  const std::function<void(std::string_view, std::string_view)>& each) override {
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT key, json FROM tree WHERE top = $1 ORDER BY key", {top});
+            for (int i = 0, n = r.rows(); i < n; ++i) each(r.text(i, 0), r.text(i, 1));
+        });
+    }
+
+    void updateChild(const std::string& top, const std::string& key,
+                     const Change& change) override {
+        for (;;) {
+            try {
+                write([&](Connection& c) { update(c, top, key, change); });
+                return;
+            } catch (const Raced&) {
+            }
+        }
+    }
+
+    Player registerPlayer(const std::string& secretHash, const std::string& newId,
+                          const std::string& name) override {
+        Player p;
+        write([&](Connection& c) {
+            c.exec(
+                "INSERT INTO players (id, secret_hash, name) VALUES ($1, $2, $3) "
+                "ON CONFLICT (secret_hash) DO NOTHING",
+                {newId, secretHash, name});
+        });
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT id, name FROM players WHERE secret_hash = $1", {secretHash});
+            if (!r.rows()) throw std::runtime_error("database: the player was not kept");
+            p = {std::string(r.text(0, 0)), secretHash, std::string(r.text(0, 1))};
+        });
+        return p;
+    }
+
+    std::optional<Player> player(const std::string& id) override {
+        std::optional<Player> p;
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT secret_hash, name FROM players WHERE id = $1", {id});
+            if (r.rows()) p = Player{id, r.bytes(0, 0), std::string(r.text(0, 1))};
+        });
+        return p;
+    }
+
+    void setPlayerName(const std::string& id, const std::string& name) override {
+        write([&](Connection& c) {
+            c.exec("UPDATE players SET name = $2 WHERE id = $1", {id, name});
+        });
+    }
+
+    void addAuthCode(const std::string& codeHash, const std::string& playerId,
+                     std::int64_t expiresAt, std::int64_t now) override {
+        write([&](Connection& c) {
+            c.exec(
+                "WITH gone AS (DELETE FROM auth_codes WHERE expires_at <= $4) "
+                "INSERT INTO auth_codes (code_hash, player_id, expires_at) VALUES ($1, $2, $3)",
+                {codeHash, playerId, expiresAt, now});
+        });
+    }
+
+    // One DELETE: whichever server's statement takes the row's lock first removes it and sees
+    // it; every other waits, finds nothing and gets no player.
+    std::optional<std::string> redeemAuthCode(const std::string& codeHash,
+                                              std::int64_t now) override {
+        std::optional<std::string> playerId;
+        write([&](Connection& c) {
+            auto r = c.exec(
+                "DELETE FROM auth_codes WHERE code_hash = $1 RETURNING player_id, expires_at",
+                {codeHash});
+            if (r.rows() && r.integer(0, 1) > now) playerId = std::string(r.text(0, 0));
+        });
+        return playerId;
+    }
+
+    User userForPlayer(const std::string& playerId, const std::string& newId,
+                       const std::string& displayName) override {
+        User u;
+        write([&](Connection& c) {
+            c.exec(
+                "INSERT INTO users (id, player_id, display_name) VALUES ($1, $2, $3) "
+                "ON CONFLICT (player_id) DO NOTHING",
+                {newId, playerId, displayName});
+        });
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT id, display_name FROM users WHERE player_id = $1", {playerId});
+            if (!r.rows()) throw std::runtime_error("database: the user was not kept");
+            u = {std::string(r.text(0, 0)), playerId, std::string(r.text(0, 1))};
+        });
+        return u;
+    }
+
+    std::optional<User> user(const std::string& id) override {
+        std::optional<User> u;
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT player_id, display_name FROM users WHERE id = $1", {id});
+            if (r.rows()) u = User{id, std::string(r.text(0, 0)), std::string(r.text(0, 1))};
+        });
+        return u;
+    }
+
+    bool setDisplayName(const std::string& userId, const std::string& name) override {
+        bool found = false;
+        write([&](Connection& c) {
+            found = c.exec("UPDATE users SET display_name = $2 WHERE id = $1", {userId, name})
+                        .affected() > 0;
+        });
+        return found;
+    }
+
+    void addRefreshToken(const std::string& tokenHash, const std::string& userId,
+                         std::int64_t issuedAt) override {
+        write([&](Connection& c) {
+            c.exec(
+                "INSERT INTO refresh_tokens (token_hash, user_id, issued_at) VALUES ($1, $2, $3)",
+                {tokenHash, userId, issuedAt});
+        });
+    }
+
+    std::optional<std::string> refreshTokenUser(const std::string& tokenHash) override {
+        std::optional<std::string> userId;
+        read([&](Connection& c) {
+            auto r =
+                c.exec("SELECT user_id FROM refresh_tokens WHERE token_hash = $1 AND NOT revoked",
+                       {tokenHash});
+            if (r.rows()) userId = std::string(r.text(0, 0));
+        });
+        return userId;
+    }
+
+    bool revokeRefreshToken(const std::string& tokenHash) override {
+        bool revoked = false;
+        write([&](Connection& c) {
+            revoked = c.exec(
+                           "UPDATE refresh_tokens SET revoked = true "
+                           "WHERE token_hash = $1 AND NOT revoked",
+                           {tokenHash})
+                          .affected() > 0;
+        });
+        return revoked;
+    }
+
+  private:
+    // The child's row is locked from the read to the write, so concurrent changes of one child
+    // apply one after the other; an absent child has no row to lock, so an insert that finds
+    // one made meanwhile starts over.
+    static void update(Connection& c, const std::string& top, const std::string& key,
+                       const Change& change) {
+        auto r = c.exec("SELECT json FROM tree WHERE top = $1 AND key = $2 FOR UPDATE", {top, key});
+        std::optional<std::string> current;
+        if (r.rows()) current = std::string(r.text(0, 0));
+        std::optional<std::string> next = change(current);
+        if (!next) {
+            if (current) c.exec("DELETE FROM tree WHERE top = $1 AND key = $2", {top, key});
+        } else if (current) {
+            c.exec("UPDATE tree SET json = $3 WHERE top = $1 AND key = $2", {top, key, *next});
+        } else if (c.exec("INSERT INTO tree (top, key, json) VALUES ($1, $2, $3) "
+                          "ON CONFLICT (top, key) DO NOTHING",
+                          {top, key, *next})
+                       .affected() == 0) {
+            throw Raced{};
+        }
+    }
+
+    // Both answer StoreUnavailable when the database cannot be reached; a write returns only
+    // after its transaction has committed.
+    void read(const std::function<void(Connection&)>& work) {
+        guard([&] { pool_->run(work); });
+    }
+    void write(const std::function<void(Connection&)>& work) {
+        guard([&] { pool_->transaction(work); });
+    }
+    static void guard(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const pg::Unavailable& e) {
+            throw StoreUnavailable(e.what());
+        }
+    }
+
+    std::unique_ptr<pg::Pool> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openPostgresStore(const PostgresOptions& options, std::string& error) {
+    auto pool = std::make_unique<pg::Pool>(options.conninfo, options.connections);
+    try {
+        error = migrate(*pool);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) return nullptr;
+    return std::make_unique<PostgresStore>(std::move(pool));
+}
+
+}  // namespace cloud
