@@ -113,8 +113,9 @@ class Durability : public ::testing::Test {
     int streamAndEnd(CloudProcess& server, int stopAfter, int signal) {
         std::mutex m;
         std::condition_variable more;
-        int acks = 0;
-        std::atomic<bool> ending{false};
+        int acks = 0, running = int(players.size());
+        std::atomic<bool> ending{false}, killed{false};
+        std::atomic<int> failedBeforeTheEnd{0};
         std::vector<std::thread> writers;
         for (Player& p : players) {
             writers.emplace_back([&, port = server.port()] {
@@ -126,21 +127,29 @@ class Durability : public ::testing::Test {
                     const int value = ++p.sent;
                     const auto r =
                         http.Put(path, scoreRecord(p.uid, value).dump(), "application/json");
-                    if (!r || r->status != 200) return;
-                    p.acked = value;
                     std::lock_guard lock(m);
+                    if (!r || r->status != 200) {
+                        if (!killed) ++failedBeforeTheEnd;
+                        break;
+                    }
+                    p.acked = value;
                     ++acks;
                     more.notify_all();
                 }
+                std::lock_guard lock(m);
+                --running;
+                more.notify_all();
             });
         }
         {
             std::unique_lock lock(m);
-            more.wait(lock, [&] { return acks >= stopAfter; });
+            more.wait(lock, [&] { return acks >= stopAfter || running == 0; });
         }
+        killed = true;  // the writers still stream: the signal lands among requests in flight
         const int status = server.kill(signal);
         ending = true;
         for (std::thread& t : writers) t.join();
+        EXPECT_EQ(failedBeforeTheEnd, 0) << "a write failed while the server was up";
         return status;
     }
 
