@@ -1,5 +1,5 @@
 // The local cloud on loopback: a read of the whole leaderboard node with 100,000 players
-// (server answer plus the client's JSON parse), PUT latency with 1 and with 200 clients, and
+// (server answer plus the client's JSON parse, and read into sorted entries), PUT latency with 1 and with 200 clients, and
 // acknowledged PUTs a second with 50 clients. YUMBLER_BENCH_MILLION=1 adds the read of
 // 1,000,000 players (slow to set up).
 #include <benchmark/benchmark.h>
@@ -128,6 +128,76 @@ void GetFfHighscore100k(benchmark::State& state) {
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(GetFfHighscore100k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// The leaderboard as the game needs it: each child's four fields into an entry, then the
+// stable sort by score, highest first, without building a JSON tree on the way.
+struct Entry {
+    std::string id, name;
+    std::int64_t score = 0;
+    bool post = false;
+};
+
+struct EntryReader : json::json_sax_t {
+    std::vector<Entry>& entries;
+    int depth = 0;
+    std::string field;
+    explicit EntryReader(std::vector<Entry>& e) : entries(e) {}
+    bool in(const char* name) const { return depth == 2 && field == name; }
+    bool null() override { return true; }
+    bool boolean(bool v) override {
+        if (in("postData")) entries.back().post = v;
+        return true;
+    }
+    bool number_integer(number_integer_t v) override {
+        if (in("highscore")) entries.back().score = v;
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (in("highscore")) entries.back().score = std::int64_t(v);
+        return true;
+    }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t& v) override {
+        if (in("userID")) entries.back().id = std::move(v);
+        if (in("username")) entries.back().name = std::move(v);
+        return true;
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        if (++depth == 2) entries.emplace_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        field = std::move(k);
+        return true;
+    }
+    bool end_object() override {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+void GetFfHighscore100kAsSortedEntries(benchmark::State& state) {
+    httplib::Client http = client(cloudOf100k().port());
+    const std::string target = path("ff_highscore", "reader");
+    for (auto _ : state) {
+        const auto r = http.Get(target);
+        std::vector<Entry> entries;
+        EntryReader reader(entries);
+        if (!json::sax_parse(r->body, &reader) || entries.size() != 100000) {
+            state.SkipWithError("records missing");
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    }
+    state.counters["budget_ms"] = 300;  // the game's read, parse and sort of the leaderboard
+}
+BENCHMARK(GetFfHighscore100kAsSortedEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void GetFfHighscore1M(benchmark::State& state) {
     Cloud cloud(1000000);

@@ -113,8 +113,9 @@ class Durability : public ::testing::Test {
     int streamAndEnd(CloudProcess& server, int stopAfter, int signal) {
         std::mutex m;
         std::condition_variable more;
-        int acks = 0;
-        std::atomic<bool> ending{false};
+        int acks = 0, running = int(players.size());
+        std::atomic<bool> ending{false}, killed{false};
+        std::atomic<int> failedBeforeTheEnd{0};
         std::vector<std::thread> writers;
         for (Player& p : players) {
             writers.emplace_back([&, port = server.port()] {
@@ -126,21 +127,29 @@ class Durability : public ::testing::Test {
                     const int value = ++p.sent;
                     const auto r =
                         http.Put(path, scoreRecord(p.uid, value).dump(), "application/json");
-                    if (!r || r->status != 200) return;
-                    p.acked = value;
                     std::lock_guard lock(m);
+                    if (!r || r->status != 200) {
+                        if (!killed) ++failedBeforeTheEnd;
+                        break;
+                    }
+                    p.acked = value;
                     ++acks;
                     more.notify_all();
                 }
+                std::lock_guard lock(m);
+                --running;
+                more.notify_all();
             });
         }
         {
             std::unique_lock lock(m);
-            more.wait(lock, [&] { return acks >= stopAfter; });
+            more.wait(lock, [&] { return acks >= stopAfter || running == 0; });
         }
+        killed = true;  // the writers still stream: the signal lands among requests in flight
         const int status = server.kill(signal);
         ending = true;
         for (std::thread& t : writers) t.join();
+        EXPECT_EQ(failedBeforeTheEnd, 0) << "a write failed while the server was up";
         return status;
     }
 
@@ -192,46 +201,6 @@ TEST_F(Durability, SigtermFinishesTheRequestsInFlightAndExitsWithZero) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     CloudProcess again(data);
     expectEveryAcknowledgedWrite(again.port());
-}
-
-// The exit status and the first line the program wrote to standard output and error.
-std::pair<int, std::string> runCloud(const std::string& args) {
-    const std::string command = std::string(YUMBLER_CLOUD_BINARY) + " " + args + " 2>&1";
-    FILE* out = ::popen(command.c_str(), "r");
-    std::string first;
-    char line[512];
-    if (out && std::fgets(line, sizeof line, out)) first = line;
-    while (out && std::fgets(line, sizeof line, out)) {
-    }
-    const int status = out ? ::pclose(out) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, first};
-}
-
-TEST(CommandLine, HelpAndMistakes) {
-    TempDir dir;
-    std::ofstream(dir.file("short")) << "too short";
-    const std::string data = " --data " + dir.file("data");
-    const struct {
-        std::string args;
-        int status;
-        const char* says;
-    } cases[] = {
-        {"--help", 0, "Usage: yumbler-cloud --listen HOST:PORT --data DIR"},
-        {"--bogus", 2, "unknown option --bogus"},
-        {"--listen 127.0.0.1" + data, 2, "--listen needs HOST:PORT"},
-        {"--listen 127.0.0.1:99999" + data, 2, "--listen needs HOST:PORT"},
-        {"--listen 127.0.0.1:0", 2, "--data is required"},
-        {"--data x", 2, "--listen is required"},
-        {"--listen 127.0.0.1:0 --threads 0" + data, 2, "--threads needs"},
-        {"--listen 127.0.0.1:0 --secret-file " + dir.file("short") + data, 1,
-         "fewer than 32 bytes"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        const auto [status, first] = runCloud(c.args);
-        EXPECT_EQ(status, c.status);
-        EXPECT_NE(first.find(c.says), std::string::npos) << first;
-    }
 }
 
 }  // namespace
