@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "cloud/server.h"
+#include "cloud/store.h"
 #include "engine/core/log.h"
 #include "game/core/game_manager.h"
 #include "game/online/db_manager.h"
@@ -116,6 +118,86 @@ void LeaderboardOf100000(benchmark::State& state) {
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The leaderboard of 100,000 players as a player meets it: the game signed in on a cloud of
+// this computer that holds them, the leaderboard read asked for, frames run until the sorted
+// list is there. The whole wait has a budget of 300 ms; the longest frame is printed too.
+void LeaderboardFromTheLocalCloud(benchmark::State& state) {
+    const std::string folder = std::filesystem::temp_directory_path() / "yumbler-bench-board";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/cloud");
+    std::string error;
+    auto store = cloud::openSqliteStore({folder + "/cloud/seeded.db", false}, error);
+    if (!store) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = w; i < 100000; i += 8) {
+                const std::string id = "player" + std::to_string(i);
+                const std::string record = nlohmann::json{
+                    {"userID", id},
+                    {"username", "Player " + std::to_string(i)},
+                    {"highscore", (i * 7919) % 100000},
+                    {"postData", i % 3 != 0}}.dump();
+                store->updateChild("ff_highscore", id, [&](const auto&) { return record; });
+            }
+        });
+    for (auto& t : writers) t.join();
+    cloud::ServerOptions serverOptions;
+    serverOptions.dataDir = folder + "/cloud";
+    serverOptions.openStore = [&](std::string&) { return std::move(store); };
+    auto server = cloud::Server::start(serverOptions, error);
+    if (!server) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    app::Options options;
+    options.headless = true;
+    options.dataDir = folder + "/game";
+    options.cloudUrl = server->url();
+    app::Runtime runtime(options);
+    runtime.engine.loadSceneNow(1);
+    runtime.engine.frame(kFrame);
+    game::GameManager& gm = *game::GameManager::instance;
+    gm.allowToConnect = gm.agreementAccepted = true;
+    if (auto* fb = game::FBManager::instance.get()) fb->Connect();
+    for (int i = 0; i < 300 && !gm.connected; ++i) {
+        runtime.beforeFrame();
+        runtime.engine.frame(kFrame);
+    }
+    if (!gm.connected) {
+        for (const auto& line : eng::Log::drain())
+            std::fprintf(stderr, "%s\n", line.message.c_str());
+        state.SkipWithError("the sign-in did not complete");
+        return;
+    }
+    game::DBManager& db = *game::DBManager::instance;
+    double longest = 0, slowest = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        db.RetriveFFScores();
+        while (!db.isLoaded) {
+            const auto begin = Clock::now();
+            runtime.beforeFrame();
+            runtime.engine.frame(kFrame);
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        }
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        state.PauseTiming();
+        eng::Log::drain();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(db.sortedList.size());
+    state.counters["slowest_ms"] = slowest;
+    state.counters["budget_ms"] = 300;
+    state.counters["longest_frame_ms"] = longest;
+}
+BENCHMARK(LeaderboardFromTheLocalCloud)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -6,15 +6,13 @@
 #include <cmath>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace eng {
 
 namespace {
 
-// What one poll takes in, at most (and one piece more), across all requests: taking in a
-// megabyte costs a frame about 2 ms; a large answer is spread over frames instead.
-constexpr size_t kBytesPerPoll = size_t(1) << 20;
 constexpr size_t kMaxAnswerBytes = size_t(256)
                                    << 20;  // a leaderboard of a million players is 95 MB
 
@@ -62,11 +60,8 @@ struct CurlHttpClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HttpRequest request;
-    HttpCallback done;
     HttpResponse response;
     bool tooLarge = false;
-    bool paused = false;       // this poll's intake is spent; resumed at the next
-    size_t* budget = nullptr;  // what the current poll may still take in
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -78,11 +73,6 @@ struct CurlHttpClient::Transfer {
     static size_t onData(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
-        if (*t->budget == 0) {
-            t->paused = true;
-            return CURL_WRITEFUNC_PAUSE;  // curl keeps the piece and hands it over again
-        }
-        *t->budget -= std::min(*t->budget, bytes);
         if (t->response.body.size() + bytes > kMaxAnswerBytes) {
             t->tooLarge = true;
             return 0;  // curl ends the transfer with a write error
@@ -93,7 +83,7 @@ struct CurlHttpClient::Transfer {
     }
 
     // Room for the whole body at once when its length is known: growing a string of megabytes
-    // step by step copies it again and again, inside a frame.
+    // step by step copies it again and again.
     void reserveForAnswer() {
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
@@ -111,6 +101,7 @@ struct CurlHttpClient::Transfer {
         set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_PRIVATE, static_cast<void*>(this));
         set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_BUFFERSIZE, 256L * 1024);  // large answers in few reads
         set(CURLOPT_ERRORBUFFER, errorText);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_TIMEOUT_MS, std::max(1L, long(std::lround(request.timeoutSeconds * 1000.0))));
@@ -156,10 +147,18 @@ struct CurlHttpClient::Transfer {
 CurlHttpClient::CurlHttpClient() {
     initCurlOnce();
     multi_ = curl_multi_init();
+    if (multi_) worker_ = std::thread([this] { run(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
-    transfers_.clear();  // each leaves the multi handle before it goes
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        worker_.join();
+    }
     if (multi_) curl_multi_cleanup(multi_);
 }
 
@@ -176,19 +175,17 @@ HttpRequestId CurlHttpClient::send(HttpRequest request, HttpCallback done) {
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->request = std::move(request);
-    t->done = std::move(done);
-    t->budget = &intake_;
-    t->easy = multi_ ? curl_easy_init() : nullptr;
+    t->easy = worker_.joinable() ? curl_easy_init() : nullptr;
     if (!t->easy || !t->configure()) {
-        failLater(id, std::move(t->done), "the request could not be set up");
+        failLater(id, std::move(done), "the request could not be set up");
         return id;
     }
-    if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
-        failLater(id, std::move(t->done), "the request could not be started");
-        return id;
+    waiting_.emplace(id, std::move(done));
+    {
+        std::lock_guard lock(mutex_);
+        toStart_.push_back(std::move(t));
     }
-    t->multi = multi_;
-    transfers_.emplace(id, std::move(t));
+    curl_multi_wakeup(multi_);
     return id;
 }
 
@@ -199,43 +196,90 @@ HttpRequestId CurlHttpClient::post(std::function<void()> task) {
 }
 
 void CurlHttpClient::cancel(HttpRequestId id) {
-    if (transfers_.erase(id) == 0) pending_.remove(id);
+    if (waiting_.erase(id) == 0) {
+        pending_.remove(id);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        toCancel_.push_back(id);
+    }
+    curl_multi_wakeup(multi_);
 }
 
+// Hands the answers the worker has finished to their callbacks, in the order they finished.
 void CurlHttpClient::poll() {
-    if (!transfers_.empty()) {
-        intake_ = kBytesPerPoll;
-        for (auto& [id, t] : transfers_) {
-            if (!t->paused) continue;
-            t->paused = false;
-            curl_easy_pause(t->easy, CURLPAUSE_CONT);
-        }
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        collectFinished();
+    std::vector<std::pair<HttpRequestId, HttpResponse>> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(finished_);
+    }
+    for (auto& [id, answer] : finished) {
+        const auto it = waiting_.find(id);
+        if (it == waiting_.end()) continue;  // canceled after it finished
+        pending_.push(id, [done = std::move(it->second), answer = std::move(answer)]() mutable {
+            done(std::move(answer));
+        });
+        waiting_.erase(it);
     }
     pending_.runReady();
 }
 
-void CurlHttpClient::collectFinished() {
+void CurlHttpClient::waitForActivity(double maxSeconds) {
+    if (waiting_.empty() || pending_.size() > 0) return;
+    std::unique_lock lock(mutex_);
+    activity_.wait_for(lock, std::chrono::duration<double>(maxSeconds),
+                       [&] { return !finished_.empty(); });
+}
+
+// The worker: takes on new requests, drops canceled ones, lets curl move them all along, and
+// waits on their sockets (or a wake-up from the frame thread) when nothing can move.
+void CurlHttpClient::run() {
+    std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> transfers;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) break;
+            for (auto& t : toStart_) {
+                if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
+                    HttpResponse answer;
+                    answer.error = "the request could not be started";
+                    finished_.emplace_back(t->id, std::move(answer));
+                    continue;
+                }
+                t->multi = multi_;
+                transfers.emplace(t->id, std::move(t));
+            }
+            toStart_.clear();
+            for (HttpRequestId id : toCancel_) transfers.erase(id);
+            toCancel_.clear();
+        }
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        collectFinished(transfers);
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    transfers.clear();  // each leaves the multi handle before it goes
+}
+
+void CurlHttpClient::collectFinished(
+    std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>>& transfers) {
     int left = 0;
+    bool any = false;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         void* self = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &self);
         auto* t = static_cast<Transfer*>(self);
         t->finish(message->data.result);
-        const HttpRequestId id = t->id;
-        pending_.push(id, [done = std::move(t->done), answer = std::move(t->response)]() mutable {
-            done(std::move(answer));
-        });
-        transfers_.erase(id);
+        {
+            std::lock_guard lock(mutex_);
+            finished_.emplace_back(t->id, std::move(t->response));
+        }
+        any = true;
+        transfers.erase(t->id);
     }
-}
-
-void CurlHttpClient::waitForActivity(double maxSeconds) {
-    if (transfers_.empty() || pending_.size() > 0) return;
-    curl_multi_poll(multi_, nullptr, 0, int(std::lround(maxSeconds * 1000.0)), nullptr);
+    if (any) activity_.notify_all();
 }
 
 }  // namespace eng

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/http/http_client.h"
 #include "engine/platform/http/pending_callbacks.h"
@@ -10,10 +15,10 @@ typedef void CURLM;
 
 namespace eng {
 
-// HTTP on libcurl's multi interface. poll() lets curl do what it can without waiting (no
-// select, no poll with a timeout), so a server that hangs costs a frame nothing, and takes in
-// at most about a megabyte, so a large answer is spread over frames; answers larger
-// than 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
+// HTTP on libcurl's multi interface, driven by a worker thread of its own: the frame thread
+// only hands requests over and, in poll(), takes the finished answers, so neither a server
+// that hangs nor an answer of many megabytes costs a frame anything. Answers larger than
+// 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
 // to this machine never go through a proxy.
 class CurlHttpClient final : public HttpClient {
   public:
@@ -26,7 +31,7 @@ class CurlHttpClient final : public HttpClient {
     HttpRequestId post(std::function<void()> task) override;
     void cancel(HttpRequestId id) override;
     void poll() override;
-    size_t inFlight() const override { return transfers_.size() + pending_.size(); }
+    size_t inFlight() const override { return waiting_.size() + pending_.size(); }
 
     // Blocks up to `maxSeconds` until a request has something to do: for tools and tests that
     // wait for answers, never for a frame.
@@ -36,12 +41,21 @@ class CurlHttpClient final : public HttpClient {
     struct Transfer;
 
     void failLater(HttpRequestId id, HttpCallback done, std::string error);
-    void collectFinished();
+    void run();
+    void collectFinished(std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>>& transfers);
 
     CURLM* multi_ = nullptr;
-    size_t intake_ = 0;  // bytes the current poll may still take in
-    std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+    // the frame thread's: requests sent and not answered yet, and answers due at the next poll
+    std::unordered_map<HttpRequestId, HttpCallback> waiting_;
     PendingCallbacks pending_;
+    // between the two threads
+    std::mutex mutex_;
+    std::condition_variable activity_;
+    std::vector<std::unique_ptr<Transfer>> toStart_;
+    std::vector<HttpRequestId> toCancel_;
+    std::vector<std::pair<HttpRequestId, HttpResponse>> finished_;
+    bool stop_ = false;
+    std::thread worker_;
 };
 
 }  // namespace eng

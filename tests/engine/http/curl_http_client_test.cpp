@@ -118,21 +118,16 @@ TEST_F(CurlClientTest, SendsMethodBodyAndHeaders) {
     EXPECT_EQ(exchange(remove).body, "DELETE 0");
 }
 
-// A poll takes in about a megabyte at most; the rest of a large answer waits for later polls
-// and arrives whole.
-TEST_F(CurlClientTest, ALargeAnswerIsSpreadOverPollsAndArrivesWhole) {
+// The transfer runs beside the frames: a large answer comes in whole while nobody polls, and
+// the one poll after it only hands it over.
+TEST_F(CurlClientTest, ALargeAnswerComesInWholeWithoutThePollsDoingTheWork) {
     HttpRequest request;
     request.url = server.url() + "big";
     std::string body;
-    int polls = 0;
     client.send(request, [&](HttpResponse r) { body = std::move(r.body); });
-    while (body.empty() && polls < 2000) {
-        client.waitForActivity(0.02);
-        client.poll();
-        ++polls;
-    }
+    client.waitForActivity(5);
+    client.poll();
     EXPECT_TRUE(body == big) << body.size() << " bytes";
-    EXPECT_GE(polls, 3);
 }
 
 // A player's proxy setting would send the embedded cloud's requests, token and all, to a
