@@ -139,7 +139,7 @@ void buildTutorialScreen(eng::Scene& scene) {
          "Ready? Press play!", "مستعد؟ اضغط العب!"},
     };
     for (const Panel& p : panels) {
-        eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel");
+        eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel_tall");
         image(scene, "picture", panel, {0, 220}, {320, 320}, p.art);
         label(scene, "en", panel, {0, -120}, {800, 200}, p.en, 54, eng::TextAlignment::Center, kInk);
         label(scene, "ar", panel, {0, -330}, {800, 200}, p.ar, 54, eng::TextAlignment::Center, kInk);
