@@ -4,7 +4,7 @@ BUILD := build/default
 ASAN := build/asan
 ARGS ?=
 
-.PHONY: play test bench check deps build format
+.PHONY: play test bench check release deps build format
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The program as a release build makes it (-O3 finds warnings the other builds do not).
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 
 # The sanitizer build and its tests, then every fuzz target for FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 20
