@@ -12,9 +12,9 @@ namespace {
 bool inRange(const game::GameManager& gm) {
     using game::PlayerData;
     for (const auto& [name, value] :
-         {std::pair{"yumblerFruits", gm.yumblerFruits}, std::pair{"cruncherFruits", gm.cruncherFruits},
-          std::pair{"itemAmulet", gm.itemAmulet}, std::pair{"rewardedCoins", gm.rewardedCoins},
-          std::pair{"ff_highscore", gm.ff_highscore}})
+         {std::pair{"yumblerFruits", gm.yumblerFruits},
+          std::pair{"cruncherFruits", gm.cruncherFruits}, std::pair{"itemAmulet", gm.itemAmulet},
+          std::pair{"rewardedCoins", gm.rewardedCoins}, std::pair{"ff_highscore", gm.ff_highscore}})
         if (PlayerData::inRange(name, value) != value) return false;
     return PlayerData::inRange("language", gm.language) == gm.language;
 }
