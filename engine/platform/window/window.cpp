@@ -226,6 +226,8 @@ void Window::present(const Bitmap& frame) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+        // the frame is the whole picture: copied, not blended over what was there
+        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
         w.textureW = frame.width();
         w.textureH = frame.height();
     }
