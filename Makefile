@@ -6,7 +6,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 ARGS ?=
 
-.PHONY: play test bench check fuzz deps build format
+.PHONY: play test bench check fuzz release deps build format
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The program as a release build makes it (-O3 finds warnings the other builds do not).
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 
 # The sanitizer build and its tests, then every fuzz target for FUZZ_SECONDS each.
 check: deps

@@ -35,7 +35,9 @@ const char* helpText() {
            "  --help              show this text\n";
 }
 
-std::string versionText() { return std::string("yumbler ") + YUMBLER_VERSION; }
+std::string versionText() {
+    return std::string("yumbler ") + YUMBLER_VERSION;
+}
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;

@@ -12,9 +12,11 @@ namespace app {
 
 std::string findAssets(const Options& o, std::string& error) {
     const std::string exe = eng::DiskStorage::executablePath();
-    const std::string folder = o.assetsDir.empty() ? eng::DiskStorage::findAssets(exe, "yumbler") : o.assetsDir;
+    const std::string folder =
+        o.assetsDir.empty() ? eng::DiskStorage::findAssets(exe, "yumbler") : o.assetsDir;
     if (folder.empty()) {
-        error = "cannot find the game's assets (share/yumbler beside " + exe + "); use --assets DIR";
+        error =
+            "cannot find the game's assets (share/yumbler beside " + exe + "); use --assets DIR";
         return {};
     }
     std::error_code ec;

@@ -30,8 +30,10 @@ class Reporter : public benchmark::ConsoleReporter {
         if (repeated && run.aggregate_name != "median") return;
         const double seconds =
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        if (auto b = c.find("budget_ms"); b != c.end()) atMost(name, "ms", seconds * 1e3, b->second);
-        if (auto b = c.find("budget_us"); b != c.end()) atMost(name, "us", seconds * 1e6, b->second);
+        if (auto b = c.find("budget_ms"); b != c.end())
+            atMost(name, "ms", seconds * 1e3, b->second);
+        if (auto b = c.find("budget_us"); b != c.end())
+            atMost(name, "us", seconds * 1e6, b->second);
         if (auto b = c.find("budget_allocs"); b != c.end())
             for (const auto& [counter, value] : c)
                 if (counter.rfind("allocs_per_", 0) == 0) atMost(name, counter, value, b->second);
@@ -55,12 +57,12 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace budget
 
 // BENCHMARK_MAIN, with a non-zero exit status when a figure is over its budget.
-#define YUMBLER_BENCHMARK_MAIN()                                            \
-    int main(int argc, char** argv) {                                       \
-        benchmark::Initialize(&argc, argv);                                 \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;   \
-        budget::Reporter reporter;                                          \
-        benchmark::RunSpecifiedBenchmarks(&reporter);                       \
-        benchmark::Shutdown();                                              \
-        return reporter.allWithin() ? 0 : 1;                                \
+#define YUMBLER_BENCHMARK_MAIN()                                          \
+    int main(int argc, char** argv) {                                     \
+        benchmark::Initialize(&argc, argv);                               \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+        budget::Reporter reporter;                                        \
+        benchmark::RunSpecifiedBenchmarks(&reporter);                     \
+        benchmark::Shutdown();                                            \
+        return reporter.allWithin() ? 0 : 1;                              \
     }

@@ -8,10 +8,10 @@
 
 #include "app/driver_commands.h"
 #include "app/script_driver.h"
+#include "content/input/axes.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "content/input/axes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     eng::Engine engine{1};

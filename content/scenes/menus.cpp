@@ -141,7 +141,7 @@ void buildTutorialScreen(eng::Scene& scene) {
          "Ready? Press play!"},
     };
     for (const Panel& p : panels) {
-        eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel");
+        eng::GameObject* panel = image(scene, p.name, container, {0, 0}, {900, 1100}, "panel_tall");
         image(scene, "picture", panel, {0, 220}, {320, 320}, p.art);
         localized(label(scene, "text", panel, {0, -220}, {800, 360}, p.en, 60, eng::TextAlignment::Center, kInk), p.key);
         tutorial->*p.field = panel;

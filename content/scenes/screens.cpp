@@ -586,7 +586,7 @@ void buildAgreementScreen(eng::Scene& scene) {
     fullScreen(scene, "veil", canvas)
         ->addComponent<eng::Image>()
         ->setColor({0.05f, 0.02f, 0.1f, 0.6f});
-    image(scene, "card", canvas, {0, 0}, {900, 1000}, "panel");
+    image(scene, "card", canvas, {0, 0}, {900, 1000}, "panel_tall");
     localized(
         label(scene, "question", canvas, {0, 200}, {780, 400},
               "Play online? Your best score goes on the leaderboard and your items are kept safe.",

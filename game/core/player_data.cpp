@@ -52,9 +52,12 @@ struct Limit {
 
 constexpr int kMaxInt = std::numeric_limits<int>::max();
 const Limit kLimits[] = {
-    {"yumblerFruits", 0, kMaxYumblerFruits}, {"cruncherFruits", 0, kMaxCruncherFruits},
-    {"itemAmulet", 0, kMaxLuckyAmulets},     {"rewardedCoins", 0, kMaxInt},
-    {"ff_highscore", 0, kMaxInt},            {"scores", 0, kMaxInt},
+    {"yumblerFruits", 0, kMaxYumblerFruits},
+    {"cruncherFruits", 0, kMaxCruncherFruits},
+    {"itemAmulet", 0, kMaxLuckyAmulets},
+    {"rewardedCoins", 0, kMaxInt},
+    {"ff_highscore", 0, kMaxInt},
+    {"scores", 0, kMaxInt},
 };
 
 }  // namespace

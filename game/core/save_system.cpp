@@ -39,7 +39,8 @@ std::string timeStamp() {
 std::string moveAside(const std::string& file, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string bad = file + "." + timeStamp() + ".bad";
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) return bad;
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0)
+            return bad;
         if (errno != EEXIST) break;
     }
     error = std::error_code(errno, std::generic_category()).message();
@@ -52,7 +53,8 @@ void forgetOldest(const std::string& file) {
     const std::string prefix = path.filename().string() + ".";
     std::vector<fs::path> kept;
     std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with(prefix) && name.ends_with(".bad")) kept.push_back(it->path());
     }
@@ -89,7 +91,8 @@ bool SaveSystem::SaveData(const PlayerData& data) {
     } else if (eng::writeFileAtomic(path(), data.toJson(), &lastError)) {
         return true;
     }
-    eng::Log::error(std::string("could not save ") + (folder.empty() ? kFileName : path()) + ": " + lastError);
+    eng::Log::error(std::string("could not save ") + (folder.empty() ? kFileName : path()) + ": " +
+                    lastError);
     return false;
 }
 

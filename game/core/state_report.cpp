@@ -145,7 +145,8 @@ std::string setGameManagerField(GameManager& gm, std::string_view field, const s
                 }
             },
             f.member);
-        return ok ? std::string() : "bad value " + value + " for " + f.name + " (a value it can hold)";
+        return ok ? std::string()
+                  : "bad value " + value + " for " + f.name + " (a value it can hold)";
     }
     return "no central-state field " + std::string(field);
 }

@@ -4,10 +4,10 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
+#include "engine/core/math.h"
 #include "engine/draw/sprite_renderer.h"
 #include "engine/world/physics.h"
 #include "game/audio/sound_manager.h"
-#include "engine/core/math.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"

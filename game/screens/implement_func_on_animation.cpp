@@ -1,9 +1,9 @@
 #include "game/screens/implement_func_on_animation.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "game/audio/audio_controller.h"
-#include "engine/core/math.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/gameplay/level_controller.h"

@@ -219,7 +219,8 @@ void SceneController::prepareEntry(std::string_view scene) {
     if (!gm) return;
     if (scene == kVivureVoriraScene) gm->level = DiffcultyLevel::GRADUAL;
     if (scene == kVivarIzoziScene)
-        if (const MenuManager* menu = MenuManager::instance.get()) gm->level = menu->lastDifSelected;
+        if (const MenuManager* menu = MenuManager::instance.get())
+            gm->level = menu->lastDifSelected;
 }
 
 void SceneController::ShowPauseScreen() {

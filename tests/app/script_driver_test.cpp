@@ -54,7 +54,8 @@ TEST_F(Driver, MistakesAnswerWithAClearErrorAndTheDriverGoesOn) {
         {"frames 0x10", "usage: frames N (a whole number of frames, 0 or more)"},
         {"frames +5", "usage: frames N (a whole number of frames, 0 or more)"},
         {"frames 9223372036854775807",
-         "frames 9223372036854775807 is more than 18000 (600 s of real time); split it into several commands"},
+         "frames 9223372036854775807 is more than 18000 (600 s of real time); split it into "
+         "several commands"},
         {"frames 99999999999999999999", "usage: frames N (a whole number of frames, 0 or more)"},
         {"realtime 1e300", "realtime 1e300 is more than 600 s; split it into several commands"},
         {"realtime 0x1p3", "usage: realtime S (seconds of real time, 0 or more)"},

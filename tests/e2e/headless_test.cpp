@@ -114,8 +114,9 @@ TEST(Headless, TheDriverPlaysTheDemoThroughItsInputsAndWidgets) {
                                 "anim panel Landed 3\n"
                                 "key down sideways\n"
                                 "axis Horizontal 7\n"
+                                "axis Sideways 0.5\n"
                                 "quit\n");
-    ASSERT_EQ(r.lines.size(), 15u);
+    ASSERT_EQ(r.lines.size(), 16u);
     auto line = [&](size_t i) { return json::parse(r.lines[i]); };
     EXPECT_EQ(line(2)["position"][0], 3.0);  // one lane to the right
     EXPECT_EQ(line(6)["position"][0], 0.0);  // and back with the stick
@@ -126,6 +127,7 @@ TEST(Headless, TheDriverPlaysTheDemoThroughItsInputsAndWidgets) {
     EXPECT_EQ(line(11)["ok"], true);
     EXPECT_EQ(line(12)["error"], "unknown key sideways");
     EXPECT_EQ(line(13)["ok"], false);
+    EXPECT_EQ(line(14)["error"], "unknown axis Sideways");
 }
 
 }  // namespace

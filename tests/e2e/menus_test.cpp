@@ -28,7 +28,9 @@ std::vector<json> answers(const Result& r) {
     return out;
 }
 
-std::string sceneOf(const json& state) { return state["scenes"].back()["name"]; }
+std::string sceneOf(const json& state) {
+    return state["scenes"].back()["name"];
+}
 
 TEST(Menus, AnItemTapIsHeardInAGameReachedThroughTheScreens) {
     std::string script = std::string(kToModeSelection) +

@@ -77,7 +77,8 @@ constexpr int kTemporaryAttempts = 1000;
 int createTemporary(const std::string& path, std::string& temp) {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         temp = temporaryPath(path);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

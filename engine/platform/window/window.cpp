@@ -30,6 +30,7 @@ struct Window::Impl {
     // not sent again: uploading and presenting it is most of an idle frame's cost.
     std::vector<std::uint32_t> shown;
     bool repaint = true;  // the window lost what it showed (exposed, resized, full screen)
+    int outputW = 0, outputH = 0;
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -43,6 +44,8 @@ struct Window::Impl {
         repaint = true;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
+        outputW = w;
+        outputH = h;
         const double scale = std::min(double(w) / kReferenceWidth, double(h) / kReferenceHeight);
         viewport.w = std::max(1, int(kReferenceWidth * scale));
         viewport.h = std::max(1, int(kReferenceHeight * scale));
@@ -223,14 +226,22 @@ void Window::present(const Bitmap& frame) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+        // the frame is the whole picture: copied, not blended over what was there
+        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
         w.textureW = frame.width();
         w.textureH = frame.height();
     }
     if (band.h > 0)  // only the rows that changed travel to the texture
         SDL_UpdateTexture(w.texture, &band, frame.pixels() + size_t(band.y) * size_t(frame.width()),
                           frame.stride());
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
+    // Shown pixel for pixel, nearest sampling gives the same picture as linear at a fraction of
+    // the cost on software GL; and a picture that fills the window leaves no bars to clear.
+    const bool oneToOne = w.viewport.w == frame.width() && w.viewport.h == frame.height();
+    SDL_SetTextureScaleMode(w.texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (w.viewport.w != w.outputW || w.viewport.h != w.outputH) {
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+    }
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &w.viewport);
     SDL_RenderPresent(w.renderer);
 }

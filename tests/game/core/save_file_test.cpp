@@ -242,7 +242,8 @@ TEST_F(SaveFile, AFileThatIsNotAJsonObjectIsKeptAsideAndReplacedByTheDefaults) {
         EXPECT_TRUE(log.contains(LogLevel::Error, aside[0]));
         EXPECT_FALSE(SaveSystem::GetDataReady());
         EXPECT_EQ(run.gm->language, kArabic);
-        EXPECT_EQ(readJson(fresh.path("DataFile.data")).value("language", -1), kArabic);  // good again
+        EXPECT_EQ(readJson(fresh.path("DataFile.data")).value("language", -1),
+                  kArabic);  // good again
     }
 }
 
@@ -310,9 +311,14 @@ TEST_F(SaveFile, CountsOutOfTheirRangeAreBroughtIntoItWhenRead) {
         const char* field;
         int saved, read;
     } cases[] = {
-        {"rewardedCoins", -5, 0},   {"ff_highscore", -1, 0},   {"yumblerFruits", 99, kMaxYumblerFruits},
-        {"cruncherFruits", 7, kMaxCruncherFruits},           {"itemAmulet", -2, 0},
-        {"itemAmulet", 3, 3},       {"language", 0, kEnglish}, {"language", 7, kEnglish},
+        {"rewardedCoins", -5, 0},
+        {"ff_highscore", -1, 0},
+        {"yumblerFruits", 99, kMaxYumblerFruits},
+        {"cruncherFruits", 7, kMaxCruncherFruits},
+        {"itemAmulet", -2, 0},
+        {"itemAmulet", 3, 3},
+        {"language", 0, kEnglish},
+        {"language", 7, kEnglish},
         {"language", kArabic, kArabic},
     };
     for (const auto& c : cases) {

@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Scores, ZurezaZozeziReward,
                          ::testing::Values(RewardCase{999, 0}, RewardCase{1000, 1},
                                            RewardCase{1999, 1}, RewardCase{2000, 2},
                                            RewardCase{4999, 2}, RewardCase{5000, 3}),
-                         [](const auto& info) { return "Score" + std::to_string(info.param.score); });
+                         [](const auto& info) {
+                             return "Score" + std::to_string(info.param.score);
+                         });
 
 struct SequenceCase {
     int score, best;
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{1500, 1500, false, 3},  // an equal score is no record
                       SequenceCase{50, 200, false, 1}),
     [](const auto& info) {
-        return "Score" + std::to_string(info.param.score) + "Best" + std::to_string(info.param.best);
+        return "Score" + std::to_string(info.param.score) + "Best" +
+               std::to_string(info.param.best);
     });
 
 TEST_F(EndTest, TheCoinAnimationStartsWhenTheSequenceSaysSo) {
@@ -213,21 +216,17 @@ TEST_P(DodozUdoziEnd, TheWhistleThenTheRewardOfTheDifficulty) {
     EXPECT_EQ(gm->rewardedCoins, 4 + c.coins);
 }
 
-INSTANTIATE_TEST_SUITE_P(Difficulties, DodozUdoziEnd,
-                         ::testing::Values(DodozCase{DiffcultyLevel::EASY, 99, 0},
-                                           DodozCase{DiffcultyLevel::EASY, 100, 0},
-                                           DodozCase{DiffcultyLevel::NORMAL, 99, 0},
-                                           DodozCase{DiffcultyLevel::NORMAL, 100, 0},
-                                           DodozCase{DiffcultyLevel::GRADUAL, 99, 0},
-                                           DodozCase{DiffcultyLevel::GRADUAL, 100, 0},
-                                           DodozCase{DiffcultyLevel::HARD, 99, 0},
-                                           DodozCase{DiffcultyLevel::HARD, 100, 1},
-                                           DodozCase{DiffcultyLevel::VERYHARD, 99, 0},
-                                           DodozCase{DiffcultyLevel::VERYHARD, 500, 2}),
-                         [](const auto& info) {
-                             return std::string(name(info.param.level)) + "Score" +
-                                    std::to_string(info.param.score);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Difficulties, DodozUdoziEnd,
+    ::testing::Values(
+        DodozCase{DiffcultyLevel::EASY, 99, 0}, DodozCase{DiffcultyLevel::EASY, 100, 0},
+        DodozCase{DiffcultyLevel::NORMAL, 99, 0}, DodozCase{DiffcultyLevel::NORMAL, 100, 0},
+        DodozCase{DiffcultyLevel::GRADUAL, 99, 0}, DodozCase{DiffcultyLevel::GRADUAL, 100, 0},
+        DodozCase{DiffcultyLevel::HARD, 99, 0}, DodozCase{DiffcultyLevel::HARD, 100, 1},
+        DodozCase{DiffcultyLevel::VERYHARD, 99, 0}, DodozCase{DiffcultyLevel::VERYHARD, 500, 2}),
+    [](const auto& info) {
+        return std::string(name(info.param.level)) + "Score" + std::to_string(info.param.score);
+    });
 
 TEST_F(EndTest, ADodozUdoziCheckStopsWithItsScreenSoTheNextGameEndsOnce) {
     buildGame(LevelMode::VivarIzozi);

@@ -110,27 +110,24 @@ TEST_P(MenuSteps, AStepMovesOneElementWithinTheMenuOfTheLanguageAndAlwaysClicks)
     EXPECT_EQ(manager->lastElementSelected.get(), c.moved ? list[size_t(at)].get() : nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(, MenuSteps,
-                         ::testing::Values(
-                             // language, selected, forward -> shown after, moved
-                             StepCase{kEnglish, 0, true, "0100", true},
-                             StepCase{kEnglish, 2, false, "0100", true},
-                             StepCase{kEnglish, 3, true, "0001", false},   // last: no wrap
-                             StepCase{kEnglish, 0, false, "1000", false},  // first: no wrap
-                             StepCase{kEnglish, -1, true, "0100", true},   // none counts as first
-                             StepCase{kEnglish, -1, false, "0000", false},
-                             StepCase{kArabic, 1, true, "0010", true},
-                             StepCase{0, 1, false, "1000", true}),  // any other code: English
-                         [](const auto& info) {
-                             const StepCase& c = info.param;
-                             const char* language = c.language == kArabic    ? "Arabic"
-                                                    : c.language == kEnglish ? "English"
-                                                                             : "OtherCode";
-                             const std::string from =
-                                 c.selected < 0 ? "None" : std::to_string(c.selected);
-                             return std::string(language) + (c.forward ? "NextFrom" : "PrevFrom") +
-                                    from;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , MenuSteps,
+    ::testing::Values(
+        // language, selected, forward -> shown after, moved
+        StepCase{kEnglish, 0, true, "0100", true}, StepCase{kEnglish, 2, false, "0100", true},
+        StepCase{kEnglish, 3, true, "0001", false},   // last: no wrap
+        StepCase{kEnglish, 0, false, "1000", false},  // first: no wrap
+        StepCase{kEnglish, -1, true, "0100", true},   // none counts as first
+        StepCase{kEnglish, -1, false, "0000", false}, StepCase{kArabic, 1, true, "0010", true},
+        StepCase{0, 1, false, "1000", true}),  // any other code: English
+    [](const auto& info) {
+        const StepCase& c = info.param;
+        const char* language = c.language == kArabic    ? "Arabic"
+                               : c.language == kEnglish ? "English"
+                                                        : "OtherCode";
+        const std::string from = c.selected < 0 ? "None" : std::to_string(c.selected);
+        return std::string(language) + (c.forward ? "NextFrom" : "PrevFrom") + from;
+    });
 
 TEST_F(MenuScreen, ThePitchFollowsThePlaceAndTheRecordKeepsIt) {
     eng::LogCapture log;

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(, Slides,
                              SlideCase{false, false, false, false, false, false}),
                          [](const auto& info) {
                              const SlideCase& c = info.param;
-                             return std::string(c.slideIn ? "In" : "NoIn") + (c.slideOut ? "Out" : "NoOut") +
+                             return std::string(c.slideIn ? "In" : "NoIn") +
+                                    (c.slideOut ? "Out" : "NoOut") +
                                     (c.retryLevel ? "Retry" : "First");
                          });
 

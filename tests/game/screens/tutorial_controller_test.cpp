@@ -165,7 +165,9 @@ TEST_P(TutorialHandOver, ThePromptOfTheLanguageComesUpWithItsSoundAndTheTutorial
 INSTANTIATE_TEST_SUITE_P(, TutorialHandOver,
                          ::testing::Values(HandOverCase{kArabic, true},
                                            HandOverCase{kEnglish, false}, HandOverCase{0, false}),
-                         [](const auto& info) { return "Language" + std::to_string(info.param.language); });
+                         [](const auto& info) {
+                             return "Language" + std::to_string(info.param.language);
+                         });
 
 }  // namespace
 }  // namespace game::testing
