@@ -23,8 +23,12 @@ json objectPart(std::string_view part) {
 
 std::string signIdToken(std::string_view key, const std::string& sub, std::int64_t now) {
     const json claims = {{"sub", sub}, {"iat", now}, {"exp", now + kIdTokenSeconds}};
-    std::string token = base64url(kHeader) + "." + base64url(claims.dump());
-    token += "." + base64url(hmacSha256(key, token));
+    std::string token = base64url(kHeader);
+    token += '.';
+    token += base64url(claims.dump());
+    const std::string signature = base64url(hmacSha256(key, token));
+    token += '.';
+    token += signature;
     return token;
 }
 

@@ -21,7 +21,10 @@ std::string RestDatabaseClient::urlOf(const NodePath& path, const std::string& i
         url += encodePathKey(path[i]);
     }
     url += ".json";
-    if (!idToken.empty()) url += "?auth=" + encodeQueryValue(idToken);
+    if (!idToken.empty()) {
+        url += "?auth=";
+        url += encodeQueryValue(idToken);
+    }
     return url;
 }
 
@@ -32,7 +35,10 @@ Call RestDatabaseClient::call(std::string method, const NodePath& path, const st
     c.request.url = urlOf(path, idToken);
     c.request.timeoutSeconds = timeoutSeconds;
     c.what = std::move(method) + " /";
-    for (size_t i = 0; i < path.size(); ++i) c.what += (i > 0 ? "/" : "") + encodePathKey(path[i]);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i > 0) c.what += '/';
+        c.what += encodePathKey(path[i]);
+    }
     c.secrets = {idToken};
     return c;
 }
