@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/server.h"
 #include "engine/platform/http/curl_http_client.h"
-#include "session.h"
+#include "online_steps.h"
 
 using nlohmann::json;
 
 namespace {
+
+using online::acceptTheAgreement;
+using online::folder;
+using online::nameThePlayer;
+using online::openTheLeaderboard;
+using online::playABotGame;
 
 // Plain HTTP against the cloud, waiting for each answer (a test may wait; a frame never does).
 struct Http {
@@ -70,45 +75,10 @@ struct OnlineGame : ::testing::Test {
         if (server) server->stop();
     }
 
-    // A data folder of this test's own, new as on a new machine.
-    static std::string folder(const std::string& name) {
-        const std::string path = ::testing::TempDir() + "/online-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                 "-" + name;
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }
-    static void nameThePlayer(const std::string& dir, const std::string& name) {
-        std::ofstream(dir + "/settings.json") << json{{"name", name}}.dump();
-    }
     std::string args(const std::string& more = "") const {
         return "--cloud-url " + root + " --scene 1 " + more;
     }
 
-    // Through the title screen: the leaderboard button, the parental gate, the agreement.
-    static json acceptTheAgreement(Session& game) {
-        game("frames 2");
-        game("click leaderboardBtn");
-        game("frames 1");
-        game.answerGate();
-        game("frames 5");
-        EXPECT_EQ(game("click acceptBtn")["ok"], true);
-        return game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
-    }
-    // Plays Zureza Zozezi with the bot until a best score has been uploaded.
-    static json playABotGame(Session& game) {
-        game("wait 3");  // the cloud data are loaded
-        game("click start");
-        game("frames 20");
-        game("click vivureVorira");
-        return game.waitFor(
-            [](const json& s) {
-                return s["gm"]["ff_highscore"] > 0 && s["online"]["requestsInFlight"] == 0 &&
-                       s["gm"]["errorFFPosting"] == false && s["gm"]["failed"] == false;
-            },
-            900);
-    }
     // A client of the test's own: a new player signed in by hand; its user id and ID token.
     std::pair<std::string, std::string> signInByHand() {
         std::string bytes(32, '\0');
@@ -164,13 +134,7 @@ TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLe
     const bool annFirst = players[0].best > players[1].best;
     for (int me = 0; me < 2; ++me) {
         Session game(players[me].dir, args());
-        game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
-        game("click leaderboardBtn");
-        const json board = game.waitFor(
-            [](const json& s) {
-                return s.contains("leaderboard") && s["leaderboard"]["panel"] == "list";
-            },
-            10)["leaderboard"];
+        const json board = openTheLeaderboard(game);
         ASSERT_EQ(board["rows"].size(), 2u) << board.dump();
         const Player& top = players[annFirst ? 0 : 1];
         const Player& second = players[annFirst ? 1 : 0];

@@ -1,0 +1,73 @@
+// The real game on three yumbler-cloud servers over one PostgreSQL database, as behind a load
+// balancer: whichever server a game talks to, it sees what the others wrote.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cloud_pg/require_cluster.h"
+#include "tests/e2e/online_steps.h"
+
+namespace {
+
+using nlohmann::json;
+using online::acceptTheAgreement;
+using online::folder;
+using online::nameThePlayer;
+using online::openTheLeaderboard;
+using online::playABotGame;
+
+constexpr int kServers = 3;
+
+class GameOnCluster : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_CLUSTER(cluster_);
+        ASSERT_EQ(cluster_.urls().size(), size_t(kServers));
+    }
+    void TearDown() override { cluster_.keep = HasFailure(); }
+
+    // The program on the title screen, its cloud the cluster's server `server`.
+    std::string args(int server, const std::string& more = "") const {
+        return "--cloud-url " + cluster_.urls()[server] + " --scene 1 " + more;
+    }
+
+    pgtest::Cluster cluster_{kServers};
+};
+
+TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroughTheOthers) {
+    const std::string ann = folder("ann"), bob = folder("bob");
+    nameThePlayer(ann, "Ann");
+    nameThePlayer(bob, "Bob");
+    std::string annId;
+    int best = 0;
+    {
+        Session game(ann, args(0, "--autoplay --seed 3"));
+        game("set tutorial false");
+        const json signedIn = acceptTheAgreement(game);
+        ASSERT_EQ(signedIn["online"]["connected"], true);
+        annId = signedIn["online"]["userID"];
+        best = playABotGame(game)["gm"]["ff_highscore"];
+        ASSERT_GT(best, 0);
+    }
+    const json annRow = {
+        {"rank", "1"}, {"name", "Ann"}, {"score", std::to_string(best)}, {"crown", true}};
+    {  // another player, on another server
+        Session game(bob, args(1));
+        const json signedIn = acceptTheAgreement(game);
+        ASSERT_EQ(signedIn["online"]["connected"], true);
+        EXPECT_NE(signedIn["online"]["userID"], annId);
+        const json board = openTheLeaderboard(game);
+        EXPECT_EQ(board["rows"], json::array({annRow})) << board.dump();
+    }
+    {  // Ann again, on the third server: the same account, and her score is hers
+        Session game(ann, args(2));
+        const json board = openTheLeaderboard(game);
+        EXPECT_EQ(game("state")["online"]["userID"], annId);
+        EXPECT_EQ(board["rows"], json::array({annRow})) << board.dump();
+        EXPECT_EQ(board["own"], annRow);
+    }
+}
+
+}  // namespace
