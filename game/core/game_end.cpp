@@ -95,8 +95,11 @@ eng::Routine GameManager::showAchievement() {
 eng::Routine GameManager::UpdateFFHighscore() {
     if (ff_highscore >= scores) co_return;
     ff_highscore = scores;
-    if (allowToConnect && postFFScoreRequest)
-        co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
+    // Kept at once: the upload takes seconds, and a game closed meanwhile would lose the new
+    // best on this device while the cloud holds it, never to be merged back.
+    SaveData();
+    if (!allowToConnect || !postFFScoreRequest) co_return;
+    co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
     SaveData();
 }
 

@@ -155,22 +155,23 @@ TEST_F(EndTest, AnEqualOrLowerScoreLeavesTheBestAlone) {
     }
 }
 
-TEST_F(EndTest, WithNetworkTheNewBestIsSavedAfterTheUploadHasEnded) {
+// A game closed while the upload still runs keeps its new best on this device too.
+TEST_F(EndTest, WithNetworkTheNewBestIsSavedAtOnceAndAgainWhenTheUploadHasEnded) {
     buildGame(LevelMode::VivureVorira);
     gm->allowToConnect = true;
     int uploads = 0;
     gm->postFFScoreRequest = [&]() -> eng::Routine {
         ++uploads;
         co_await eng::waitSeconds(1);
+        gm->errorFFPosting = true;
     };
     gm->ff_highscore = 200;
     gm->scores = 300;
     level->StartCoroutine(gm->UpdateFFHighscore());
     EXPECT_EQ(uploads, 1);
-    frames(kSecond - 2);
-    EXPECT_EQ(savedBest(), 0);
-    frames(3);
     EXPECT_EQ(savedBest(), 300);
+    frames(kSecond + 1);
+    EXPECT_TRUE(SaveSystem::LoadData()->ErrorFFPosting());
 }
 
 // ---- the end of a Dodoz Udozi game ---------------------------------------------------------
