@@ -444,8 +444,8 @@ void buildShopScreen(eng::Scene& scene) {
             shop->audioController = gm->_audio;
 
     // what the player has: coins, then the three items
-    eng::GameObject* wallet = image(scene, "wallet", s.canvas, {0, 590}, {520, 150}, "panel");
-    image(scene, "coin", wallet, {-120, 0}, {110, 110}, "fruit_yellow");
+    eng::GameObject* wallet = image(scene, "wallet", s.canvas, {-160, 590}, {520, 150}, "panel");
+    image(scene, "coin", wallet, {-120, 0}, {110, 110}, "coin");
     shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84,
                            eng::TextAlignment::Left, kInk);
     shop->yumblerFruitText = countBadge(s, "yumblerFruits", {-330, 430}, "item1");
