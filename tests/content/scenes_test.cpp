@@ -27,6 +27,7 @@
 #include "game/shop/item.h"
 #include "game/screens/transition_controller.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ struct Program {
     eng::DrawSystem draw{engine, 108, 192};
 
     Program() {
-        game::GameManager::instance = {};
-        game::ManagersContainer::instance = {};
-        game::LevelController::instance = {};
-        game::SoundManager::instance = {};
-        game::TransitionController::instance = {};
-        game::LocalizationManager::instance = {};
-        game::ShopManager::instance = {};
-        game::InventoryManager::instance = {};
+        game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;
         for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);

@@ -16,6 +16,7 @@
 #include "game/localization/localized_text.h"
 #include "game/online/main_menu.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ Keys screenKeys() {
     eng::Engine registryOnly;
     content::registerScenes(registryOnly.registry());
     for (const auto& entry : registryOnly.registry().entries()) {
-        game::GameManager::instance = {};
-        game::ManagersContainer::instance = {};
-        game::LevelController::instance = {};
-        game::LocalizationManager::instance = {};
+        game::testing::forgetInstances();
         eng::testing::TempFolder folder;
         eng::DiskStorage storage{folder.root(), ""};
         eng::FakeSystemInfo system;

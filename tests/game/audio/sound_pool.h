@@ -11,6 +11,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 
@@ -29,9 +30,7 @@ struct SoundPool : ::testing::Test {
     AudioController* named = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        LevelController::instance = {};
-        SoundManager::instance = {};
+        game::testing::forgetInstances();
         engine.registry().add(0, "screen", nullptr);
         scene = engine.loadSceneNow(0);
         gm = scene->create("managers")->addComponent<GameManager>();

@@ -1,5 +1,6 @@
 #include "end_fixture.h"
 #include "engine/core/engine.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 namespace {
@@ -83,9 +84,7 @@ TEST_F(EndTest, TheCoinAnimationStartsWhenTheSequenceSaysSo) {
     } cases[] = {{100, 3}, {90000, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.best);
-        GameManager::instance = {};
-        LevelController::instance = {};
-        SoundManager::instance = {};
+        game::testing::forgetInstances();
         buildGame(LevelMode::VivureVorira);
         gm->ff_highscore = c.best;
         failWith(2500);

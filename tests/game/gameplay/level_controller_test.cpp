@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 #include "screen_fixture.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 namespace {
@@ -8,8 +9,7 @@ TEST_F(ScreenTest, EveryScreenResetsTheGameCountersWhenItStarts) {
     for (SceneType kind : {SceneType::TITLESCREEN, SceneType::GAMESCENE, SceneType::INTRO,
                            SceneType::DIFFICULTY}) {
         SCOPED_TRACE(name(kind));
-        GameManager::instance = {};
-        LevelController::instance = {};
+        game::testing::forgetInstances();
         build(kind);
         frames();
         gm->scores = 55;
@@ -50,8 +50,7 @@ TEST_F(ScreenTest, LanguageObjectsFollowTheLanguageExceptInTheIntro) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        GameManager::instance = {};
-        LevelController::instance = {};
+        game::testing::forgetInstances();
         build(c.kind, LevelMode::VivureVorira, c.language);
         level->Initiate();
         EXPECT_EQ(level->arTextsObjects[0]->activeSelf(), c.arabicShown);
@@ -61,8 +60,7 @@ TEST_F(ScreenTest, LanguageObjectsFollowTheLanguageExceptInTheIntro) {
 
 TEST_F(ScreenTest, TheDifficultyScreenShowsTheMenuOfTheLanguage) {
     for (int language : {1, 2}) {
-        GameManager::instance = {};
-        LevelController::instance = {};
+        game::testing::forgetInstances();
         build(SceneType::DIFFICULTY, LevelMode::VivureVorira, language);
         level->Initiate();
         EXPECT_EQ(level->arMenuObject->activeSelf(), language == 2);
@@ -175,8 +173,7 @@ TEST_F(ScreenTest, ControllerTypesRenameTheInputModulesInputs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(name(c.type));
-        GameManager::instance = {};
-        LevelController::instance = {};
+        game::testing::forgetInstances();
         build(SceneType::TITLESCREEN);
         gm->controllerType = c.type;
         frames();  // the central state starts before the screen's controller has found its module

@@ -15,6 +15,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 
@@ -32,9 +33,7 @@ struct ScreenTest : ::testing::Test {
     LevelController* level = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        LevelController::instance = {};
-        SaveSystem::dataLoaded = false;
+        game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;
     }

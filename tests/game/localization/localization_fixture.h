@@ -16,6 +16,7 @@
 #include "game/localization/localization_manager.h"
 #include "game/localization/localized_text.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 
@@ -34,9 +35,7 @@ struct LocalizationTest : ::testing::Test {
     eng::Scene* scene = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        LevelController::instance = {};
-        LocalizationManager::instance = {};
+        game::testing::forgetInstances();
         SaveSystem::folder.clear();
         SaveSystem::dataLoaded = false;
         std::filesystem::remove(data.path("DataFile.data"));  // each build is a first run

@@ -28,6 +28,7 @@
 #include "services/fake_database_client.h"
 #include "services/fake_games_client.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game::online {
 
@@ -79,15 +80,7 @@ struct Online : ::testing::Test {
     eng::Animator* loading = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        ManagersContainer::instance = {};
-        LevelController::instance = {};
-        SceneController::instance = {};
-        DBManager::instance = {};
-        FBManager::instance = {};
-        AuthController::instance = {};
-        HighscoreController::instance = {};
-        SaveSystem::dataLoaded = false;
+        game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;
         services.database = &db;

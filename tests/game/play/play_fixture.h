@@ -25,6 +25,7 @@
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/start_text.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game::testing {
 
@@ -63,11 +64,7 @@ struct PlayScreen : ::testing::Test {
     eng::GameObject* stranger = nullptr;  // an untagged collider
 
     void SetUp() override {
-        GameManager::instance = {};
-        LevelController::instance = {};
-        PlayerController::instance = {};
-        SoundManager::instance = {};
-        SaveSystem::dataLoaded = false;
+        game::testing::forgetInstances();
         PlayerController::devKeys = false;
         DropsController::minTime = 1.0f;
         DropsController::maxTime = 2.0f;

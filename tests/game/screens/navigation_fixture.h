@@ -22,6 +22,7 @@
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game::navigation {
 
@@ -47,14 +48,7 @@ struct Navigation : ::testing::Test {
     eng::Animator* saving = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        ManagersContainer::instance = {};
-        LevelController::instance = {};
-        SceneController::instance = {};
-        TransitionController::instance = {};
-        DBManager::instance = {};
-        FBManager::instance = {};
-        SaveSystem::dataLoaded = false;
+        game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;
         add(kFirst, "first", SceneType::NONE,

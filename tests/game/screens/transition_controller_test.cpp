@@ -11,6 +11,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
 #include "game/screens/transition_controller.h"
+#include "tests/support/game_instances.h"
 
 namespace game {
 namespace {
@@ -36,10 +37,7 @@ struct GameScreenT : Base {
     eng::Animator* slideOut = nullptr;
 
     void SetUp() override {
-        GameManager::instance = {};
-        LevelController::instance = {};
-        SoundManager::instance = {};
-        TransitionController::instance = {};
+        game::testing::forgetInstances();
         engine.registry().add(kGameScreen, "Zureza Zozezi", nullptr);
         engine.registry().add(kTutorial, "tutorial", [](eng::Scene& s) {
             s.create("tutorialPanel");

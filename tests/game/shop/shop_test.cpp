@@ -22,6 +22,7 @@
 #include "game/shop/shop_manager.h"
 #include "game/shop/slot.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/game_instances.h"
 
 namespace game {
 namespace {
@@ -48,9 +49,7 @@ struct ShopTest : ::testing::Test {
     eng::LogCapture log;
 
     void SetUp() override {
-        GameManager::instance = {};
-        ShopManager::instance = {};
-        InventoryManager::instance = {};
+        game::testing::forgetInstances();
         SaveSystem::folder.clear();
         SaveSystem::dataLoaded = false;
         std::filesystem::remove(folder.path("DataFile.data"));  // each opening is a first run
