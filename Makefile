@@ -25,7 +25,7 @@ test: build
 	ctest --preset default -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@status=0; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { "$$b" || status=1; }; done; exit $$status
 
 # The program as a release build makes it (-O3 finds warnings the other builds do not).
 release: deps

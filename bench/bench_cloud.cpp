@@ -1,9 +1,11 @@
 // The local cloud on loopback: a read of the whole leaderboard node with 100,000 players
-// (server answer plus the client's JSON parse, and read into sorted entries), PUT latency with 1 and with 200 clients, and
-// acknowledged PUTs a second with 50 clients. YUMBLER_BENCH_MILLION=1 adds the read of
-// 1,000,000 players (slow to set up).
+// (server answer plus the client's JSON parse, and read into sorted entries), PUT latency with 1
+// and with 200 clients, and acknowledged PUTs a second with 50 clients. YUMBLER_BENCH_MILLION=1
+// adds the read of 1,000,000 players (slow to set up).
 #include <benchmark/benchmark.h>
+
 #include <httplib.h>
+#include "bench/budget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -266,7 +268,7 @@ void AcknowledgedPutsPerSecond50Clients(benchmark::State& state) {
     }
     if (acknowledged != size_t(kClients * kEach)) state.SkipWithError("PUTs failed");
     state.counters["puts_per_s"] = double(acknowledged) / seconds;
-    state.counters["budget_puts_per_s"] = 2000;
+    state.counters["budget_min_puts_per_s"] = 2000;
 }
 BENCHMARK(AcknowledgedPutsPerSecond50Clients)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -281,7 +283,8 @@ int main(int argc, char** argv) {
             ->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    budget::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.allWithin() ? 0 : 1;
 }

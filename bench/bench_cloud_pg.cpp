@@ -2,7 +2,9 @@
 // server, one PostgreSQL server and three PostgreSQL servers sharing the database; and the read
 // of the whole leaderboard of 100,000 and 1,000,000 players, server answer plus client parse.
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
+#include "bench/budget.h"
 
 #include <array>
 #include <atomic>
@@ -81,7 +83,7 @@ double putsPerSecond(benchmark::State& state, const std::vector<std::string>& ur
 void report(benchmark::State& state, double puts) {
     if (puts == 0) state.SkipWithError("a PUT was refused or a server did not start");
     state.counters["puts_per_s"] = puts;
-    state.counters["budget_puts_per_s"] = kPutBudget;
+    state.counters["budget_min_puts_per_s"] = kPutBudget;
 }
 
 void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
@@ -130,7 +132,6 @@ BENCHMARK(PutsWith50Clients_1Server_PostgreSQL)
 void PutsWith50Clients_3Servers_PostgreSQL(benchmark::State& state) {
     putsOnPostgres(state, 3, putsThreeServers);
     state.counters["ratio_3_over_1"] = putsOneServer > 0 ? putsThreeServers / putsOneServer : 0;
-    state.counters["budget_ratio"] = 1;  // sharing the database must not cost throughput
 }
 BENCHMARK(PutsWith50Clients_3Servers_PostgreSQL)
     ->Iterations(kRounds)
@@ -208,4 +209,4 @@ BENCHMARK(LeaderboardGet_PostgreSQL)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

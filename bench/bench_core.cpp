@@ -4,8 +4,8 @@
 
 #include "bench/budget.h"
 
-#include "tests/support/counting_allocator.h"
 #include "engine/core/engine.h"
+#include "tests/support/counting_allocator.h"
 
 namespace {
 

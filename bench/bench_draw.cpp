@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "tests/support/counting_allocator.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
 #include "engine/draw/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text_label.h"
 #include "engine/world/physics.h"
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ const char* kArt =
     "<circle cx='50' cy='50' r='44' fill='#e8412c' stroke='#5a1a10' stroke-width='6'/></svg>";
 
 struct Turner : eng::Component {
-    void update() override {
-        transform().localRotation += 90 * float(engine().time().deltaTime());
-    }
+    void update() override { transform().localRotation += 90 * float(engine().time().deltaTime()); }
 };
 
 struct BusyFrame {
@@ -78,7 +76,10 @@ void BusyFrameUpdateAndDraw(benchmark::State& state) {
     state.counters["budget_ms"] = 3;
     state.counters["allocs_per_frame"] = double(allocations) / double(frames);
 }
-BENCHMARK(BusyFrameUpdateAndDraw)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BusyFrameUpdateAndDraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #include "app/runtime.h"
-#include "tests/support/counting_allocator.h"
 #include "engine/core/log.h"
 #include "engine/draw/draw_system.h"
 #include "engine/world/physics.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ struct BotGame {
     app::Runtime runtime{options};
 
     explicit BotGame(bool items = true) {
-        if (!items) runtime.bot = std::make_unique<app::AutoPlayer>(runtime.engine, runtime.input, false);
+        if (!items)
+            runtime.bot = std::make_unique<app::AutoPlayer>(runtime.engine, runtime.input, false);
         runtime.engine.loadSceneNow(4);
     }
     void frame() {
@@ -67,7 +68,8 @@ void BotGameFasterThanRealTime(benchmark::State& state) {
         BotGame game;
         const auto begin = std::chrono::steady_clock::now();
         for (int i = 0; i < 30 * 300 && !game.over(); ++i) game.frame();  // five minutes at most
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         gameSeconds += game.runtime.engine.time().time();
     }
     state.counters["times_real_time"] = gameSeconds / wallSeconds;
@@ -78,7 +80,8 @@ BENCHMARK(BotGameFasterThanRealTime)->Unit(benchmark::kMillisecond)->Iterations(
 // Without items: using one saves the player's record, which is no steady play.
 void SteadyPlayAllocations(benchmark::State& state) {
     BotGame game(false);
-    for (int i = 0; i < 30 * 45; ++i) {  // the tutorial is read, then pools, routines and textures warm up
+    for (int i = 0; i < 30 * 45;
+         ++i) {  // the tutorial is read, then pools, routines and textures warm up
         game.frame();
         game.runtime.draw.draw();
     }
@@ -134,7 +137,10 @@ void BusiestGameFrame(benchmark::State& state) {
     state.counters["budget_ms"] = 3;
     state.counters["objects_falling"] = double(all.size());
 }
-BENCHMARK(BusiestGameFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BusiestGameFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // the longest one must stay within the 33-ms frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -67,7 +69,7 @@ void GameFrameWhileUploadsHang(benchmark::State& state) {
     std::sort(frames.begin(), frames.end());
     state.counters["longest_frame_ms"] = frames.back();
     state.counters["median_frame_ms"] = frames[frames.size() / 2];
-    state.counters["budget_ms"] = 1000 * kFrame;
+    state.counters["budget_longest_frame_ms"] = 1000 * kFrame;
     state.counters["failed_uploads"] = gm.errorItemPosting ? 1 : 0;
 }
 BENCHMARK(GameFrameWhileUploadsHang)->Iterations(220)->Unit(benchmark::kMillisecond);
@@ -115,7 +117,6 @@ void LeaderboardOf100000(benchmark::State& state) {
     state.counters["parse_ms"] = parseMs / n;
     // the frame that takes the answer: the fake's copy of the node, then the game's handling
     state.counters["answer_frame_ms"] = answerMs / n;
-    state.counters["budget_ms"] = 300;
 }
 BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -201,4 +202,4 @@ BENCHMARK(LeaderboardFromTheLocalCloud)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

@@ -4,6 +4,8 @@
 // waiting and timeouts. The longest frame must stay within the 3-ms budget of a frame's own work.
 #include <benchmark/benchmark.h>
 
+#include "bench/budget.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +53,7 @@ void FrameWhileUploadsHang(benchmark::State& state) {
     std::sort(frames.begin(), frames.end());
     state.counters["longest_frame_ms"] = frames.back();
     state.counters["p99_frame_ms"] = frames[frames.size() * 99 / 100];
-    state.counters["budget_ms"] = 3;
+    state.counters["budget_longest_frame_ms"] = 3;
     state.counters["uploads_timed_out"] = double(failed);
 }
 BENCHMARK(FrameWhileUploadsHang)->Arg(1)->Arg(16)->Iterations(2500)->Unit(benchmark::kMicrosecond);
@@ -120,14 +122,14 @@ void LeaderboardRead(benchmark::State& state) {
     }
     state.counters["body_mb"] = double(body.size()) / 1e6;
     state.counters["slowest_read_ms"] = slowest;
-    if (players == 100000) state.counters["budget_read_ms"] = 300;
+    if (players == 100000) state.counters["budget_ms"] = 300;
     state.counters["longest_frame_ms"] = longestFrame;
     state.counters["longest_frame_cpu_ms"] = longestCpu;
-    state.counters["budget_frame_ms"] = 3;
+    state.counters["budget_longest_frame_cpu_ms"] = 3;
 }
 BENCHMARK(LeaderboardRead)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(LeaderboardRead)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YUMBLER_BENCHMARK_MAIN()

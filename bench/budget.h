@@ -4,7 +4,9 @@
 // figure to the budget, and the program fails when one is over, so `make bench` fails too:
 //   budget_ms, budget_us  the time per iteration at most (for repeated runs: their median);
 //   budget_allocs         every allocs_per_* counter at most;
-//   budget_times          times_real_time at least.
+//   budget_times          times_real_time at least;
+//   budget_NAME           the counter NAME at most (budget_p99_ms: p99_ms);
+//   budget_min_NAME       the counter NAME at least (budget_min_puts_per_s: puts_per_s).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,8 +41,25 @@ class Reporter : public benchmark::ConsoleReporter {
                 if (counter.rfind("allocs_per_", 0) == 0) atMost(name, counter, value, b->second);
         if (auto b = c.find("budget_times"); b != c.end())
             if (auto f = c.find("times_real_time"); f != c.end() && f->second < b->second)
-                fail(name, "times_real_time " + std::to_string(double(f->second)) +
-                               " below its budget of " + std::to_string(double(b->second)));
+                atLeast(name, "times_real_time", f->second, b->second);
+        for (const auto& [counter, limit] : c) {
+            if (counter.rfind("budget_", 0) != 0) continue;
+            std::string figure = counter.substr(7);
+            const bool minimum = figure.rfind("min_", 0) == 0;
+            if (minimum) figure = figure.substr(4);
+            const auto f = c.find(figure);
+            if (f == c.end()) continue;  // ms, us, allocs and times above
+            if (minimum) {
+                atLeast(name, figure, f->second, limit);
+            } else {
+                atMost(name, figure, f->second, limit);
+            }
+        }
+    }
+    void atLeast(const std::string& name, const std::string& figure, double value, double limit) {
+        if (value < limit)
+            fail(name, figure + " " + std::to_string(value) + " below its budget of " +
+                           std::to_string(limit));
     }
     void atMost(const std::string& name, const std::string& figure, double value, double limit) {
         if (value > limit)

@@ -46,36 +46,55 @@ void hideBlockPanel() {
 }
 
 // A stored value as text, the way the records are read: strings as they are, numbers in
-// decimal, booleans as True or False; nothing for a missing key, null, an object or a list.
-std::optional<std::string> textOf(const json& record, const char* key) {
-    if (!record.is_object()) return std::nullopt;
+// decimal, booleans as True or False; false for a missing key, null, an object or a list.
+// The text goes into `out`, whose room is used again from record to record.
+bool textInto(const json& record, const char* key, std::string& out) {
+    if (!record.is_object()) return false;
     const auto it = record.find(key);
-    if (it == record.end()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_boolean()) return it->get<bool>() ? "True" : "False";
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    if (it->is_number()) return it->dump();
+    if (it == record.end()) return false;
+    if (it->is_string()) {
+        out.assign(it->get_ref<const std::string&>());
+    } else if (it->is_boolean()) {
+        out.assign(it->get<bool>() ? "True" : "False");
+    } else if (it->is_number_integer()) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, it->get<long long>()).ptr;
+        out.assign(digits, end);
+    } else if (it->is_number()) {
+        out.assign(it->dump());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> textOf(const json& record, const char* key) {
+    std::string text;
+    if (!textInto(record, key, text)) return std::nullopt;
+    return text;
+}
+
+std::optional<int> intFrom(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || p != end) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> boolFrom(std::string_view text) {
+    auto is = [&](std::string_view word) {
+        return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                          [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+    };
+    if (is("true")) return true;
+    if (is("false")) return false;
     return std::nullopt;
 }
 
 std::optional<int> intOf(const json& record, const char* key) {
     const auto text = textOf(record, key);
-    if (!text) return std::nullopt;
-    int value = 0;
-    const char* end = text->data() + text->size();
-    const auto [p, ec] = std::from_chars(text->data(), end, value);
-    if (ec != std::errc() || p != end) return std::nullopt;
-    return value;
-}
-
-std::optional<bool> boolOf(const json& record, const char* key) {
-    auto text = textOf(record, key);
-    if (!text) return std::nullopt;
-    std::transform(text->begin(), text->end(), text->begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (*text == "true") return true;
-    if (*text == "false") return false;
-    return std::nullopt;
+    return text ? intFrom(*text) : std::nullopt;
 }
 
 // Local plus cloud, kept between 0 and `cap`: a count never wraps around.
@@ -239,16 +258,25 @@ void DBManager::onScores(const json& node) {
         eng::Log::info("No result");
     } else {
         eng::Log::info("result more than one");
+        // a leaderboard can hold many thousands of records: their texts go through buffers
+        // that are used again, so the frame that takes the answer allocates little
+        std::string id, name, shown, listedText, line;
+        scores.reserve(node.size());
         for (const json& child : node) {
-            const auto name = textOf(child, "username");
-            const auto shown = textOf(child, "highscore");
-            eng::Log::info(name.value_or("") + ":" + shown.value_or(""));
-            const auto id = textOf(child, "userID");
-            const auto score = intOf(child, "highscore");
-            const auto listed = boolOf(child, "postData");
-            if (!id || !name || !score || !listed) return;
-            eng::Log::info(*name + " / " + std::to_string(*score));
-            scores.emplace_back(*id, *name, *score, *listed);
+            const bool hasName = textInto(child, "username", name);
+            const bool hasScore = textInto(child, "highscore", shown);
+            line.assign(hasName ? name : "").append(":").append(hasScore ? shown : "");
+            eng::Log::info(line);
+            const bool hasId = textInto(child, "userID", id);
+            const auto score = hasScore ? intFrom(shown) : std::nullopt;
+            const auto listed =
+                textInto(child, "postData", listedText) ? boolFrom(listedText) : std::nullopt;
+            if (!hasId || !hasName || !score || !listed) return;
+            char digits[16];
+            line.assign(name).append(" / ").append(
+                digits, std::to_chars(digits, digits + sizeof digits, *score).ptr);
+            eng::Log::info(line);
+            scores.emplace_back(id, name, *score, *listed);
         }
     }
     eng::Log::info("______ Scores List ______");
