@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 #include "bench/budget.h"
+#include "services/records.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,8 +97,8 @@ Cloud& cloudOf100k() {
     return cloud;
 }
 
-// Times the server's answer and the client's parse into a JSON tree; freeing the tree is
-// shown beside them, outside the timed figure.
+// Times the server's answer and the game's read of it (the database client's records of the
+// four fields of every score record); freeing them is shown beside, outside the timed figure.
 void readLeaderboard(benchmark::State& state, Cloud& cloud, int players) {
     httplib::Client http = client(cloud.port());
     const std::string target = path("ff_highscore", "reader");
@@ -107,9 +108,10 @@ void readLeaderboard(benchmark::State& state, Cloud& cloud, int players) {
         const auto begin = Steady::now();
         const auto r = http.Get(target);
         const auto answered = Steady::now();
-        auto scores = std::make_unique<json>(json::parse(r->body));
+        auto scores = svc::parseRecords(r->body, {"userID", "username", "highscore", "postData"});
         const auto parsed = Steady::now();
-        if (scores->size() != size_t(players)) state.SkipWithError("records missing");
+        if (!scores || scores->children.size() != size_t(players))
+            state.SkipWithError("records missing");
         scores.reset();
         freeMs += std::chrono::duration<double, std::milli>(Steady::now() - parsed).count();
         answerMs += std::chrono::duration<double, std::milli>(answered - begin).count();
@@ -130,76 +132,6 @@ void GetFfHighscore100k(benchmark::State& state) {
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(GetFfHighscore100k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-
-// The leaderboard as the game needs it: each child's four fields into an entry, then the
-// stable sort by score, highest first, without building a JSON tree on the way.
-struct Entry {
-    std::string id, name;
-    std::int64_t score = 0;
-    bool post = false;
-};
-
-struct EntryReader : json::json_sax_t {
-    std::vector<Entry>& entries;
-    int depth = 0;
-    std::string field;
-    explicit EntryReader(std::vector<Entry>& e) : entries(e) {}
-    bool in(const char* name) const { return depth == 2 && field == name; }
-    bool null() override { return true; }
-    bool boolean(bool v) override {
-        if (in("postData")) entries.back().post = v;
-        return true;
-    }
-    bool number_integer(number_integer_t v) override {
-        if (in("highscore")) entries.back().score = v;
-        return true;
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        if (in("highscore")) entries.back().score = std::int64_t(v);
-        return true;
-    }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t& v) override {
-        if (in("userID")) entries.back().id = std::move(v);
-        if (in("username")) entries.back().name = std::move(v);
-        return true;
-    }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override {
-        if (++depth == 2) entries.emplace_back();
-        return true;
-    }
-    bool key(string_t& k) override {
-        field = std::move(k);
-        return true;
-    }
-    bool end_object() override {
-        --depth;
-        return true;
-    }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-};
-
-void GetFfHighscore100kAsSortedEntries(benchmark::State& state) {
-    httplib::Client http = client(cloudOf100k().port());
-    const std::string target = path("ff_highscore", "reader");
-    for (auto _ : state) {
-        const auto r = http.Get(target);
-        std::vector<Entry> entries;
-        EntryReader reader(entries);
-        if (!json::sax_parse(r->body, &reader) || entries.size() != 100000) {
-            state.SkipWithError("records missing");
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.score > b.score; });
-    }
-    state.counters["budget_ms"] = 300;  // the game's read, parse and sort of the leaderboard
-}
-BENCHMARK(GetFfHighscore100kAsSortedEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void GetFfHighscore1M(benchmark::State& state) {
     Cloud cloud(1000000);

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include "bench/budget.h"
+#include "services/records.h"
 
 #include <array>
 #include <atomic>
@@ -173,8 +174,8 @@ void LeaderboardGet_PostgreSQL(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    // The server's answer and the client's parse into a JSON tree are timed; freeing the tree
-    // is not.
+    // The server's answer and the game's read of it (the database client's records of the four
+    // fields of every score record) are timed; freeing them is not.
     httplib::Client http(cluster.urls()[0]);
     http.set_keep_alive(true);
     http.set_read_timeout(60);
@@ -185,10 +186,10 @@ void LeaderboardGet_PostgreSQL(benchmark::State& state) {
         auto begin = Clock::now();
         auto r = http.Get(target);
         auto answered = Clock::now();
-        auto board = std::make_unique<pgtest::json>(
-            pgtest::json::parse(r ? r->body : "null", nullptr, false));
+        auto board = svc::parseRecords(r ? r->body : "null",
+                                       {"userID", "username", "highscore", "postData"});
         auto parsed = Clock::now();
-        read = board->is_object() ? board->size() : 0;
+        read = board ? board->children.size() : 0;
         board.reset();
         answerMs += std::chrono::duration<double, std::milli>(answered - begin).count();
         parseMs += std::chrono::duration<double, std::milli>(parsed - answered).count();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "services/records.h"
 #include "services/result.h"
 
 namespace svc {
@@ -26,8 +27,14 @@ class DatabaseClient {
     // Reads the whole node once: completed with its JSON (null when absent), faulted on a
     // connection error, an HTTP error status or a body that is not JSON.
     virtual void readOnce(const NodePath& path, Callback<nlohmann::json> done) = 0;
+    // Reads the node's children as records (records.h): each child's key and the text of the
+    // fields asked for, without building the whole node's tree: the leaderboard of every
+    // player. Faulted as readOnce is.
+    virtual void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
+                                 Callback<Records> done) = 0;
     // Replaces the node with one value.
-    virtual void setValue(const NodePath& path, const nlohmann::json& value, Callback<Nothing> done) = 0;
+    virtual void setValue(const NodePath& path, const nlohmann::json& value,
+                          Callback<Nothing> done) = 0;
     // The game's upload: PUT `body` (UTF-8 JSON) to {root}{path}.json?auth={idToken}.
     // Completed when the request finished without a connection error and without an HTTP
     // error status; a request that takes longer than `timeoutSeconds` fails.

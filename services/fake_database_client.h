@@ -62,6 +62,14 @@ class FakeDatabaseClient final : public DatabaseClient {
         });
     }
 
+    void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
+                         Callback<Records> done) override {
+        readOnce(path, [fields, done = std::move(done)](const Result<nlohmann::json>& r) {
+            if (!r.completed()) return done({r.outcome, r.error, {}});
+            done(Result<Records>::done(recordsOf(r.value, fields)));
+        });
+    }
+
     void setValue(const NodePath& path, const nlohmann::json& value,
                   Callback<Nothing> done) override {
         serve({"SET", path, value.dump(), authToken, 0},

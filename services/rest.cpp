@@ -49,10 +49,12 @@ bool quotable(std::string_view text, const std::vector<std::string>& secrets) {
     return true;
 }
 
-// Frees a large tree on a thread of its own: freeing 100,000 records takes longer than a frame.
-void freeAway(json tree) {
+// Frees a large answer on a thread of its own: freeing 100,000 records takes longer than a
+// frame.
+template <class T>
+void freeAway(T answer) {
     try {
-        std::thread([doomed = std::move(tree)] {}).detach();
+        std::thread([doomed = std::move(answer)] {}).detach();
     } catch (const std::system_error&) {  // no thread: it is freed here
     }
 }
@@ -120,44 +122,75 @@ void Requests::exchange(Call call, std::function<void(eng::HttpResponse, const C
     ids_[key] = http_.send(std::move(request), std::move(done));
 }
 
-// A body parsed away from the frame loop; `ready` is set when `value` is complete.
-struct Requests::Parse {
-    std::string body;
-    json value;
-    std::atomic<bool> ready{false};
-};
-
-void Requests::sendJson(Call call, Callback<json> done) {
-    exchange(std::move(call), [this, done = std::move(done)](eng::HttpResponse answer,
-                                                             const Call& call) {
-        if (answer.body.size() <= kParseInFrameBytes || !failureOf(answer, call).empty()) {
-            return done(jsonResultOf(answer, call));
-        }
-        auto parse = std::make_shared<Parse>();
-        parse->body = std::move(answer.body);
+void Requests::offFrame(bool large, std::function<void()> work, std::function<void()> then) {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    if (large) {
         try {
-            std::thread([parse] {
-                parse->value = json::parse(parse->body, nullptr, false);
-                std::string().swap(parse->body);  // its memory goes back here, not in a frame
-                parse->ready.store(true, std::memory_order_release);
+            std::thread([work, finished] {
+                work();
+                finished->store(true, std::memory_order_release);
             }).detach();
-        } catch (const std::system_error&) {  // no thread to be had: parse here after all
-            answer.body = std::move(parse->body);
-            return done(jsonResultOf(answer, call));
+            return whenDone(std::move(finished), std::move(then));
+        } catch (const std::system_error&) {  // no thread to be had: the work is done here
         }
-        whenParsed(std::move(parse), call.what, done);
+    }
+    work();
+    then();
+}
+
+void Requests::whenDone(std::shared_ptr<std::atomic<bool>> finished, std::function<void()> then) {
+    later([this, finished = std::move(finished), then = std::move(then)]() mutable {
+        if (!finished->load(std::memory_order_acquire))
+            return whenDone(std::move(finished), std::move(then));
+        then();
     });
 }
 
-void Requests::whenParsed(std::shared_ptr<Parse> parse, std::string what, Callback<json> done) {
-    later([this, parse = std::move(parse), what = std::move(what), done = std::move(done)] {
-        if (!parse->ready.load(std::memory_order_acquire)) return whenParsed(parse, what, done);
-        if (parse->value.is_discarded()) {
-            return done(Result<json>::fault(what + ": the answer is not JSON"));
-        }
-        Result<json> result = Result<json>::done(std::move(parse->value));
-        done(result);
-        freeAway(std::move(result.value));
+void Requests::sendJson(Call call, Callback<json> done) {
+    exchange(std::move(call),
+             [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
+                 if (answer.body.size() <= kParseInFrameBytes || !failureOf(answer, call).empty()) {
+                     return done(jsonResultOf(answer, call));
+                 }
+                 auto body = std::make_shared<std::string>(std::move(answer.body));
+                 auto value = std::make_shared<json>();
+                 offFrame(
+                     true,
+                     [body, value] {
+                         *value = json::parse(*body, nullptr, false);
+                         std::string().swap(*body);  // its memory goes back here, not in a frame
+                     },
+                     [value, what = call.what, done] {
+                         if (value->is_discarded())
+                             return done(Result<json>::fault(what + ": the answer is not JSON"));
+                         Result<json> result = Result<json>::done(std::move(*value));
+                         done(result);
+                         freeAway(std::move(result.value));
+                     });
+             });
+}
+
+void Requests::sendRecords(Call call, std::vector<std::string> fields, Callback<Records> done) {
+    exchange(std::move(call), [this, fields = std::move(fields), done = std::move(done)](
+                                  eng::HttpResponse answer, const Call& call) {
+        if (const std::string failure = failureOf(answer, call); !failure.empty())
+            return done(Result<Records>::fault(failure));
+        const bool large = answer.body.size() > kParseInFrameBytes;
+        auto body = std::make_shared<std::string>(std::move(answer.body));
+        auto records = std::make_shared<std::optional<Records>>();
+        offFrame(
+            large,
+            [body, records, fields] {
+                *records = parseRecords(*body, fields);
+                std::string().swap(*body);
+            },
+            [records, what = call.what, done] {
+                if (!*records)
+                    return done(Result<Records>::fault(what + ": the answer is not JSON"));
+                Result<Records> result = Result<Records>::done(std::move(**records));
+                done(result);
+                freeAway(std::move(result.value));
+            });
     });
 }
 

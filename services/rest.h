@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/platform/http/http_client.h"
+#include "services/records.h"
 #include "services/result.h"
 
 // What the REST clients share: URL encoding, the requests a client has under way, and the
@@ -55,6 +57,8 @@ class Requests {
     // large body (a leaderboard) is parsed on a thread of its own, so that the frame it lands
     // in stays short; `done` then runs in the first poll after the parse.
     void sendJson(Call call, Callback<nlohmann::json> done);
+    // The same for a node read as records of `fields`.
+    void sendRecords(Call call, std::vector<std::string> fields, Callback<Records> done);
     // Completed when the answer is a 2xx, whatever its body; faulted otherwise.
     void send(Call call, Callback<Nothing> done);
     // The raw answer, for a caller that tells statuses apart; `handle` gets the call without
@@ -68,8 +72,10 @@ class Requests {
     size_t size() const { return ids_.size(); }
 
   private:
-    struct Parse;
-    void whenParsed(std::shared_ptr<Parse> parse, std::string what, Callback<nlohmann::json> done);
+    // Runs `work` on a thread of its own when `large` (else at once), then `then` in the
+    // first poll after it has finished.
+    void offFrame(bool large, std::function<void()> work, std::function<void()> then);
+    void whenDone(std::shared_ptr<std::atomic<bool>> finished, std::function<void()> then);
 
     uint64_t nextKey_ = 0;
     eng::HttpClient& http_;

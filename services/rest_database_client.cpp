@@ -55,6 +55,13 @@ void RestDatabaseClient::readOnce(const NodePath& path, Callback<json> done) {
     requests_.sendJson(call("GET", path, token_, timeoutSeconds_), std::move(done));
 }
 
+void RestDatabaseClient::readRecordsOnce(const NodePath& path,
+                                         const std::vector<std::string>& fields,
+                                         Callback<Records> done) {
+    if (rootMissing(done)) return;
+    requests_.sendRecords(call("GET", path, token_, timeoutSeconds_), fields, std::move(done));
+}
+
 void RestDatabaseClient::setValue(const NodePath& path, const json& value, Callback<Nothing> done) {
     put(path, jsonText(value), token_, timeoutSeconds_, std::move(done));
 }

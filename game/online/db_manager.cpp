@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@
 #include "game/shop/shop_manager.h"
 #include "services/auth_client.h"
 #include "services/database_client.h"
+#include "services/records.h"
 
 namespace game {
 
@@ -45,33 +47,11 @@ void hideBlockPanel() {
         if (gm->blockPanel) gm->blockPanel->setActive(false);
 }
 
-// A stored value as text, the way the records are read: strings as they are, numbers in
-// decimal, booleans as True or False; false for a missing key, null, an object or a list.
-// The text goes into `out`, whose room is used again from record to record.
-bool textInto(const json& record, const char* key, std::string& out) {
-    if (!record.is_object()) return false;
-    const auto it = record.find(key);
-    if (it == record.end()) return false;
-    if (it->is_string()) {
-        out.assign(it->get_ref<const std::string&>());
-    } else if (it->is_boolean()) {
-        out.assign(it->get<bool>() ? "True" : "False");
-    } else if (it->is_number_integer()) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, it->get<long long>()).ptr;
-        out.assign(digits, end);
-    } else if (it->is_number()) {
-        out.assign(it->dump());
-    } else {
-        return false;
-    }
-    return true;
-}
-
+// A record's value as text, the way the records are read (see svc::valueText).
 std::optional<std::string> textOf(const json& record, const char* key) {
-    std::string text;
-    if (!textInto(record, key, text)) return std::nullopt;
-    return text;
+    if (!record.is_object()) return std::nullopt;
+    const auto it = record.find(key);
+    return it == record.end() ? std::nullopt : svc::valueText(*it);
 }
 
 std::optional<int> intFrom(std::string_view text) {
@@ -96,6 +76,10 @@ std::optional<int> intOf(const json& record, const char* key) {
     const auto text = textOf(record, key);
     return text ? intFrom(*text) : std::nullopt;
 }
+
+// The fields the leaderboard reads of every score record, and the best-score merge of its own.
+const std::vector<std::string> kScoreFields{"userID", "username", "highscore", "postData"};
+const std::vector<std::string> kBestScoreFields{"userID", "highscore"};
 
 // Local plus cloud, kept between 0 and `cap`: a count never wraps around.
 int merged(int local, int cloud, int cap) {
@@ -236,47 +220,45 @@ void DBManager::RetriveFFScores() {
             self->isLoaded = true;
             return;
         }
-        self->reference->readOnce({"ff_highscore"}, [self](const svc::Result<json>& r) {
-            if (!self || r.canceled()) return;  // a canceled read never ends the wait
-            if (r.faulted()) {
-                eng::Log::info("Failed To Load Data");
-                self->isLoaded = true;
-                return;
-            }
-            self->onScores(r.value);
-        });
+        self->reference->readRecordsOnce({"ff_highscore"}, kScoreFields,
+                                         [self](const svc::Result<svc::Records>& r) {
+                                             if (!self || r.canceled())
+                                                 return;  // a canceled read never ends the wait
+                                             if (r.faulted()) {
+                                                 eng::Log::info("Failed To Load Data");
+                                                 self->isLoaded = true;
+                                                 return;
+                                             }
+                                             self->onScores(r.value);
+                                         });
     });
 }
 
 // A record that lacks a key or holds a value that does not parse stops the handling there:
 // the list is not replaced and the read never counts as ended.
-void DBManager::onScores(const json& node) {
-    if (!node.is_object() && !node.is_null()) return;
+void DBManager::onScores(const svc::Records& node) {
+    if (!node.node) return;
     eng::Log::info("Data 1 Loaded Successfully");
-    eng::Log::info(std::to_string(node.is_object() ? node.size() : 0));
-    if (!node.is_object() || node.empty()) {
+    eng::Log::info(std::to_string(node.children.size()));
+    if (node.children.empty()) {
         eng::Log::info("No result");
     } else {
         eng::Log::info("result more than one");
-        // a leaderboard can hold many thousands of records: their texts go through buffers
-        // that are used again, so the frame that takes the answer allocates little
-        std::string id, name, shown, listedText, line;
-        scores.reserve(node.size());
-        for (const json& child : node) {
-            const bool hasName = textInto(child, "username", name);
-            const bool hasScore = textInto(child, "highscore", shown);
-            line.assign(hasName ? name : "").append(":").append(hasScore ? shown : "");
+        std::string line;  // used again for every entry's two lines
+        scores.reserve(node.children.size());
+        for (const svc::RecordTexts& child : node.children) {
+            const auto& [id, name, shown, listedText] =
+                std::tie(child.fields[0], child.fields[1], child.fields[2], child.fields[3]);
+            line.assign(name.value_or("")).append(":").append(shown.value_or(""));
             eng::Log::info(line);
-            const bool hasId = textInto(child, "userID", id);
-            const auto score = hasScore ? intFrom(shown) : std::nullopt;
-            const auto listed =
-                textInto(child, "postData", listedText) ? boolFrom(listedText) : std::nullopt;
-            if (!hasId || !hasName || !score || !listed) return;
+            const auto score = shown ? intFrom(*shown) : std::nullopt;
+            const auto listed = listedText ? boolFrom(*listedText) : std::nullopt;
+            if (!id || !name || !score || !listed) return;
             char digits[16];
-            line.assign(name).append(" / ").append(
+            line.assign(*name).append(" / ").append(
                 digits, std::to_chars(digits, digits + sizeof digits, *score).ptr);
             eng::Log::info(line);
-            scores.emplace_back(id, name, *score, *listed);
+            scores.emplace_back(*id, *name, *score, *listed);
         }
     }
     eng::Log::info("______ Scores List ______");
@@ -296,30 +278,30 @@ eng::Routine DBManager::CheckFFData() {
     showLoadingOverlay();
     const UserData me;
     if (reference)
-        reference->readOnce({"ff_highscore"}, [userID = me.userID](const svc::Result<json>& r) {
-            if (r.faulted()) eng::Log::info("Failed To Load Data");
-            if (!r.completed()) return;
-            eng::Log::info("Data 1 Loaded Successfully");
-            eng::Log::info(std::to_string(r.value.is_object() ? r.value.size() : 0));
-            GameManager* gm = GameManager::instance.get();
-            if (gm && mergeBestScore(r.value, userID)) {
-                gm->ffScoresLoaded = true;
-                gm->SaveData();
-            }
-        });
+        reference->readRecordsOnce({"ff_highscore"}, kBestScoreFields,
+                                   [userID = me.userID](const svc::Result<svc::Records>& r) {
+                                       if (r.faulted()) eng::Log::info("Failed To Load Data");
+                                       if (!r.completed()) return;
+                                       eng::Log::info("Data 1 Loaded Successfully");
+                                       eng::Log::info(std::to_string(r.value.children.size()));
+                                       GameManager* gm = GameManager::instance.get();
+                                       if (gm && mergeBestScore(r.value, userID)) {
+                                           gm->ffScoresLoaded = true;
+                                           gm->SaveData();
+                                       }
+                                   });
     co_await eng::waitFrame();
 }
 
 // The higher of the local and the cloud best score wins.
-bool DBManager::mergeBestScore(const json& node, const std::string& userID) {
-    if (node.is_null()) return true;
-    if (!node.is_object()) return false;
+bool DBManager::mergeBestScore(const svc::Records& node, const std::string& userID) {
+    if (!node.node) return false;
     GameManager* gm = GameManager::instance.get();
-    for (const json& child : node) {
-        const auto id = textOf(child, "userID");
+    for (const svc::RecordTexts& child : node.children) {
+        const auto& [id, highscore] = std::tie(child.fields[0], child.fields[1]);
         if (!id) return false;
         if (*id != userID) continue;
-        const auto cloud = intOf(child, "highscore");
+        const auto cloud = highscore ? intFrom(*highscore) : std::nullopt;
         if (!cloud) return false;
         if (gm->ff_highscore < *cloud) gm->ff_highscore = *cloud;
     }

@@ -14,7 +14,8 @@
 
 namespace svc {
 class DatabaseClient;
-}
+struct Records;
+}  // namespace svc
 
 namespace game {
 
@@ -61,8 +62,8 @@ class DBManager : public eng::Component {
     void withFreshToken(std::function<void(bool ok)> then);
     void showLoadingOverlay() const;
     bool reachable();
-    void onScores(const nlohmann::json& node);
-    static bool mergeBestScore(const nlohmann::json& node, const std::string& userID);
+    void onScores(const svc::Records& node);
+    static bool mergeBestScore(const svc::Records& node, const std::string& userID);
     static bool mergeItems(const nlohmann::json& record, const std::string& userID);
 
     std::vector<PlayerScore> scores;
