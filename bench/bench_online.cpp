@@ -20,7 +20,6 @@
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/online/services.h"
-#include "services/fake_database_client.h"
 #include "tests/engine/http/loopback_servers.h"
 
 namespace {
@@ -73,52 +72,6 @@ void GameFrameWhileUploadsHang(benchmark::State& state) {
     state.counters["failed_uploads"] = gm.errorItemPosting ? 1 : 0;
 }
 BENCHMARK(GameFrameWhileUploadsHang)->Iterations(220)->Unit(benchmark::kMillisecond);
-
-// The leaderboard of 100,000 players as the game takes it: the node's text parsed as the REST
-// client parses it (off the frame, in the real client), then, in the frame that takes the
-// answer, every entry read, logged and sorted highest first.
-void LeaderboardOf100000(benchmark::State& state) {
-    nlohmann::json node = nlohmann::json::object();
-    for (int i = 0; i < 100000; ++i) {
-        const std::string id = "player" + std::to_string(i);
-        node[id] = {{"userID", id},
-                    {"username", "Player " + std::to_string(i)},
-                    {"highscore", (i * 7919) % 100000},
-                    {"postData", i % 3 != 0}};
-    }
-    const std::string body = node.dump();
-    eng::Engine engine;
-    svc::testing::FakeDatabaseClient db;
-    game::OnlineServices services;
-    services.database = &db;
-    engine.addSystem(&services);
-    engine.registry().add(0, "managers", [](eng::Scene& s) {
-        s.create("DBManager")->addComponent<game::DBManager>();
-    });
-    engine.loadSceneNow(0);
-    engine.frame(kFrame);
-    game::DBManager& manager = *game::DBManager::instance;
-    double parseMs = 0, answerMs = 0;
-    for (auto _ : state) {
-        auto begin = Clock::now();
-        db.tree["ff_highscore"] = nlohmann::json::parse(body);
-        parseMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        manager.RetriveFFScores();
-        begin = Clock::now();
-        while (!manager.isLoaded) db.poll();
-        answerMs += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        state.PauseTiming();
-        eng::Log::drain();
-        db.tree.erase("ff_highscore");
-        state.ResumeTiming();
-    }
-    const double n = double(state.iterations());
-    state.counters["entries"] = double(manager.sortedList.size());
-    state.counters["parse_ms"] = parseMs / n;
-    // the frame that takes the answer: the fake's copy of the node, then the game's handling
-    state.counters["answer_frame_ms"] = answerMs / n;
-}
-BENCHMARK(LeaderboardOf100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The leaderboard of 100,000 players as a player meets it: the game signed in on a cloud of
 // this computer that holds them, the leaderboard read asked for, frames run until the sorted
