@@ -90,25 +90,6 @@ eng::GameObject* title(Screen& s, const char* key, const char* en, float y) {
                 ->gameObject();
 }
 
-// One language's label of a text that stands differently in English and in Arabic.
-struct Placed {
-    eng::Vec2 at;
-    const char* fallback;
-    eng::TextAlignment align = eng::TextAlignment::Center;
-};
-
-// A text in both languages from the string table's `key`, each label where its language puts
-// it: the level controller shows the one of the current language.
-void texts(Screen& s, eng::GameObject* parent, const char* key, Placed en, Placed ar,
-           eng::Vec2 size, float fontSize, eng::Color colour) {
-    for (auto [list, name, p] : {std::tuple{&s.level->enTextsObjects, "en", en},
-                                 std::tuple{&s.level->arTextsObjects, "ar", ar}})
-        list->push_back(&localized(label(s.scene, name, parent, p.at, size, p.fallback, fontSize,
-                                         p.align, colour),
-                                   key, false)
-                             ->gameObject());
-}
-
 // The way home at the foot of a screen, also on Escape or the pad's B.
 eng::Button* homeButton(Screen& s, void (game::SceneController::*home)()) {
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -800}, "Back", {400, 130});
@@ -351,7 +332,9 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     board->scoreUnit->gameObject().setActive(false);
 
     eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -660}, {1000, 150}, "board");
-    texts(s, mine, "leaderboard.you", {{0, 42}, "You"}, {{0, 42}, "أنت"}, {900, 50}, 34, kInk);
+    localized(
+        label(scene, "you", mine, {0, 42}, {900, 50}, "You", 34, eng::TextAlignment::Center, kInk),
+        "leaderboard.you");
     board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -20}, {940, 62}));
 
     // child 2 the Arabic text, child 3 the English one
@@ -368,9 +351,10 @@ void buildLeaderboardScreen(eng::Scene& scene) {
 
     eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
-    texts(s, error, "leaderboard.error",
-          {{0, -60}, "The leaderboard could not be loaded. Try again later."},
-          {{0, -60}, "تعذر تحميل لوحة المتصدرين. حاول مرة أخرى لاحقًا."}, {820, 200}, 50, kInk);
+    localized(label(scene, "text", error, {0, -60}, {820, 200},
+                    "The leaderboard could not be loaded. Try again later.", 50,
+                    eng::TextAlignment::Center, kInk),
+              "leaderboard.error");
     board->errorPanel = error;
 
     select(homeButton(s, &game::SceneController::HomeScreen), s);
