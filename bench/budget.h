@@ -40,7 +40,7 @@ class Reporter : public benchmark::ConsoleReporter {
             for (const auto& [counter, value] : c)
                 if (counter.rfind("allocs_per_", 0) == 0) atMost(name, counter, value, b->second);
         if (auto b = c.find("budget_times"); b != c.end())
-            if (auto f = c.find("times_real_time"); f != c.end() && f->second < b->second)
+            if (auto f = c.find("times_real_time"); f != c.end())
                 atLeast(name, "times_real_time", f->second, b->second);
         for (const auto& [counter, limit] : c) {
             if (counter.rfind("budget_", 0) != 0) continue;
