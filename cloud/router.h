@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cloud/accounts.h"
 #include "cloud/clock.h"
@@ -17,11 +19,13 @@ struct Request {
     std::string_view query;
     std::string_view body;
     std::string_view authorization;  // the Authorization header, empty when absent
+    std::string_view clientAddress = {};  // the peer's address as text ("127.0.0.1", "::1")
 };
 
 struct Answer {
     int status = 200;
     std::string body;  // JSON
+    std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;

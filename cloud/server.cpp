@@ -82,6 +82,7 @@ struct Server::Impl {
         res.status = answer.status;
         res.body = std::move(answer.body);  // a whole node can be megabytes: no copy
         res.set_header("Content-Type", "application/json; charset=utf-8");
+        for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     }
 
     void configure(const ServerOptions& options) {
@@ -93,7 +94,8 @@ struct Server::Impl {
                    .path = target.substr(0, q),
                    .query = q == target.npos ? std::string_view() : target.substr(q + 1),
                    .body = req.body,
-                   .authorization = authorization},
+                   .authorization = authorization,
+                   .clientAddress = req.remote_addr},
                   res);
         };
         // every request reaches the router, which answers 404 and 405 itself
