@@ -20,6 +20,7 @@ struct Request {
     std::string_view body;
     std::string_view authorization;  // the Authorization header, empty when absent
     std::string_view clientAddress = {};  // the peer's address as text ("127.0.0.1", "::1")
+    std::string_view forwardedFor = {};   // the X-Forwarded-For header, empty when absent
 };
 
 struct Answer {

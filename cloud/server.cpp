@@ -90,12 +90,14 @@ struct Server::Impl {
             const std::string_view target = req.target;
             const size_t q = target.find('?');
             const std::string authorization = req.get_header_value("Authorization");
+            const std::string forwardedFor = req.get_header_value("X-Forwarded-For");
             serve({.method = req.method,
                    .path = target.substr(0, q),
                    .query = q == target.npos ? std::string_view() : target.substr(q + 1),
                    .body = req.body,
                    .authorization = authorization,
-                   .clientAddress = req.remote_addr},
+                   .clientAddress = req.remote_addr,
+                   .forwardedFor = forwardedFor},
                   res);
         };
         // every request reaches the router, which answers 404 and 405 itself

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cloud/clock.h"
 #include "cloud/store.h"
@@ -23,6 +24,9 @@ struct ServerOptions {
     // Opens the store the server keeps everything in (null with `error` set when it cannot);
     // null: SQLite in dataDir. Servers that share one database get it from here.
     std::function<std::unique_ptr<Store>(std::string& error)> openStore;
+    // Peers whose X-Forwarded-For names the client (a load balancer in front); others' is
+    // ignored.
+    std::vector<std::string> trustedProxies;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.
