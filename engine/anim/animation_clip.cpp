@@ -1,3 +1,4 @@
+// Building clips and playing them back: keys kept in time order, poses interpolated between them.
 #include "engine/anim/animation_clip.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Animation clips: keyframes (position, scale, colour, active) on an object and its children.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The readable names of the component classes that animation events call into.
 #include "engine/anim/animation_event.h"
 
 #include <cxxabi.h>

@@ -1,3 +1,4 @@
+// Events that a clip fires into a handler of one of the animated object's components.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The animation system: animators joining and leaving, and their late update each frame.
 #include "engine/anim/animation_system.h"
 
 #include "engine/anim/animator.h"

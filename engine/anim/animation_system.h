@@ -1,3 +1,4 @@
+// The system that advances every active animator after the frame's steps, in game or real time.
 #pragma once
 
 #include <vector>

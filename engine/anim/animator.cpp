@@ -1,3 +1,4 @@
+// Animators: declarations checked, clips advanced, cues fired, transitions taken in order.
 #include "engine/anim/animator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Animators: state machines of clips with bool and trigger parameters and ordered transitions.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Particle bursts: spawning into the room left and moving and fading the live particles.
 #include "engine/anim/particle_system.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Short bursts of particles that fly out, fall and fade, in room made once at the first burst.
 #pragma once
 
 #include <vector>

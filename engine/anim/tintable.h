@@ -1,3 +1,4 @@
+// The interface of things drawn in a colour that animations may change.
 #pragma once
 
 #include "engine/core/math.h"

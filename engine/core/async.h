@@ -1,3 +1,4 @@
+// The shared state of an operation that finishes over later frames, which routines can wait for.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// A behaviour's place on its object: enabling it and starting and stopping its routines.
 #include "engine/core/component.h"
 
 #include "engine/core/engine.h"

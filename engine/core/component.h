@@ -1,3 +1,4 @@
+// The base of every behaviour: its steps (awake, start, update, triggers) and its routines.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -1,3 +1,4 @@
+// The frame loop: start-ups, physics steps, updates, routines, deferred destroys and loads.
 #include "engine/core/engine.h"
 
 #include <algorithm>

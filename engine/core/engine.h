@@ -1,3 +1,4 @@
+// The world and its frame loop: scenes, objects, time, routines, and the systems of a frame.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The process-wide table of live objects and components behind handles, with reused slots.
 #include "engine/core/handle.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Generation-checked handles into the table of live objects and components.
 #pragma once
 
 #include <cstdint>

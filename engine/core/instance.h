@@ -1,3 +1,4 @@
+// The single-instance rule: the first live component of its kind stays, later ones go.
 #pragma once
 
 #include "engine/core/object.h"

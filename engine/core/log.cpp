@@ -1,3 +1,4 @@
+// Writing, draining and capturing log lines, and the log file that rotates when full.
 #include "engine/core/log.h"
 
 #include <fcntl.h>

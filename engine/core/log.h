@@ -1,3 +1,4 @@
+// The program's one log: kept for the driver, echoed to stderr, appended to a bounded file.
 #pragma once
 
 #include <cstdio>

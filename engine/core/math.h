@@ -1,3 +1,4 @@
+// Small maths: 2D vectors and rotation, colours, and sums that saturate instead of overflowing.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Game objects: activation down the tree, components, children by path, world transforms.
 #include "engine/core/object.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// Game objects: name, tag, transform, children, components, activation, layout on a canvas.
 #pragma once
 
 #include <memory>

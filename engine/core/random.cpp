@@ -1,3 +1,4 @@
+// Evenly spread draws from the seeded random source: integer and float ranges, values in [0, 1].
 #include "engine/core/random.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The program's one seeded random source.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// References to objects and components that read as empty once their target is destroyed.
 #pragma once
 
 #include "engine/core/handle.h"

@@ -1,3 +1,4 @@
+// The routine scheduler: starting, chaining, stopping and resuming routines as waits end.
 #include "engine/core/routine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Routines as coroutines: waits on frames, game and real time, conditions, routines, async work.
 #pragma once
 
 #include <coroutine>

@@ -1,3 +1,4 @@
+// The routine frame pool: free lists by size class, refilled a chunk at a time.
 #include "engine/core/routine_pool.h"
 
 #include <new>

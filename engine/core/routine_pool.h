@@ -1,3 +1,4 @@
+// A pool that recycles routine frames so that starting routines during play does not allocate.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Scenes and the scene registry: creating objects in a scene, finding screens by index or name.
 #include "engine/core/scene.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Scenes: one loaded screen's root objects, and the registry of screens by build index and name.
 #pragma once
 
 #include <functional>

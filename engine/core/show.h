@@ -1,3 +1,4 @@
+// Showing or hiding an object that may be missing, or the object of a component.
 #pragma once
 
 #include "engine/core/object.h"

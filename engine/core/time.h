@@ -1,3 +1,4 @@
+// Game time, real time and the time scale, the fixed physics step and the frame count.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Drawing a frame: sprites, particles, widgets and cached labels; screenshots to PNG.
 #include "engine/draw/draw_system.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A frame drawn in software: the world through the camera, then the canvases.
 #pragma once
 
 #include <memory>

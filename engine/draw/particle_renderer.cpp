@@ -1,3 +1,4 @@
+// Particle renderers joining and leaving the draw system as they are enabled and disabled.
 #include "engine/draw/particle_renderer.h"
 
 #include "engine/draw/draw_system.h"

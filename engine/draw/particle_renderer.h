@@ -1,3 +1,4 @@
+// The component that draws its object's particles as soft round dots above the sprites.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// Sprite renderers joining and leaving the draw system, and how the driver describes them.
 #include "engine/draw/sprite_renderer.h"
 
 #include <nlohmann/json.hpp>

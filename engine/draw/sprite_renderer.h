@@ -1,3 +1,4 @@
+// The component that draws a named sprite centred on its object, in draw order.
 #pragma once
 
 #include <string>

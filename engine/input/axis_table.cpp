@@ -1,3 +1,4 @@
+// The axis table: bindings added and found by name.
 #include "engine/input/axis_table.h"
 
 namespace eng {

@@ -1,3 +1,4 @@
+// Named axes and their bindings to keys, controller buttons and sticks.
 #pragma once
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// Game-controller buttons and axes looked up by SDL's names.
 #include "engine/input/controller.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Game-controller buttons and axes under SDL's names.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Input events latched into per-frame edges, and axes read from their strongest source.
 #include "engine/input/input.h"
 
 #include <algorithm>

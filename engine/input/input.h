@@ -1,3 +1,4 @@
+// The input system: keyboard, controller and pointer with per-frame edges, and named axes.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Keyboard keys looked up by SDL's key names, and the names of keys.
 #include "engine/input/key.h"
 
 #include <array>

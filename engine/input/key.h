@@ -1,3 +1,4 @@
+// The keyboard keys the game reads, under SDL's key names.
 #pragma once
 
 #include <cstddef>

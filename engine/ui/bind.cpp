@@ -1,3 +1,4 @@
+// The warning for a widget event that found no handler, with the component's readable name.
 #include "engine/ui/bind.h"
 
 #include <cxxabi.h>

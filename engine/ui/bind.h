@@ -1,3 +1,4 @@
+// Widget listeners that call a handler on a component of the target, warning if it is missing.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Buttons pressed and released, and the nearest usable neighbour found in each direction.
 #include "engine/ui/button.h"
 
 #include <nlohmann/json.hpp>

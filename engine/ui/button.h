@@ -1,3 +1,4 @@
+// Buttons: press, release and click, and neighbours for keyboard and controller moves.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// Canvases: the root of a screen's UI, laid out on the 1080 x 1920 reference, in sort order.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// Event systems: the last created active one is current and owns selection and focus.
 #include "engine/ui/event_system.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// A screen's UI focus: the selected button, the focused input field and the cancel event.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// How the driver describes an image.
 #include "engine/ui/image.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Images: a tinted sprite filling its layout rectangle, optionally catching the pointer.
 #pragma once
 
 #include "engine/anim/tintable.h"

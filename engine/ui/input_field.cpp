@@ -1,3 +1,4 @@
+// Input fields: typing and erasing by whole UTF-8 characters within the limit, focus, edits.
 #include "engine/ui/input_field.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Input fields: an editable line of text with a placeholder and a limit in characters.
 #pragma once
 
 #include <string>

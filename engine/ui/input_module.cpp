@@ -1,3 +1,4 @@
+// Pointer presses, clicks and drags on widgets, typing, and selection moves that repeat.
 #include "engine/ui/input_module.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The input module: pointer, axes, submit and cancel turned into UI actions.
 #pragma once
 
 #include <optional>

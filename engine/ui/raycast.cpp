@@ -1,3 +1,4 @@
+// Hit testing widgets and raycast-target images in draw order, the topmost winning.
 #include "engine/ui/raycast.h"
 
 #include "engine/ui/button.h"

@@ -1,3 +1,4 @@
+// Finding the widget a pointer reaches at a point on the screen.
 #pragma once
 
 #include "engine/core/engine.h"

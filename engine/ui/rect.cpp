@@ -1,3 +1,4 @@
+// Resolving anchors, pivots and scales up the hierarchy into rectangles on the screen.
 #include "engine/ui/rect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// UI rectangles: layouts inside their parent, an object's canvas, its place on the screen.
 #pragma once
 
 #include <optional>

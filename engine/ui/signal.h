@@ -1,3 +1,4 @@
+// Widget events whose listeners are called in the order they were added.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Sliders: values clamped into the range, the fill that follows the value, values from the pointer.
 #include "engine/ui/slider.h"
 
 #include <algorithm>

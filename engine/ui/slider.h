@@ -1,3 +1,4 @@
+// Sliders: a value in a range, set from code or by dragging the pointer across.
 #pragma once
 
 #include "engine/core/component.h"

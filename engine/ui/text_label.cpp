@@ -1,3 +1,4 @@
+// Text labels whose version moves only on real changes, and how the driver describes them.
 #include "engine/ui/text_label.h"
 
 #include <nlohmann/json.hpp>

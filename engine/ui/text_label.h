@@ -1,3 +1,4 @@
+// Text labels: text, size, colour, alignment and word spacing, and a version for changes.
 #pragma once
 
 #include "engine/anim/tintable.h"

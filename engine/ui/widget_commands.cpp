@@ -1,3 +1,4 @@
+// The driver's widget commands, refusing objects without the widget, inactive or disabled.
 #include "engine/ui/widget_commands.h"
 
 #include "engine/ui/button.h"

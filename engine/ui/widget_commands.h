@@ -1,3 +1,4 @@
+// What the script driver does to widgets: click, press, release, type, or why it cannot.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The audio system's clips and per-frame mixing, and audio sources playing and stopping their clip.
 #include "engine/world/audio.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Sound in the world: the audio system owning mixer, device and clips; audio sources.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// Bodies and objects kept in step around each physics step; trigger entries delivered.
 #include "engine/world/physics.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Physics in the world: the system stepping bodies with their objects; rigidbodies, colliders.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Opening sound: the sound card when one is wanted and there, otherwise the silent device.
 #include "engine/platform/audio/audio_device.h"
 
 #include "engine/platform/audio/sdl_audio_device.h"

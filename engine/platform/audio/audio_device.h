@@ -1,3 +1,4 @@
+// Where the mixed sound goes: the audio device, and opening the sound card or silence.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Clips, with the silent sample past the end that interpolation reads.
 #include "engine/platform/audio/clip.h"
 
 #include <utility>

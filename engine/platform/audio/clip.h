@@ -1,3 +1,4 @@
+// Clips: named mono float samples at the one sample rate.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Sounds authored in code: waveforms, envelopes and gliding notes, synthesized into clips.
 #pragma once
 
 #include <cstdint>

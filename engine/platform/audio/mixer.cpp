@@ -1,3 +1,4 @@
+// Mixing: voices steered by handle, advanced by the engine's clock, summed into the ring.
 #include "engine/platform/audio/mixer.h"
 
 #include <algorithm>

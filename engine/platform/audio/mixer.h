@@ -1,3 +1,4 @@
+// The mixer: a fixed pool of voices with pitch and volume, summed into a ring for the device.
 #pragma once
 
 #include <cstddef>

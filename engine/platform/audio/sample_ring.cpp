@@ -1,3 +1,4 @@
+// The sample ring: writing, reading and skipping samples, each side keeping its own running total.
 #include "engine/platform/audio/sample_ring.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A lock-free ring that hands samples from the mixing thread to the audio device's thread.
 #pragma once
 
 #include <atomic>

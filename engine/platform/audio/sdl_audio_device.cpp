@@ -1,3 +1,4 @@
+// The sound card through SDL: stand-in drivers refused, SDL's buffers filled from the mixer.
 #include "engine/platform/audio/sdl_audio_device.h"
 
 #include <SDL.h>

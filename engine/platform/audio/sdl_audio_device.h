@@ -1,3 +1,4 @@
+// The sound card through SDL, whose audio thread pulls straight from the mixer's ring.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The silent device's pump: taking a frame's mixed samples and dropping them.
 #include "engine/platform/audio/silent_audio_device.h"
 
 #include <array>

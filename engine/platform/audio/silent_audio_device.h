@@ -1,3 +1,4 @@
+// Headless sound: a device that drains the mixer every frame and throws the samples away.
 #pragma once
 
 #include "engine/platform/audio/audio_device.h"

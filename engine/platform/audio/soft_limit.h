@@ -1,3 +1,4 @@
+// The soft limiter that bends loud samples towards +-1 instead of clipping them.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Clips from recipes: waveforms, envelopes, glides and seeded noise, alike on every machine.
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -1,3 +1,4 @@
+// The libcurl client: its worker thread, answer limits, loopback without proxy, safe errors.
 #include "engine/platform/http/curl_http_client.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// HTTP on libcurl's multi interface, on a worker thread of its own: no frame waits on it.
 #pragma once
 
 #include <condition_variable>

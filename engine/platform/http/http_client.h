@@ -1,3 +1,4 @@
+// Asynchronous HTTP: requests, responses, and the client interface whose callbacks run in poll().
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The system that polls the HTTP client at the start of every frame.
 #pragma once
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// The offline client: requests that fail at the next poll, and tasks run there.
 #include "engine/platform/http/offline_http_client.h"
 
 #include <utility>

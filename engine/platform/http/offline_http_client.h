@@ -1,3 +1,4 @@
+// The client of a machine without a network: every request fails with "offline".
 #pragma once
 
 #include "engine/platform/http/http_client.h"

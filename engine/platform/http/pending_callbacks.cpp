@@ -1,3 +1,4 @@
+// Waiting callbacks pushed, removed on cancel and run at the next poll.
 #include "engine/platform/http/pending_callbacks.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Callbacks waiting for the next poll in the order they became ready, for every client.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Private files written whole through a temporary file, read with checks; secrets made once.
 #include "engine/platform/identity/private_file.h"
 
 #include <fcntl.h>

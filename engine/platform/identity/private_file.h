@@ -1,3 +1,4 @@
+// Files only this user may read, for secrets, never through a link; random bytes.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Finding the player's name in the setting, the passwd comment field or the login name.
 #include "engine/platform/identity/user_name.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// The player's name: the game's setting, else the desktop user's full or login name.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Physics units, body and collider definitions, and the handles that name them in a physics world.
 #pragma once
 
 #include <compare>

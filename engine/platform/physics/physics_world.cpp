@@ -1,3 +1,4 @@
+// The physics world on Box2D: bodies and colliders in reused slots, trigger entries gathered.
 #include "engine/platform/physics/physics_world.h"
 
 #include <box2d/box2d.h>

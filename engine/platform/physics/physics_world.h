@@ -1,3 +1,4 @@
+// The 2D physics of one game on Box2D: bodies, colliders, fixed steps and trigger entries.
 #pragma once
 
 #include <memory>

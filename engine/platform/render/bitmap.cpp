@@ -1,3 +1,4 @@
+// Bitmaps and the cairo surface kept beside their pixels, which follows copies and moves.
 #include "engine/platform/render/bitmap.h"
 
 #include <algorithm>

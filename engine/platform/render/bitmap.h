@@ -1,3 +1,4 @@
+// Bitmaps: owned pictures in premultiplied ARGB32, the layout cairo and SDL share.
 #pragma once
 
 #include <cstdint>

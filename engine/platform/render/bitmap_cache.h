@@ -1,3 +1,4 @@
+// What the render layer keeps beside a bitmap's pixels: cairo's view of them and tinted copies.
 #pragma once
 
 // Private to the render layer: what is kept beside an Bitmap's pixels.

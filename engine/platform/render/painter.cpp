@@ -1,3 +1,4 @@
+// Compositing in software: tinted copies per texture, rotated bilinear sprites blended.
 #include "engine/platform/render/painter.h"
 
 #include <algorithm>

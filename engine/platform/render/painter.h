@@ -1,3 +1,4 @@
+// The software painter: sprites turned, scaled and tinted, rectangles and pictures composited.
 #pragma once
 
 #include "engine/core/math.h"

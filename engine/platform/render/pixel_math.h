@@ -1,3 +1,4 @@
+// Arithmetic on premultiplied pixels, two channels at a time: scale, over, interpolate.
 #pragma once
 
 // Private to the render layer: arithmetic on premultiplied 0xAARRGGBB pixels, two channels at

@@ -1,3 +1,4 @@
+// PNG through cairo: read into a bitmap, written through a temporary file and a rename.
 #include "engine/platform/render/png.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// Reading PNG files into bitmaps, and writing bitmaps to PNG whole or not at all.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The SVG cache on librsvg: documents from text or files, rasterized and kept per size.
 #include "engine/platform/render/svg_cache.h"
 
 #include <librsvg/rsvg.h>

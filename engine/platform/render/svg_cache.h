@@ -1,3 +1,4 @@
+// Vector art parsed once and rasterized once per size; broken or missing art shows magenta.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// A label's picture redrawn when its text or style differs from the last one.
 #include "engine/platform/render/text_label_cache.h"
 
 namespace eng {

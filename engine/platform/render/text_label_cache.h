@@ -1,3 +1,4 @@
+// One label's picture, drawn again only when its text or style changes.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Pango layouts for labels: alignment in the box, word spacing, drawing and measuring.
 #include "engine/platform/render/text_renderer.h"
 
 #include <pango/pangocairo.h>

@@ -1,3 +1,4 @@
+// Text laid out and drawn with Pango: Arabic shaped, mixed directions ordered, widths measured.
 #pragma once
 
 #include <memory>

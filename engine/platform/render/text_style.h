@@ -1,3 +1,4 @@
+// How a label's text looks: font, size, colour, alignment in its box and word spacing.
 #pragma once
 
 #include <string>

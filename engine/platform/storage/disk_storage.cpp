@@ -1,3 +1,4 @@
+// Finding the data folder (XDG, home, password database) and the assets folder near the executable.
 #include "engine/platform/storage/disk_storage.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// Storage on the local disk: the player's data folder and the installed assets folder.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The lookup into the process's own environment.
 #include "engine/platform/storage/env_lookup.h"
 
 #include <cstdlib>

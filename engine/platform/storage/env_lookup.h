@@ -1,3 +1,4 @@
+// Environment lookups as a function, so tests can hand code a made-up environment.
 #pragma once
 
 #include <functional>

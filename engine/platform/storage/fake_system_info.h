@@ -1,3 +1,4 @@
+// Machine facts (language, network) set by a test.
 #pragma once
 
 #include "engine/platform/storage/system_info.h"

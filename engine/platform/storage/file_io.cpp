@@ -1,3 +1,4 @@
+// Atomic writes through exclusive temporary files renamed into place; reads and folders.
 #include "engine/platform/storage/file_io.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// File access that loses nothing: atomic replacement, whole-file reads and folder creation.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The settings file: values to and from JSON, a broken file moved aside, every change saved.
 #include "engine/platform/storage/file_settings_store.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Settings kept in one JSON file, rewritten atomically on every change.
 #pragma once
 
 #include <string>

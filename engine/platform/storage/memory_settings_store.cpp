@@ -1,3 +1,4 @@
+// Settings in memory: values got, set and removed by key.
 #include "engine/platform/storage/memory_settings_store.h"
 
 namespace eng {

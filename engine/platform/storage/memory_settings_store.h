@@ -1,3 +1,4 @@
+// Settings that live only as long as the object, for tests and as the file store's working copy.
 #pragma once
 
 #include <functional>

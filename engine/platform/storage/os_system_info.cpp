@@ -1,3 +1,4 @@
+// Reading the language from the locale and looking for an up, routable network interface.
 #include "engine/platform/storage/os_system_info.h"
 
 #include <ifaddrs.h>

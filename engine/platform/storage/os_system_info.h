@@ -1,3 +1,4 @@
+// The machine's language from the locale variables and whether a network interface is up.
 #pragma once
 
 #include "engine/platform/storage/env_lookup.h"

@@ -1,3 +1,4 @@
+// Typed reads of settings that fall back when a key is missing or of another type.
 #include "engine/platform/storage/settings_store.h"
 
 namespace eng {

@@ -1,3 +1,4 @@
+// Persistent key-value settings of one type each, read with fallbacks.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The interface to where the program keeps what it writes and finds what it ships with.
 #pragma once
 
 #include <string>

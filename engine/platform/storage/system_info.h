@@ -1,3 +1,4 @@
+// The interface to the machine facts the game adapts to: language and network.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The window on SDL: events translated, changed rows uploaded, captures, full screen, pacing.
 #include "engine/platform/window/window.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// The desktop window: a letterboxed portrait picture, full screen, paced frames and input.
 #pragma once
 
 #include <functional>
