@@ -1,3 +1,4 @@
+// The bot's choices: the lane it wants, items now and then, the tutorial read, retry after.
 #include "app/autoplay.h"
 
 #include <cmath>

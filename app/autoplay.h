@@ -1,3 +1,4 @@
+// The bot that plays like a decent player through a player's own inputs (--autoplay).
 #pragma once
 
 #include <cstdint>

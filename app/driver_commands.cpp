@@ -1,3 +1,4 @@
+// The program's driver commands on objects and widgets, and the game's and online `state`.
 #include "app/driver_commands.h"
 
 #include <climits>

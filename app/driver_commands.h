@@ -1,3 +1,4 @@
+// The driver commands the program adds: input, widgets, animation, game state and online state.
 #pragma once
 
 #include "app/script_driver.h"

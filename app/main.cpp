@@ -1,3 +1,4 @@
+// The program's entry: the command line read, then one run.
 #include <iostream>
 
 #include "app/options.h"

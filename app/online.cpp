@@ -1,3 +1,4 @@
+// Wiring the online half: the cloud's URL, the embedded cloud, reachability and network time.
 #include "app/online.h"
 
 #include "cloud/server.h"

@@ -1,3 +1,4 @@
+// The program's online half: reachability, the HTTP client, the embedded cloud, the services.
 #pragma once
 
 #include <memory>

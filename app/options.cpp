@@ -1,3 +1,4 @@
+// Reading the command line into options, with the help and version texts.
 #include "app/options.h"
 
 #include <charconv>

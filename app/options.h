@@ -1,3 +1,4 @@
+// The command line: the program's options, reading them, and the help text.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One run: a script answered headless or in a window, or windowed play fed by the player.
 #include "app/program.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Running the program once with its options: scripted, headless or in a window.
 #pragma once
 
 #include <iosfwd>

@@ -1,3 +1,4 @@
+// Setting up a run: the assets folder found, the seed chosen, engine and content assembled.
 #include "app/runtime.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// What one run owns: platform facts, the engine and its systems, content, and the bot.
 #pragma once
 
 #include <cstdint>

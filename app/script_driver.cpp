@@ -1,3 +1,4 @@
+// The driver's core commands (frames, wait, realtime, state, find, log, quit) and parsing.
 #include "app/script_driver.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The script driver: one command a line, one JSON answer each, extended by the layers above.
 #pragma once
 
 #include <functional>
