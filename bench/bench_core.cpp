@@ -1,5 +1,4 @@
-// The engine core's costs: a frame of many objects, routines started and finished, and what a
-// steady frame asks of the system allocator.
+// The engine core's costs: a frame of many objects, routines started and ended, steady allocations.
 #include <benchmark/benchmark.h>
 
 #include "bench/budget.h"

@@ -1,5 +1,4 @@
-// A busy frame of play: 200 sprites (a quarter of them turning), 20 falling triggers and 30
-// text labels, updated and drawn in software at 540x960.
+// A busy frame of play: 200 sprites (a quarter turning), 20 triggers, 30 labels, drawn at 540x960.
 #include <benchmark/benchmark.h>
 
 #include "bench/budget.h"

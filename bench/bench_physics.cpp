@@ -1,3 +1,4 @@
+// The cost of one physics step in a busy moment of play: 200 bodies, 20 of them falling triggers.
 #include <benchmark/benchmark.h>
 
 #include "bench/budget.h"

@@ -1,3 +1,4 @@
+// Benchmark budgets: a reporter that prints each figure and fails the run when one is over.
 #pragma once
 
 // Each benchmark prints its figure beside its budget as counters; this reporter also holds the

@@ -1,5 +1,4 @@
-// The language file reader on any bytes: it never crashes, keeps each key once, and reports
-// every file it does not keep whole.
+// The language file reader on any bytes: no crash, keys kept once, files not kept whole reported.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// Any bytes in the save file: the reader never crashes, and whatever it reads is in range and
-// comes back the same after a save and a second read.
+// Any bytes as the save file: no crash; what is read is in range and survives a save and a reread.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
