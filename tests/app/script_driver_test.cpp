@@ -1,3 +1,4 @@
+// Tests of the script driver: parsing lines, errors, clocks, state, find, log and quit.
 #include "app/script_driver.h"
 
 #include <gtest/gtest.h>

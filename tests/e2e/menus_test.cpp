@@ -1,5 +1,4 @@
-// The game reached the way a player reaches it, through the menus, and entered directly with
-// --scene: both must play the same game.
+// The game reached through the menus and entered directly with --scene: both play the same game.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,4 @@
-// A player's way through the screens, driven through the real program: from the first screen
-// over the title and the mode selection into each mode, with pause, resume, retry and quit.
+// A player's way through the screens: title, mode selection, each mode, pause, resume, retry, quit.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// A player's steps online through the real program: the agreement, a bot game, the leaderboard.
 #pragma once
 // What a player does online, as the end-to-end tests walk the real program through it: accept
 // the agreement, play a bot game to a new best score, look at the leaderboard.

@@ -1,5 +1,4 @@
-// Online play end to end: the real program against a cloud that the test starts on loopback,
-// several players and devices of one computer, and a client that breaks the rules by hand.
+// Online play end to end against a loopback cloud: players, devices, a client breaking the rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>

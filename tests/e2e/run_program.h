@@ -1,3 +1,4 @@
+// Running the real program once with arguments and a script, in a data folder of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A live run of the real program, driven a command at a time, each answer read before the next.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Through the real program: buying in the shop and using the item in a game; the Arabic
-// string table on the title and in a game; the Apple sign-in screen on the desktop.
+// Through the real program: shop items bought and used in a game, Arabic texts, Apple sign-in.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

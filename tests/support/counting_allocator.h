@@ -1,3 +1,4 @@
+// A global allocator that counts its calls, for tests and benchmarks of allocation-free frames.
 #pragma once
 
 // Counts every call to the global allocator in the program that includes this header (once),

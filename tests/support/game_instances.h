@@ -1,3 +1,4 @@
+// A fresh start for each game test: no single instance left from an earlier engine, save reread.
 #pragma once
 
 #include "game/audio/sound_manager.h"

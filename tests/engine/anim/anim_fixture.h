@@ -1,3 +1,4 @@
+// The animation tests' fixture: handler probes that keep a journal, a tintable swatch, clips.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of animators: triggers, bools, exit times, refused transitions, real time, inactive ones.
 #include <nlohmann/json.hpp>
 
 #include "anim_fixture.h"

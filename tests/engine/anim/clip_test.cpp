@@ -1,3 +1,4 @@
+// Tests of clip playback: events fired once in order, keys interpolated, missing targets skipped.
 #include <gmock/gmock.h>
 
 #include "anim_fixture.h"

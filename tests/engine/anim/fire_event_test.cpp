@@ -1,3 +1,4 @@
+// Tests of the driver's `anim` command, which fires an animation event by hand.
 #include <gmock/gmock.h>
 
 #include "anim_fixture.h"

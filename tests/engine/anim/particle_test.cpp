@@ -1,3 +1,4 @@
+// Tests of particle bursts: spreading, fading, falling, sharing the room, repeatable by seed.
 #include <gtest/gtest.h>
 
 #include "engine/anim/particle_system.h"

@@ -1,3 +1,4 @@
+// Animation during play allocates nothing: clips, events, transitions and bursts after the first.
 #include <cstdlib>
 #include <new>
 

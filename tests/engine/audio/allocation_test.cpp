@@ -1,3 +1,4 @@
+// Mixing allocates nothing: playing, advancing and draining the mixer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

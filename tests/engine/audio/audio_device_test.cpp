@@ -1,3 +1,4 @@
+// Tests of opening sound: the silent device behaves as a listened one; no card falls back to it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the mixer: clip ends at each pitch, resampling, volumes, a busy pool, stale handles.
 #include <gtest/gtest.h>
 
 #include <algorithm>

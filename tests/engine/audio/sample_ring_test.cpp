@@ -1,3 +1,4 @@
+// Tests of the sample ring: order across the wrap, refusing what does not fit, two threads.
 #include <gtest/gtest.h>
 
 #include <thread>

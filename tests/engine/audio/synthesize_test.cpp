@@ -1,3 +1,4 @@
+// Tests of synthesized clips: length, repeatability by seed, mixing, pitch, noise and envelopes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of objects' lives: order of steps, creation, deferred destroys, finding, single instances.
 #include <gtest/gtest.h>
 
 #include "engine/core/instance.h"

@@ -1,3 +1,4 @@
+// Tests of the random source: ranges include their ends, and a seed repeats its draws.
 #include <gtest/gtest.h>
 
 #include <set>

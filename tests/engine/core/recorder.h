@@ -1,3 +1,4 @@
+// A component that journals every step it receives, for the tests of the frame's order.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the routine scheduler: waits in game and real time, nesting, stopping with the object.
 #include <gtest/gtest.h>
 
 #include <memory>

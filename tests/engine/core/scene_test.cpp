@@ -1,3 +1,4 @@
+// Tests of scene loading: single, additive and background loads, unloads, objects that survive.
 #include <gtest/gtest.h>
 
 #include "recorder.h"

@@ -1,3 +1,4 @@
+// Tests of drawing a frame: the camera, draw order, canvases, mirrored widgets, labels, particles.
 #include <gtest/gtest.h>
 
 #include "engine/anim/particle_system.h"

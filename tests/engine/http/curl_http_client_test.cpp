@@ -1,3 +1,4 @@
+// Tests of the libcurl client against loopback servers: faults, large answers, proxies, cancels.
 #include "engine/platform/http/curl_http_client.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Loopback servers that tests start and stop: well-behaved, silent and resetting ones.
 #pragma once
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// Tests of the offline client and the HTTP system: answers at the next poll, sends from callbacks.
 #include "engine/platform/http/offline_http_client.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of private files and secrets: made once for this user, never through a link.
 #include "engine/platform/identity/private_file.h"
 
 #include <gtest/gtest.h>

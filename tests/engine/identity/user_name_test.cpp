@@ -1,3 +1,4 @@
+// Tests of the player's name: the passwd comment field, and the setting unless it is blank.
 #include "engine/platform/identity/user_name.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the physics world: falling, trigger entries, disabled bodies, teleports, stale handles.
 #include "engine/platform/physics/physics_world.h"
 
 #include <gtest/gtest.h>

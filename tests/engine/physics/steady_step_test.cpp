@@ -1,3 +1,4 @@
+// Stepping a busy physics world with trigger entries allocates nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The busiest frame of play, 200 sprites and 30 labels, for the test of steady drawing.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of the software painter: sprite placement, turns and mirrors, clipping, tints, rectangles.
 #include "engine/platform/render/painter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Reading pixels in drawing tests: channels printable in failures, and the box of the ink.
 #pragma once
 
 #include <cstdint>

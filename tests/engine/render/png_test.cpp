@@ -1,3 +1,4 @@
+// Tests of PNG files: exact round trips, transparency, failures reported.
 #include "engine/platform/render/png.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the SVG cache: rasterized once per size, files parsed once, broken art in magenta.
 #include "engine/platform/render/svg_cache.h"
 
 #include <gtest/gtest.h>

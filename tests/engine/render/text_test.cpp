@@ -1,3 +1,4 @@
+// Tests of text: Arabic shaped, alignment, digits in Arabic, wrapping, spacing, the label cache.
 #include <gtest/gtest.h>
 
 #include <algorithm>

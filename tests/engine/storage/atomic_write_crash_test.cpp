@@ -1,3 +1,4 @@
+// A writer killed at any point of an atomic write leaves the old or the new content whole.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Tests of disk storage: the data folder from XDG or home, the assets and executable found.
 #include "engine/platform/storage/disk_storage.h"
 
 #include <gtest/gtest.h>

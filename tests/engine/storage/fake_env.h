@@ -1,3 +1,4 @@
+// A made-up environment for code that reads environment variables.
 #pragma once
 
 #include <map>

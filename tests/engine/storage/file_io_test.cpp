@@ -1,3 +1,4 @@
+// Tests of file access: atomic replacement, full disks, leftovers of dead writers, planted links.
 #include "engine/platform/storage/file_io.h"
 
 #include <gmock/gmock.h>

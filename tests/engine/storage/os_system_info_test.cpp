@@ -1,3 +1,4 @@
+// Tests of the machine's facts: the language from the locale, loopback alone is no network.
 #include "engine/platform/storage/os_system_info.h"
 
 #include <gtest/gtest.h>

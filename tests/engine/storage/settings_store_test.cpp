@@ -1,3 +1,4 @@
+// Tests of the settings stores: typed reads, the JSON file, damaged files, failed saves.
 #include <gtest/gtest.h>
 
 #include <filesystem>

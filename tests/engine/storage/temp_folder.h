@@ -1,3 +1,4 @@
+// Temporary folders for tests, removed with everything in them afterwards.
 #pragma once
 
 #include <stdlib.h>

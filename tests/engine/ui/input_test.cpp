@@ -1,3 +1,4 @@
+// Tests of the input system: axes from keys, buttons and sticks, edges, taps, touches, typing.
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"

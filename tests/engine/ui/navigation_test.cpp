@@ -1,3 +1,4 @@
+// Tests of UI navigation: neighbours, repeating moves, renamed axes, submit, cancel, screens atop.
 #include "ui_fixture.h"
 
 using namespace eng;

@@ -1,3 +1,4 @@
+// Tests of the pointer on widgets: clicks on the topmost button, shielding images, sliders, fields.
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"

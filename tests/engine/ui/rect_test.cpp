@@ -1,3 +1,4 @@
+// Tests of UI rectangles: anchors, pivots and sizes, y down on the screen, scales carried down.
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"

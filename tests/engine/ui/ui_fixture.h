@@ -1,3 +1,4 @@
+// The UI tests' fixture: one screen with a canvas, an event system, its input module, buttons.
 #pragma once
 
 #include <gtest/gtest.h>

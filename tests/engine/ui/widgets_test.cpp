@@ -1,3 +1,4 @@
+// Tests of widgets: label versions, bound handlers, the driver's widget commands, descriptions.
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"

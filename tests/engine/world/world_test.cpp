@@ -1,3 +1,4 @@
+// Tests of physics and sound in the world: bodies moving objects, trigger reports, audio sources.
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
