@@ -1,4 +1,5 @@
 // Drawing an unchanged busy frame allocates nothing, counted at the C allocator.
+
 // Counts calls to the C allocator, which cairo, pixman and pango use, by standing in for it.
 // Sanitizer builds bring their own allocator, so the count is only taken without them.
 
