@@ -1,3 +1,4 @@
+// The JSON-tree database over REST: URLs, reads and writes.
 #include "services/rest_database_client.h"
 
 #include <utility>
@@ -55,11 +56,9 @@ void RestDatabaseClient::readOnce(const NodePath& path, Callback<json> done) {
     requests_.sendJson(call("GET", path, token_, timeoutSeconds_), std::move(done));
 }
 
-void RestDatabaseClient::readRecordsOnce(const NodePath& path,
-                                         const std::vector<std::string>& fields,
-                                         Callback<Records> done) {
+void RestDatabaseClient::readScoresOnce(const NodePath& path, Callback<wire::ScoreBoard> done) {
     if (rootMissing(done)) return;
-    requests_.sendRecords(call("GET", path, token_, timeoutSeconds_), fields, std::move(done));
+    requests_.sendScores(call("GET", path, token_, timeoutSeconds_), std::move(done));
 }
 
 void RestDatabaseClient::setValue(const NodePath& path, const json& value, Callback<Nothing> done) {

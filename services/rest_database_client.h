@@ -1,3 +1,4 @@
+// The JSON-tree database over REST.
 #pragma once
 
 #include "engine/platform/http/http_client.h"
@@ -18,8 +19,7 @@ class RestDatabaseClient final : public DatabaseClient {
     void setAuthToken(std::string idToken) override { token_ = std::move(idToken); }
 
     void readOnce(const NodePath& path, Callback<nlohmann::json> done) override;
-    void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
-                         Callback<Records> done) override;
+    void readScoresOnce(const NodePath& path, Callback<wire::ScoreBoard> done) override;
     void setValue(const NodePath& path, const nlohmann::json& value,
                   Callback<Nothing> done) override;
     void put(const NodePath& path, const std::string& body, const std::string& idToken,

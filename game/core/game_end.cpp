@@ -98,9 +98,8 @@ eng::Routine GameManager::UpdateFFHighscore() {
     // Kept at once: the upload takes seconds, and a game closed meanwhile would lose the new
     // best on this device while the cloud holds it, never to be merged back.
     SaveData();
-    if (!allowToConnect || !postFFScoreRequest) co_return;
-    co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
-    SaveData();
+    // The upload decides whether it may go and saves what came of it.
+    if (postFFScoreRequest) co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
 }
 
 eng::Routine GameManager::VivarIzoziController() {

@@ -1,3 +1,5 @@
+// Sign-in: the games service, then the authentication service; who is signed in and the ID
+// token the database requests carry.
 #pragma once
 
 #include <string>
@@ -34,6 +36,9 @@ class FBManager : public eng::Component {
     void SignInWithPlayGames();
     // Signs out of the games service, then out of the authentication service.
     void SignOut();
+    // The one place the ID token is kept: here for the uploads, and on the database client
+    // for its reads and name writes.
+    void holdToken(const std::string& token);
 
   private:
     void onPlayGamesAnswer(bool success);

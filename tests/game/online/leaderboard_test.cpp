@@ -3,6 +3,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/online/name_cut.h"
+#include "wire/names.h"
 #include "game/online/score_unit.h"
 #include "tests/game/online/online_fixture.h"
 
@@ -165,7 +166,7 @@ TEST(NameCut, CutsWithoutSplittingACharacter) {
                               "cd",
                               3),
               "ab\xFF");  // a stray byte counts as one
-    EXPECT_EQ(cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(wire::cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

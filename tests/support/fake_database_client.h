@@ -1,3 +1,4 @@
+// A test double of the JSON-tree database: a tree in memory, faults scripted, every call recorded.
 #pragma once
 
 #include <deque>
@@ -10,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/database_client.h"
-#include "services/fake_deliveries.h"
+#include "tests/support/fake_deliveries.h"
 
 namespace svc::testing {
 
@@ -62,11 +63,10 @@ class FakeDatabaseClient final : public DatabaseClient {
         });
     }
 
-    void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
-                         Callback<Records> done) override {
-        readOnce(path, [fields, done = std::move(done)](const Result<nlohmann::json>& r) {
+    void readScoresOnce(const NodePath& path, Callback<wire::ScoreBoard> done) override {
+        readOnce(path, [done = std::move(done)](const Result<nlohmann::json>& r) {
             if (!r.completed()) return done({r.outcome, r.error, {}});
-            done(Result<Records>::done(recordsOf(r.value, fields)));
+            done(Result<wire::ScoreBoard>::done(wire::scoreBoardOf(r.value)));
         });
     }
 
