@@ -174,26 +174,27 @@ void Requests::sendJson(Call call, Callback<json> done) {
 
 void Requests::sendScores(Call call, Callback<wire::ScoreBoard> done) {
     using Board = wire::ScoreBoard;
-    exchange(std::move(call), [this, done = std::move(done)](eng::HttpResponse answer,
-                                                             const Call& call) {
-        if (const std::string failure = failureOf(answer, call); !failure.empty())
-            return done(Result<Board>::fault(failure));
-        const bool large = answer.body.size() > kParseInFrameBytes;
-        auto body = std::make_shared<std::string>(std::move(answer.body));
-        auto board = std::make_shared<std::optional<Board>>();
-        offFrame(
-            large,
-            [body, board] {
-                *board = wire::parseScoreBoard(*body);
-                std::string().swap(*body);
-            },
-            [board, what = call.what, done] {
-                if (!*board) return done(Result<Board>::fault(what + ": the answer is not JSON"));
-                Result<Board> result = Result<Board>::done(std::move(**board));
-                done(result);
-                freeAway(std::move(result.value));
-            });
-    });
+    exchange(std::move(call),
+             [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
+                 if (const std::string failure = failureOf(answer, call); !failure.empty())
+                     return done(Result<Board>::fault(failure));
+                 const bool large = answer.body.size() > kParseInFrameBytes;
+                 auto body = std::make_shared<std::string>(std::move(answer.body));
+                 auto board = std::make_shared<std::optional<Board>>();
+                 offFrame(
+                     large,
+                     [body, board] {
+                         *board = wire::parseScoreBoard(*body);
+                         std::string().swap(*body);
+                     },
+                     [board, what = call.what, done] {
+                         if (!*board)
+                             return done(Result<Board>::fault(what + ": the answer is not JSON"));
+                         Result<Board> result = Result<Board>::done(std::move(**board));
+                         done(result);
+                         freeAway(std::move(result.value));
+                     });
+             });
 }
 
 void Requests::send(Call call, Callback<Nothing> done) {

@@ -35,7 +35,8 @@ Utf8Char utf8At(std::string_view text, size_t i) {
         if ((next >> 6) != 0x2) return {1, lead, false};
         code = (code << 6) | (next & 0x3f);
     }
-    const bool wellFormed = code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    const bool wellFormed =
+        code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
     return {length, code, wellFormed};
 }
 

@@ -19,7 +19,8 @@ std::string compact(const nlohmann::ordered_json& record) {
 
 bool isCount(const json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(kMaxCount);
-    return v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= kMaxCount;
+    return v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
+           v.get<std::int64_t>() <= kMaxCount;
 }
 
 bool fits(const json& v, Kind kind, const std::string& uid) {
@@ -114,7 +115,7 @@ std::optional<int> countField(const json& record, const char* name) {
     if (v->is_number_integer()) {
         const auto n = v->get<std::int64_t>();
         return n >= std::numeric_limits<int>::min() && n <= kMaxCount ? std::optional<int>(int(n))
-                                                                       : std::nullopt;
+                                                                      : std::nullopt;
     }
     return std::nullopt;  // a fraction, a boolean, null, a list or an object
 }

@@ -78,10 +78,9 @@ ScoreBoard scoreBoardOf(const json& node) {
     if (!node.is_object()) return out;
     out.children.reserve(node.size());
     for (const auto& [key, child] : node.items())
-        out.children.push_back({textField(child, field::kUserId),
-                                textField(child, field::kUsername),
-                                countField(child, field::kHighscore),
-                                flagField(child, field::kPostData)});
+        out.children.push_back(
+            {textField(child, field::kUserId), textField(child, field::kUsername),
+             countField(child, field::kHighscore), flagField(child, field::kPostData)});
     return out;
 }
 

@@ -85,7 +85,8 @@ void reportFailed(const std::string& file, const std::string& why) {
 // Why the file must not be saved now, or nothing.
 std::string refusal() {
     if (SaveSystem::folder.empty()) return "no data folder";
-    if (SaveSystem::unreadable) return "it could not be read at start-up, and saving would replace it";
+    if (SaveSystem::unreadable)
+        return "it could not be read at start-up, and saving would replace it";
     return {};
 }
 

@@ -101,22 +101,16 @@ void DBManager::start() {
 }
 
 eng::Routine DBManager::PostFFScoreRequest() {
-    static const Upload score{wire::kScoresNode,
-                              &GameManager::ffScoresLoaded,
-                              &GameManager::errorFFPosting,
-                              false,
-                              false,
-                              +kScoreUpload};
+    static const Upload score{
+        wire::kScoresNode, &GameManager::ffScoresLoaded, &GameManager::errorFFPosting, false, false,
+        +kScoreUpload};
     return upload(score);
 }
 
 eng::Routine DBManager::PostItemsRequest() {
-    static const Upload items{wire::kItemsNode,
-                              &GameManager::itemsLoaded,
-                              &GameManager::errorItemPosting,
-                              true,
-                              true,
-                              +kItemsUpload};
+    static const Upload items{
+        wire::kItemsNode, &GameManager::itemsLoaded, &GameManager::errorItemPosting, true, true,
+        +kItemsUpload};
     return upload(items);
 }
 
@@ -209,19 +203,20 @@ void DBManager::RetriveFFScores() {
             self->isLoaded = true;
             return;
         }
-        self->reference->readScoresOnce(
-            {wire::kScoresNode}, [self](const svc::Result<wire::ScoreBoard>& r) {
-                if (!self || r.canceled()) return;  // a canceled read never ends the wait
-                if (r.faulted()) {
-                    eng::Log::info("Failed To Load Data");
-                    self->isLoaded = true;
-                    return;
-                }
-                if (auto sorted = self->leaderboard_.add(r.value)) {
-                    self->sortedList = std::move(*sorted);
-                    self->isLoaded = true;
-                }
-            });
+        self->reference->readScoresOnce({wire::kScoresNode},
+                                        [self](const svc::Result<wire::ScoreBoard>& r) {
+                                            if (!self || r.canceled())
+                                                return;  // a canceled read never ends the wait
+                                            if (r.faulted()) {
+                                                eng::Log::info("Failed To Load Data");
+                                                self->isLoaded = true;
+                                                return;
+                                            }
+                                            if (auto sorted = self->leaderboard_.add(r.value)) {
+                                                self->sortedList = std::move(*sorted);
+                                                self->isLoaded = true;
+                                            }
+                                        });
     });
 }
 
@@ -234,18 +229,18 @@ eng::Routine DBManager::CheckFFData() {
     showLoadingOverlay();
     const UserData me;
     if (reference)
-        reference->readScoresOnce(
-            {wire::kScoresNode}, [userID = me.userID](const svc::Result<wire::ScoreBoard>& r) {
-                if (r.faulted()) eng::Log::info("Failed To Load Data");
-                if (!r.completed()) return;
-                eng::Log::info("Data 1 Loaded Successfully");
-                eng::Log::info(std::to_string(r.value.children.size()));
-                GameManager* gm = GameManager::instance.get();
-                if (gm && mergeBestScore(r.value, userID)) {
-                    gm->ffScoresLoaded = true;
-                    saveAfterAnswer();
-                }
-            });
+        reference->readScoresOnce({wire::kScoresNode},
+                                  [userID = me.userID](const svc::Result<wire::ScoreBoard>& r) {
+                                      if (r.faulted()) eng::Log::info("Failed To Load Data");
+                                      if (!r.completed()) return;
+                                      eng::Log::info("Data 1 Loaded Successfully");
+                                      eng::Log::info(std::to_string(r.value.children.size()));
+                                      GameManager* gm = GameManager::instance.get();
+                                      if (gm && mergeBestScore(r.value, userID)) {
+                                          gm->ffScoresLoaded = true;
+                                          saveAfterAnswer();
+                                      }
+                                  });
     co_await eng::waitFrame();
 }
 
@@ -267,16 +262,18 @@ eng::Routine DBManager::CheckItems() {
     showLoadingOverlay();
     const UserItemData me;
     if (reference)
-        reference->readOnce(
-            {wire::kItemsNode, me.userID}, [userID = me.userID](const svc::Result<json>& r) {
-                GameManager* gm = GameManager::instance.get();
-                if (r.completed() && gm && mergeItems(r.value, userID)) {
-                    gm->itemsLoaded = true;
-                    saveAfterAnswer();
-                }
-                // whatever came of the read, an open shop shows the counts as they are now
-                if (ShopManager* shop = ShopManager::instance.get()) shop->UpdateStock();
-            });
+        reference->readOnce({wire::kItemsNode, me.userID},
+                            [userID = me.userID](const svc::Result<json>& r) {
+                                GameManager* gm = GameManager::instance.get();
+                                if (r.completed() && gm && mergeItems(r.value, userID)) {
+                                    gm->itemsLoaded = true;
+                                    saveAfterAnswer();
+                                }
+                                // whatever came of the read, an open shop shows the counts as they
+                                // are now
+                                if (ShopManager* shop = ShopManager::instance.get())
+                                    shop->UpdateStock();
+                            });
     co_await eng::waitFrame();
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "tests/support/fake_deliveries.h"
 #include "services/games_client.h"
+#include "tests/support/fake_deliveries.h"
 
 namespace svc::testing {
 

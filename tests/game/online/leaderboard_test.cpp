@@ -3,9 +3,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/online/name_cut.h"
-#include "wire/names.h"
 #include "game/online/score_unit.h"
 #include "tests/game/online/online_fixture.h"
+#include "wire/names.h"
 
 namespace game::online {
 namespace {
