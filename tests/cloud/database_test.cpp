@@ -216,7 +216,8 @@ TEST_P(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
     cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), "null", 400});
     cases.push_back({"PUT", mine("/ff_highscore/nobody/username.json"), "\"N\"", 403});
     cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), "12", 400});
-    cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), json("A\u202dB").dump(), 400});
+    cases.push_back(
+        {"PUT", mine("/ff_highscore/{me}/username.json"), json("A\u202dB").dump(), 400});
     cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), json("A\tB").dump(), 400});
     cases.push_back(
         {"PUT", mine("/ff_highscore/{me}/username.json"), json(std::string(65, 'n')).dump(), 400});
