@@ -1,3 +1,4 @@
+// What the REST clients share: URL encoding, the requests under way, and reading answers.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The database client: URLs, tokens, reads, writes and uploads over REST.
 #include "services/rest_database_client.h"
 
 #include <gtest/gtest.h>

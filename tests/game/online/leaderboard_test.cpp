@@ -1,3 +1,4 @@
+// The leaderboard screen: rows, the own row, the panels and the cut of names.
 #include <gtest/gtest.h>
 
 #include "engine/ui/image.h"

@@ -1,3 +1,4 @@
+// The sign-in chain: the games service, the authentication service, the token and the name.
 #include <gtest/gtest.h>
 
 #include "tests/game/online/online_fixture.h"
