@@ -100,13 +100,12 @@ void LeaderboardRead(benchmark::State& state) {
     engine.addSystem(&system);
     svc::RestDatabaseClient db(http);
     db.setRoot(server.url());
-    db.setAuthToken("token");
 
     double longestFrame = 0, longestCpu = 0, slowest = 0;
     for (auto _ : state) {
         size_t read = 0;
         const auto start = Clock::now();
-        db.readScoresOnce({"ff_highscore"}, [&](const svc::Result<wire::ScoreBoard>& r) {
+        db.readScoresOnce({"ff_highscore"}, "token", [&](const svc::Result<wire::ScoreBoard>& r) {
             read = r.completed() ? r.value.children.size() : 1;
         });
         while (read == 0) {

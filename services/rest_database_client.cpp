@@ -51,18 +51,21 @@ bool RestDatabaseClient::rootMissing(const Callback<T>& done) {
     return true;
 }
 
-void RestDatabaseClient::readOnce(const NodePath& path, Callback<json> done) {
+void RestDatabaseClient::readOnce(const NodePath& path, const std::string& idToken,
+                                  Callback<json> done) {
     if (rootMissing(done)) return;
-    requests_.sendJson(call("GET", path, token_, timeoutSeconds_), std::move(done));
+    requests_.sendJson(call("GET", path, idToken, timeoutSeconds_), std::move(done));
 }
 
-void RestDatabaseClient::readScoresOnce(const NodePath& path, Callback<wire::ScoreBoard> done) {
+void RestDatabaseClient::readScoresOnce(const NodePath& path, const std::string& idToken,
+                                        Callback<wire::ScoreBoard> done) {
     if (rootMissing(done)) return;
-    requests_.sendScores(call("GET", path, token_, timeoutSeconds_), std::move(done));
+    requests_.sendScores(call("GET", path, idToken, timeoutSeconds_), std::move(done));
 }
 
-void RestDatabaseClient::setValue(const NodePath& path, const json& value, Callback<Nothing> done) {
-    put(path, jsonText(value), token_, timeoutSeconds_, std::move(done));
+void RestDatabaseClient::setValue(const NodePath& path, const json& value,
+                                  const std::string& idToken, Callback<Nothing> done) {
+    put(path, jsonText(value), idToken, timeoutSeconds_, std::move(done));
 }
 
 void RestDatabaseClient::put(const NodePath& path, const std::string& body,

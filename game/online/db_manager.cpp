@@ -46,6 +46,12 @@ void hideBlockPanel() {
         if (gm->blockPanel) gm->blockPanel->setActive(false);
 }
 
+// The ID token every request carries.
+std::string idToken() {
+    const FBManager* fb = FBManager::instance.get();
+    return fb ? fb->dbIdToken : std::string();
+}
+
 // Local plus cloud, kept between 0 and `cap`: a count never wraps around.
 int merged(int local, int cloud, int cap) {
     return int(std::clamp<long long>((long long)local + cloud, 0, cap));
@@ -145,11 +151,10 @@ eng::Routine DBManager::upload(const Upload& kind) {
             co_await eng::waitAsync(tokenReady);
             auto sent = eng::makeAsync();
             gm = GameManager::instance.get();
-            const FBManager* fb = FBManager::instance.get();
-            if (gm && fb && reference && tokenReady->ok) {
+            if (gm && FBManager::instance && reference && tokenReady->ok) {
                 const auto [userID, body] = kind.record(*gm);
                 reference->put(
-                    {kind.node, userID}, body, fb->dbIdToken, kUploadTimeout,
+                    {kind.node, userID}, body, idToken(), kUploadTimeout,
                     [sent](const svc::Result<svc::Nothing>& r) { sent->finish(r.completed()); });
                 co_await eng::waitAsync(sent);
             } else {
@@ -187,7 +192,7 @@ void DBManager::withFreshToken(std::function<void(bool ok)> then) {
     if (!services || !services->auth) return then(true);
     services->auth->idToken(false, [then](const svc::Result<std::string>& r) {
         if (r.completed())
-            if (FBManager* fb = FBManager::instance.get()) fb->holdToken(r.value);
+            if (FBManager* fb = FBManager::instance.get()) fb->dbIdToken = r.value;
         then(r.completed());
     });
 }
@@ -203,7 +208,7 @@ void DBManager::RetriveFFScores() {
             self->isLoaded = true;
             return;
         }
-        self->reference->readScoresOnce({wire::kScoresNode},
+        self->reference->readScoresOnce({wire::kScoresNode}, idToken(),
                                         [self](const svc::Result<wire::ScoreBoard>& r) {
                                             if (!self || r.canceled())
                                                 return;  // a canceled read never ends the wait
@@ -229,7 +234,7 @@ eng::Routine DBManager::CheckFFData() {
     showLoadingOverlay();
     const UserData me;
     if (reference)
-        reference->readScoresOnce({wire::kScoresNode},
+        reference->readScoresOnce({wire::kScoresNode}, idToken(),
                                   [userID = me.userID](const svc::Result<wire::ScoreBoard>& r) {
                                       if (r.faulted()) eng::Log::info("Failed To Load Data");
                                       if (!r.completed()) return;
@@ -262,7 +267,7 @@ eng::Routine DBManager::CheckItems() {
     showLoadingOverlay();
     const UserItemData me;
     if (reference)
-        reference->readOnce({wire::kItemsNode, me.userID},
+        reference->readOnce({wire::kItemsNode, me.userID}, idToken(),
                             [userID = me.userID](const svc::Result<json>& r) {
                                 GameManager* gm = GameManager::instance.get();
                                 if (r.completed() && gm && mergeItems(r.value, userID)) {
@@ -310,7 +315,8 @@ eng::Routine DBManager::LoadingData() {
 void DBManager::ChangeFFUsername(const std::string& userId, const std::string& username) {
     if (!reference) return;
     reference->setValue({wire::kScoresNode, userId, wire::field::kUsername},
-                        wire::storedName(username), [](const svc::Result<svc::Nothing>&) {});
+                        wire::storedName(username), idToken(),
+                        [](const svc::Result<svc::Nothing>&) {});
 }
 
 }  // namespace game

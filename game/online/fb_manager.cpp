@@ -101,8 +101,8 @@ void FBManager::fetchToken(const std::string& accountName) {
 }
 
 void FBManager::completeSignIn(const std::string& accountName, const std::string& token) {
-    // Reads and the name write carry the token, so the database gets it before the name sync.
-    holdToken(token);
+    // Reads and the name write carry the token, so it is kept before the name sync.
+    dbIdToken = token;
     syncName(accountName);
     GameManager* gm = GameManager::instance.get();
     if (gm) {
@@ -112,12 +112,6 @@ void FBManager::completeSignIn(const std::string& accountName, const std::string
     if (DBManager* db = DBManager::instance.get()) StartCoroutine(db->LoadingData());
     saveAfterAnswer();
     block(false);
-}
-
-void FBManager::holdToken(const std::string& token) {
-    dbIdToken = token;
-    OnlineServices* services = OnlineServices::of(engine());
-    if (services && services->database) services->database->setAuthToken(token);
 }
 
 // The games-service name wins: the account and the stored score record follow it.

@@ -20,6 +20,8 @@ class FBManager : public eng::Component {
     std::string userID;
     std::string username;
     std::string authCode;
+    // The ID token of the signed-in user: the one copy the game keeps, which every database
+    // request carries.
     std::string dbIdToken;
 
     static inline eng::Ref<FBManager> instance;
@@ -36,9 +38,6 @@ class FBManager : public eng::Component {
     void SignInWithPlayGames();
     // Signs out of the games service, then out of the authentication service.
     void SignOut();
-    // The one place the ID token is kept: here for the uploads, and on the database client
-    // for its reads and name writes.
-    void holdToken(const std::string& token);
 
   private:
     void onPlayGamesAnswer(bool success);

@@ -86,7 +86,7 @@ TEST(ScoreBoard, ALargeNodeIsReadAwayFromTheFrame) {
     ASSERT_GT(body.size(), 64u * 1024);
     for (const bool broken : {false, true}) {
         Seen<wire::ScoreBoard> read;
-        db.readScoresOnce({"ff_highscore"}, read.callback());
+        db.readScoresOnce({"ff_highscore"}, "", read.callback());
         EXPECT_EQ(http.next().url, "http://db.test/ff_highscore.json");
         http.answer(200, broken ? body.substr(0, body.size() - 1) : body);
         EXPECT_EQ(read.calls, 0) << "read inside the frame it landed in";
@@ -105,7 +105,7 @@ TEST(ScoreBoard, ALargeNodeIsReadAwayFromTheFrame) {
         EXPECT_EQ(read.last.value.children[0].highscore, 0);  // "user0" comes first, in key order
     }
     Seen<wire::ScoreBoard> refused;
-    db.readScoresOnce({"ff_highscore"}, refused.callback());
+    db.readScoresOnce({"ff_highscore"}, "", refused.callback());
     http.answer(401, R"({"error":"no token"})");
     EXPECT_TRUE(refused.last.faulted());
 }
