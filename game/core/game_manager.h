@@ -27,7 +27,7 @@ class ParentalGateControl;
 // uses. It lives under the managers' root for the whole run; everyone reaches it through
 // `instance`.
 class GameManager : public eng::Component {
-  public:
+public:
     int scores = 0;
     int hits = 0;
     int diffeculty = 0;
@@ -134,7 +134,7 @@ class GameManager : public eng::Component {
     // How often the end-of-game sequence started in this run (for tools and tests).
     int achievementsStarted() const { return achievementsStarted_; }
 
-  private:
+private:
     void setFirstRunDefaults();
     void setButtonsInteractable(bool on);
     bool dataInitialized_ = false;
@@ -145,7 +145,7 @@ class GameManager : public eng::Component {
 
 // Keeps the managers' root alive across screens; a second copy destroys itself.
 class ManagersContainer : public eng::Component {
-  public:
+public:
     static inline eng::Ref<ManagersContainer> instance;
     void awake() override;
 };
