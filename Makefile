@@ -47,4 +47,4 @@ fuzz: deps
 	scripts/run-fuzzers $(FUZZ)/fuzz $(FUZZ_SECONDS)
 
 format:
-	find engine app content game services cloud tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find engine app content game services wire cloud tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 #include "bench/budget.h"
-#include "services/records.h"
+#include "wire/score_board.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,7 +108,7 @@ void readLeaderboard(benchmark::State& state, Cloud& cloud, int players) {
         const auto begin = Steady::now();
         const auto r = http.Get(target);
         const auto answered = Steady::now();
-        auto scores = svc::parseRecords(r->body, {"userID", "username", "highscore", "postData"});
+        auto scores = wire::parseScoreBoard(r->body);
         const auto parsed = Steady::now();
         if (!scores || scores->children.size() != size_t(players))
             state.SkipWithError("records missing");

@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 #include "bench/budget.h"
-#include "services/records.h"
+#include "wire/score_board.h"
 
 #include <array>
 #include <atomic>
@@ -186,8 +186,7 @@ void LeaderboardGet_PostgreSQL(benchmark::State& state) {
         auto begin = Clock::now();
         auto r = http.Get(target);
         auto answered = Clock::now();
-        auto board = svc::parseRecords(r ? r->body : "null",
-                                       {"userID", "username", "highscore", "postData"});
+        auto board = wire::parseScoreBoard(r ? r->body : "null");
         auto parsed = Clock::now();
         read = board ? board->children.size() : 0;
         board.reset();

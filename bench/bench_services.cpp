@@ -100,16 +100,14 @@ void LeaderboardRead(benchmark::State& state) {
     engine.addSystem(&system);
     svc::RestDatabaseClient db(http);
     db.setRoot(server.url());
-    db.setAuthToken("token");
 
     double longestFrame = 0, longestCpu = 0, slowest = 0;
     for (auto _ : state) {
         size_t read = 0;
         const auto start = Clock::now();
-        db.readRecordsOnce({"ff_highscore"}, {"userID", "username", "highscore", "postData"},
-                           [&](const svc::Result<svc::Records>& r) {
-                               read = r.completed() ? r.value.children.size() : 1;
-                           });
+        db.readScoresOnce({"ff_highscore"}, "token", [&](const svc::Result<wire::ScoreBoard>& r) {
+            read = r.completed() ? r.value.children.size() : 1;
+        });
         while (read == 0) {
             http.waitForActivity(0.001);  // the rest of a frame
             const auto begin = Clock::now();

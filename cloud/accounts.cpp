@@ -23,9 +23,7 @@ const std::string& stringField(const json& body, const char* name) {
 
 const std::string& nameField(const json& body, const char* name) {
     const std::string& value = stringField(body, name);
-    if (!validName(value)) {
-        throw Failure(400, std::string(name) + " must be at most 64 characters of UTF-8");
-    }
+    checkName(name, value);
     return value;
 }
 

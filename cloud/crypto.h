@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "wire/base64url.h"
+
 // The few primitives of OpenSSL's libcrypto that tokens and secrets need.
 namespace cloud {
 
@@ -12,10 +14,9 @@ std::string randomBytes(size_t n);
 // `length` random letters and digits (an id: 22 of them carry 130 bits).
 std::string randomId(size_t length);
 
-// Base64url without padding (RFC 4648 section 5), as JSON Web Tokens use it.
-std::string base64url(std::string_view bytes);
-// Nothing when `text` is not unpadded base64url.
-std::optional<std::string> fromBase64url(std::string_view text);
+// Base64url without padding, shared with the game (device secrets travel in it).
+using wire::base64url;
+using wire::fromBase64url;
 
 std::string sha256Hex(std::string_view data);
 std::string hmacSha256(std::string_view key, std::string_view data);

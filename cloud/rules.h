@@ -1,10 +1,10 @@
+// The game's access rules and the shapes of its two records.
 #pragma once
 
 #include <string>
 
 #include "cloud/tree.h"
 
-// The game's access rules and the shapes of its two records.
 namespace cloud {
 
 enum class Method { Get, Put, Patch, Delete };
@@ -17,12 +17,11 @@ enum class Method { Get, Put, Patch, Delete };
 void checkAccess(Method method, KeySpan path, const std::string& uid);
 
 // Failure 400 unless `record` (null: removed) is a record of the shape that
-// "{top}/{uid}" holds: a score record under "ff_highscore", an inventory under "items".
+// "{top}/{uid}" holds: a score record under "ff_highscore", an inventory under "items". A
+// score record's name is held to the names' rule (wire/names.h).
 void checkRecord(const std::string& top, const std::string& uid, const json& record);
 
-constexpr size_t kMaxNameLength = 64;  // characters of a player's or user's name
-
-// Whether `name` is valid UTF-8 of at most 64 characters.
-bool validName(const std::string& name);
+// Failure 400, naming the field, unless `name` may be a player's or user's name.
+void checkName(const char* field, const std::string& name);
 
 }  // namespace cloud

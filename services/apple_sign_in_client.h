@@ -1,3 +1,4 @@
+// Apple sign-in: the credential, the client of a device that has it, and the desktop's lack of it.
 #pragma once
 
 #include <cstdint>

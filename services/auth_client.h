@@ -1,3 +1,4 @@
+// The authentication service: the interface its clients implement.
 #pragma once
 
 #include <optional>

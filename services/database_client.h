@@ -1,11 +1,12 @@
+// The JSON-tree database the game keeps its records in: the interface its clients implement.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "services/records.h"
 #include "services/result.h"
+#include "wire/score_board.h"
 
 namespace svc {
 
@@ -21,20 +22,20 @@ class DatabaseClient {
 
     // The database root URL, ending in "/".
     virtual void setRoot(std::string rootUrl) = 0;
-    // The ID token that reads and single-value writes carry; empty sends none.
-    virtual void setAuthToken(std::string idToken) = 0;
 
+    // Every request carries the ID token it is given (the caller keeps it; an empty one sends
+    // none).
     // Reads the whole node once: completed with its JSON (null when absent), faulted on a
     // connection error, an HTTP error status or a body that is not JSON.
-    virtual void readOnce(const NodePath& path, Callback<nlohmann::json> done) = 0;
-    // Reads the node's children as records (records.h): each child's key and the text of the
-    // fields asked for, without building the whole node's tree: the leaderboard of every
-    // player. Faulted as readOnce is.
-    virtual void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
-                                 Callback<Records> done) = 0;
+    virtual void readOnce(const NodePath& path, const std::string& idToken,
+                          Callback<nlohmann::json> done) = 0;
+    // Reads the node's children as score records (wire/score_board.h), without building the
+    // whole node's tree: the leaderboard of every player. Faulted as readOnce is.
+    virtual void readScoresOnce(const NodePath& path, const std::string& idToken,
+                                Callback<wire::ScoreBoard> done) = 0;
     // Replaces the node with one value.
     virtual void setValue(const NodePath& path, const nlohmann::json& value,
-                          Callback<Nothing> done) = 0;
+                          const std::string& idToken, Callback<Nothing> done) = 0;
     // The game's upload: PUT `body` (UTF-8 JSON) to {root}{path}.json?auth={idToken}.
     // Completed when the request finished without a connection error and without an HTTP
     // error status; a request that takes longer than `timeoutSeconds` fails.

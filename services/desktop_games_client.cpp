@@ -1,3 +1,5 @@
+// The games service on the desktop: this computer's player, registered and proved by its
+// device secret.
 #include "services/desktop_games_client.h"
 
 #include <optional>
@@ -6,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
 #include "engine/platform/storage/file_io.h"
+#include "wire/accounts.h"
+#include "wire/base64url.h"
 
 namespace svc {
 
@@ -14,24 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kSecretBytes = 32;
-
-std::string base64Url(std::string_view bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    uint32_t bits = 0;
-    int held = 0;
-    for (const char c : bytes) {
-        bits = (bits << 8) | static_cast<unsigned char>(c);
-        held += 8;
-        while (held >= 6) {
-            held -= 6;
-            out += kDigits[(bits >> held) & 63];
-        }
-    }
-    if (held > 0) out += kDigits[(bits << (6 - held)) & 63];
-    return out;
-}
 
 }  // namespace
 
@@ -71,7 +57,7 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
     if (!secret) {
         return requests_.later([this, attempt, error] { fail(attempt, error); });
     }
-    attempt.secret = base64Url(*secret);
+    attempt.secret = wire::base64url(*secret);
     const std::optional<std::string> playerId = eng::readPrivateFile(pathOf(kPlayerFile));
     if (playerId && !playerId->empty()) {
         prove(*playerId, std::move(attempt), true);
@@ -86,14 +72,14 @@ void DesktopGamesClient::registerDevice(Attempt attempt) {
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
         if (!answer.completed()) return fail(attempt, answer.error);
-        const std::optional<std::string> playerId = stringMember(answer.value, "playerId");
-        if (!playerId || playerId->empty()) return fail(attempt, "register: no player id");
+        const std::optional<wire::Registration> registered = wire::readRegistration(answer.value);
+        if (!registered) return fail(attempt, "register: no player id");
         std::string error;
         // Not fatal: the next authentication registers again and is given the same player.
-        if (!eng::replacePrivateFile(pathOf(kPlayerFile), *playerId, &error)) {
+        if (!eng::replacePrivateFile(pathOf(kPlayerFile), registered->playerId, &error)) {
             eng::Log::warning("Games service: " + error);
         }
-        prove(*playerId, attempt, false);
+        prove(registered->playerId, attempt, false);
     });
 }
 
@@ -108,11 +94,10 @@ void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRe
             if (mayRegister && raw.transportOk && raw.status == 401) return registerDevice(attempt);
             const Result<json> answer = jsonResultOf(raw, call);
             if (!answer.completed()) return fail(attempt, answer.error);
-            const std::optional<std::string> code = stringMember(answer.value, "serverAuthCode");
-            const std::optional<std::string> name = stringMember(answer.value, "playerName");
-            if (!code || code->empty() || !name) return fail(attempt, "authenticate: no auth code");
-            authCode_ = *code;
-            userName_ = *name;
+            std::optional<wire::PlayerProof> proof = wire::readPlayerProof(answer.value);
+            if (!proof) return fail(attempt, "authenticate: no auth code");
+            authCode_ = std::move(proof->serverAuthCode);
+            userName_ = std::move(proof->playerName);
             attempt.done(true);
         });
 }

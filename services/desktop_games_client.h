@@ -1,3 +1,4 @@
+// The games service on the desktop, over the local cloud's HTTP endpoints.
 #pragma once
 
 #include <cstdint>

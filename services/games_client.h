@@ -1,3 +1,4 @@
+// The games service: the interface its clients implement.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,5 @@
+// What the REST clients share: URL encoding, requests under way, and reading answers off the
+// frame.
 #include "services/rest.h"
 
 #include <atomic>
@@ -170,28 +172,29 @@ void Requests::sendJson(Call call, Callback<json> done) {
              });
 }
 
-void Requests::sendRecords(Call call, std::vector<std::string> fields, Callback<Records> done) {
-    exchange(std::move(call), [this, fields = std::move(fields), done = std::move(done)](
-                                  eng::HttpResponse answer, const Call& call) {
-        if (const std::string failure = failureOf(answer, call); !failure.empty())
-            return done(Result<Records>::fault(failure));
-        const bool large = answer.body.size() > kParseInFrameBytes;
-        auto body = std::make_shared<std::string>(std::move(answer.body));
-        auto records = std::make_shared<std::optional<Records>>();
-        offFrame(
-            large,
-            [body, records, fields] {
-                *records = parseRecords(*body, fields);
-                std::string().swap(*body);
-            },
-            [records, what = call.what, done] {
-                if (!*records)
-                    return done(Result<Records>::fault(what + ": the answer is not JSON"));
-                Result<Records> result = Result<Records>::done(std::move(**records));
-                done(result);
-                freeAway(std::move(result.value));
-            });
-    });
+void Requests::sendScores(Call call, Callback<wire::ScoreBoard> done) {
+    using Board = wire::ScoreBoard;
+    exchange(std::move(call),
+             [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
+                 if (const std::string failure = failureOf(answer, call); !failure.empty())
+                     return done(Result<Board>::fault(failure));
+                 const bool large = answer.body.size() > kParseInFrameBytes;
+                 auto body = std::make_shared<std::string>(std::move(answer.body));
+                 auto board = std::make_shared<std::optional<Board>>();
+                 offFrame(
+                     large,
+                     [body, board] {
+                         *board = wire::parseScoreBoard(*body);
+                         std::string().swap(*body);
+                     },
+                     [board, what = call.what, done] {
+                         if (!*board)
+                             return done(Result<Board>::fault(what + ": the answer is not JSON"));
+                         Result<Board> result = Result<Board>::done(std::move(**board));
+                         done(result);
+                         freeAway(std::move(result.value));
+                     });
+             });
 }
 
 void Requests::send(Call call, Callback<Nothing> done) {

@@ -1,3 +1,4 @@
+// What the REST clients share: URL encoding, the requests under way, and reading answers.
 #pragma once
 
 #include <atomic>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "engine/platform/http/http_client.h"
-#include "services/records.h"
 #include "services/result.h"
+#include "wire/score_board.h"
 
 // What the REST clients share: URL encoding, the requests a client has under way, and the
 // reading of answers.
@@ -57,8 +58,8 @@ class Requests {
     // large body (a leaderboard) is parsed on a thread of its own, so that the frame it lands
     // in stays short; `done` then runs in the first poll after the parse.
     void sendJson(Call call, Callback<nlohmann::json> done);
-    // The same for a node read as records of `fields`.
-    void sendRecords(Call call, std::vector<std::string> fields, Callback<Records> done);
+    // The same for a node of score records, read straight into them (wire/score_board.h).
+    void sendScores(Call call, Callback<wire::ScoreBoard> done);
     // Completed when the answer is a 2xx, whatever its body; faulted otherwise.
     void send(Call call, Callback<Nothing> done);
     // The raw answer, for a caller that tells statuses apart; `handle` gets the call without

@@ -1,7 +1,11 @@
+// The authentication service over REST: sign-in, ID tokens held and renewed, the display
+// name, sign-out.
 #include "services/rest_auth_client.h"
 
 #include <chrono>
 #include <utility>
+
+#include "wire/accounts.h"
 
 namespace svc {
 
@@ -36,22 +40,12 @@ RestAuthClient::RestAuthClient(eng::HttpClient& http, std::string serviceUrl, Cl
 }
 
 std::optional<RestAuthClient::Session> RestAuthClient::sessionOf(const json& answer) const {
-    Session s;
-    const auto userId = stringMember(answer, "userId");
-    const auto name = stringMember(answer, "displayName");
-    const auto idToken = stringMember(answer, "idToken");
-    const auto refreshToken = stringMember(answer, "refreshToken");
-    const auto expiresIn = answer.is_object() ? answer.find("expiresIn") : answer.end();
-    if (!userId || userId->empty() || !name || !idToken || idToken->empty() || !refreshToken ||
-        refreshToken->empty() || expiresIn == answer.end() || !expiresIn->is_number() ||
-        expiresIn->get<double>() <= 0) {
-        return std::nullopt;
-    }
-    s.user = {*userId, *name};
-    s.idToken = *idToken;
-    s.refreshToken = *refreshToken;
-    s.expiresAt = clock_() + expiresIn->get<double>();
-    return s;
+    std::optional<wire::Session> read = wire::readSession(answer);
+    if (!read) return std::nullopt;
+    return Session{{std::move(read->userId), std::move(read->displayName)},
+                   std::move(read->idToken),
+                   std::move(read->refreshToken),
+                   clock_() + read->expiresIn};
 }
 
 Call RestAuthClient::post(const char* endpoint, const json& body, std::string secret) const {
@@ -129,9 +123,9 @@ void RestAuthClient::sendProfile(const std::string& name, const std::string& tok
     requests_.sendJson(std::move(c), [this, epoch, done](const Result<json>& answer) {
         if (epoch != epoch_) return done(Result<Nothing>::cancel());
         if (passOn(answer, done)) return;
-        const auto stored = stringMember(answer.value, "displayName");
+        const std::optional<wire::User> stored = wire::readUser(answer.value);
         if (!stored) return done(Result<Nothing>::fault("profile: the answer holds no name"));
-        if (session_) session_->user.displayName = *stored;
+        if (session_) session_->user.displayName = stored->displayName;
         done(Result<Nothing>::done({}));
     });
 }

@@ -1,3 +1,4 @@
+// The authentication service over REST.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The JSON-tree database over REST: URLs, reads and writes.
 #include "services/rest_database_client.h"
 
 #include <utility>
@@ -50,20 +51,21 @@ bool RestDatabaseClient::rootMissing(const Callback<T>& done) {
     return true;
 }
 
-void RestDatabaseClient::readOnce(const NodePath& path, Callback<json> done) {
+void RestDatabaseClient::readOnce(const NodePath& path, const std::string& idToken,
+                                  Callback<json> done) {
     if (rootMissing(done)) return;
-    requests_.sendJson(call("GET", path, token_, timeoutSeconds_), std::move(done));
+    requests_.sendJson(call("GET", path, idToken, timeoutSeconds_), std::move(done));
 }
 
-void RestDatabaseClient::readRecordsOnce(const NodePath& path,
-                                         const std::vector<std::string>& fields,
-                                         Callback<Records> done) {
+void RestDatabaseClient::readScoresOnce(const NodePath& path, const std::string& idToken,
+                                        Callback<wire::ScoreBoard> done) {
     if (rootMissing(done)) return;
-    requests_.sendRecords(call("GET", path, token_, timeoutSeconds_), fields, std::move(done));
+    requests_.sendScores(call("GET", path, idToken, timeoutSeconds_), std::move(done));
 }
 
-void RestDatabaseClient::setValue(const NodePath& path, const json& value, Callback<Nothing> done) {
-    put(path, jsonText(value), token_, timeoutSeconds_, std::move(done));
+void RestDatabaseClient::setValue(const NodePath& path, const json& value,
+                                  const std::string& idToken, Callback<Nothing> done) {
+    put(path, jsonText(value), idToken, timeoutSeconds_, std::move(done));
 }
 
 void RestDatabaseClient::put(const NodePath& path, const std::string& body,

@@ -1,3 +1,4 @@
+// The JSON-tree database over REST.
 #pragma once
 
 #include "engine/platform/http/http_client.h"
@@ -15,12 +16,12 @@ class RestDatabaseClient final : public DatabaseClient {
     explicit RestDatabaseClient(eng::HttpClient& http, double timeoutSeconds = 30);
 
     void setRoot(std::string rootUrl) override;
-    void setAuthToken(std::string idToken) override { token_ = std::move(idToken); }
 
-    void readOnce(const NodePath& path, Callback<nlohmann::json> done) override;
-    void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
-                         Callback<Records> done) override;
-    void setValue(const NodePath& path, const nlohmann::json& value,
+    void readOnce(const NodePath& path, const std::string& idToken,
+                  Callback<nlohmann::json> done) override;
+    void readScoresOnce(const NodePath& path, const std::string& idToken,
+                        Callback<wire::ScoreBoard> done) override;
+    void setValue(const NodePath& path, const nlohmann::json& value, const std::string& idToken,
                   Callback<Nothing> done) override;
     void put(const NodePath& path, const std::string& body, const std::string& idToken,
              double timeoutSeconds, Callback<Nothing> done) override;
@@ -39,7 +40,6 @@ class RestDatabaseClient final : public DatabaseClient {
 
     double timeoutSeconds_;
     std::string root_;
-    std::string token_;
     Requests requests_;
 };
 

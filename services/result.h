@@ -1,3 +1,4 @@
+// How a service call ended, and the callbacks that hear of it.
 #pragma once
 
 #include <functional>

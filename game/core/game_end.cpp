@@ -42,6 +42,11 @@ void playCoinReward(const GameManager& gm) {
     if (gm.mainCoinsContainer) gm.mainCoinsContainer->setTrigger("trigger");
 }
 
+// The one rule for a new best Zureza Zozezi score.
+bool beatsBest(const GameManager& gm) {
+    return gm.scores > gm.ff_highscore;
+}
+
 void allowRetryAndQuit() {
     if (LevelController* screen = LevelController::instance.get()) screen->activateButton = true;
 }
@@ -69,7 +74,7 @@ eng::Routine GameManager::showAchievement() {
         moveScoreToFinalPlace(*screen);
     if (diffeculty >= 100) newCoinsAmount = zurezaZozeziReward(diffeculty);
     // Decided before the best-score update stores this score.
-    const bool newRecord = scores > ff_highscore;
+    const bool newRecord = beatsBest(*this);
     if (newRecord) {
         co_await eng::waitSeconds(1);
         if (const LevelController* screen = LevelController::instance.get())
@@ -93,14 +98,13 @@ eng::Routine GameManager::showAchievement() {
 }
 
 eng::Routine GameManager::UpdateFFHighscore() {
-    if (ff_highscore >= scores) co_return;
+    if (!beatsBest(*this)) co_return;
     ff_highscore = scores;
     // Kept at once: the upload takes seconds, and a game closed meanwhile would lose the new
     // best on this device while the cloud holds it, never to be merged back.
     SaveData();
-    if (!allowToConnect || !postFFScoreRequest) co_return;
-    co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
-    SaveData();
+    // The upload decides whether it may go and saves what came of it.
+    if (postFFScoreRequest) co_await eng::waitRoutine(StartCoroutine(postFFScoreRequest()));
 }
 
 eng::Routine GameManager::VivarIzoziController() {

@@ -74,7 +74,8 @@ public:
          level6 = false;
 
     // The best-score upload, set by the online services when they start; the best-score
-    // update waits for it before saving. Empty while there are no online services.
+    // update waits for it, and it saves what came of it. Empty while there are no online
+    // services.
     std::function<eng::Routine()> postFFScoreRequest;
 
     static inline eng::Ref<GameManager> instance;

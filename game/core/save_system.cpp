@@ -1,3 +1,4 @@
+// The save file: read, kept aside when it is not player data, and written atomically.
 #include "game/core/save_system.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/storage/background_writer.h"
 #include "engine/platform/storage/file_io.h"
 
 namespace game {
@@ -71,6 +73,23 @@ void keepAside(const std::string& file, const std::string& why) {
                     (bad.empty() ? "could not keep it aside: " + error : "kept aside as " + bad));
 }
 
+eng::BackgroundWriter& saveWriter() {
+    static eng::BackgroundWriter writer;
+    return writer;
+}
+
+void reportFailed(const std::string& file, const std::string& why) {
+    eng::Log::error("could not save " + file + ": " + why);
+}
+
+// Why the file must not be saved now, or nothing.
+std::string refusal() {
+    if (SaveSystem::folder.empty()) return "no data folder";
+    if (SaveSystem::unreadable)
+        return "it could not be read at start-up, and saving would replace it";
+    return {};
+}
+
 }  // namespace
 
 std::string SaveSystem::path() {
@@ -83,20 +102,30 @@ bool SaveSystem::FileExists() {
 }
 
 bool SaveSystem::SaveData(const PlayerData& data) {
-    lastError.clear();
-    if (folder.empty()) {
-        lastError = "no data folder";
-    } else if (unreadable) {
-        lastError = "it could not be read at start-up, and saving would replace it";
-    } else if (eng::writeFileAtomic(path(), data.toJson(), &lastError)) {
-        return true;
-    }
-    eng::Log::error(std::string("could not save ") + (folder.empty() ? kFileName : path()) + ": " +
-                    lastError);
+    WaitForSaves();  // an older save still on its way never lands after this one
+    lastError = refusal();
+    if (lastError.empty() && eng::writeFileAtomic(path(), data.toJson(), &lastError)) return true;
+    reportFailed(folder.empty() ? kFileName : path(), lastError);
     return false;
 }
 
+void SaveSystem::SaveInBackground(const PlayerData& data) {
+    if (const std::string why = refusal(); !why.empty()) {
+        lastError = why;
+        reportFailed(folder.empty() ? kFileName : path(), why);
+        return;
+    }
+    for (const auto& failed : saveWriter().takeFailures()) reportFailed(failed.path, failed.error);
+    saveWriter().write(path(), data.toJson());
+}
+
+void SaveSystem::WaitForSaves() {
+    saveWriter().flush();
+    for (const auto& failed : saveWriter().takeFailures()) reportFailed(failed.path, failed.error);
+}
+
 std::optional<PlayerData> SaveSystem::LoadData() {
+    WaitForSaves();
     dataLoaded = false;
     unreadable = false;
     if (folder.empty()) {

@@ -1,3 +1,5 @@
+// The save file: read, kept aside when it is not player data, and written atomically, at once
+// or on a thread of its own.
 #pragma once
 
 #include <optional>
@@ -30,6 +32,14 @@ class SaveSystem {
     // False (with an error line, and the reason in lastError) when the file could not be
     // written, or must not be: the old file stays whole.
     static bool SaveData(const PlayerData& data);
+    // Saves on the save writer's thread, so the frame never waits for the disk (the saves
+    // after network answers). The saves keep their order with each other and with SaveData, a
+    // newer save replaces one still waiting, and the writer writes what waits before the
+    // program ends. A save that must not be made is refused at once with SaveData's error
+    // line; one that fails on the disk is reported at the next save, load or wait.
+    static void SaveInBackground(const PlayerData& data);
+    // Waits until every save asked for has reached the disk, reporting those that failed.
+    static void WaitForSaves();
     // A file that is not a JSON object is kept aside as "DataFile.data.<time>.bad" (never over
     // an older one; the newest kKeptAside are kept) with an error line, and reads as none, like
     // a missing file. Fields missing or mistyped take defaults and counts out of range are

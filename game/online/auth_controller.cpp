@@ -1,3 +1,4 @@
+// The sign-in at start-up, once per run.
 #include "game/online/auth_controller.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// The sign-in at start-up, once per run.
 #pragma once
 
 #include "engine/core/component.h"

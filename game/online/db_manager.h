@@ -1,31 +1,40 @@
+// The cloud database component: the uploads and merges of the player's two records, and the
+// leaderboard read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
-
-#include <functional>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "game/online/leaderboard_read.h"
 #include "game/online/player_score.h"
 
 namespace svc {
 class DatabaseClient;
-struct Records;
 }  // namespace svc
+namespace wire {
+struct ScoreBoard;
+}  // namespace wire
 
 namespace game {
 
 class GameManager;
 
+// Saves the central state on the save writer's thread: what follows a network answer never
+// makes a frame wait for the disk.
+void saveAfterAnswer();
+
 // The cloud database: the uploads of the best Zureza Zozezi score and of the inventory, the
 // merges of the cloud copies into the local state once per account and device, the
-// leaderboard read, and the stored name. It lives under the managers' root for the whole run;
-// everyone reaches it through `instance`. Every answer is handled in its callback, on the main
-// thread; no frame waits for the network.
+// leaderboard read (LeaderboardRead), and the stored name. It lives under the managers' root
+// for the whole run; everyone reaches it through `instance`. Every answer is handled in its
+// callback, on the main thread; no frame waits for the network, and the saves that follow an
+// answer go to the save writer's thread.
 class DBManager : public eng::Component {
   public:
     static constexpr double kUploadTimeout = 6;  // seconds
@@ -44,7 +53,8 @@ class DBManager : public eng::Component {
     void start() override;
 
     // Each upload ends whether or not it worked and hides the input blocker its caller showed.
-    // The caller runs it on a component of its own and may wait for its end.
+    // The caller runs it on a component of its own and may wait for its end. Whether it sends
+    // anything is decided in one place (uploadCase).
     eng::Routine PostFFScoreRequest();
     eng::Routine PostItemsRequest();
 
@@ -57,16 +67,17 @@ class DBManager : public eng::Component {
 
   private:
     struct Upload;
+    enum class UploadCase { Send, Offline, SignedOut, Nothing };
+    UploadCase uploadCase(const GameManager& gm, bool gate);
     eng::Routine upload(const Upload& kind);
-    // Runs `read` once a current ID token is set on the client (renewed when about to expire).
+    // Runs `then` once a current ID token is held (renewed when about to expire).
     void withFreshToken(std::function<void(bool ok)> then);
     void showLoadingOverlay() const;
     bool reachable();
-    void onScores(const svc::Records& node);
-    static bool mergeBestScore(const svc::Records& node, const std::string& userID);
+    static bool mergeBestScore(const wire::ScoreBoard& node, const std::string& userID);
     static bool mergeItems(const nlohmann::json& record, const std::string& userID);
 
-    std::vector<PlayerScore> scores;
+    LeaderboardRead leaderboard_;
 };
 
 }  // namespace game

@@ -1,3 +1,4 @@
+// Sign-in: the games service, then the authentication service, then the cloud data.
 #include "game/online/fb_manager.h"
 
 #include "engine/core/engine.h"
@@ -100,10 +101,8 @@ void FBManager::fetchToken(const std::string& accountName) {
 }
 
 void FBManager::completeSignIn(const std::string& accountName, const std::string& token) {
-    OnlineServices* services = OnlineServices::of(engine());
-    // Reads and the name write carry the token, so the database gets it before the name sync.
+    // Reads and the name write carry the token, so it is kept before the name sync.
     dbIdToken = token;
-    if (services && services->database) services->database->setAuthToken(token);
     syncName(accountName);
     GameManager* gm = GameManager::instance.get();
     if (gm) {
@@ -111,7 +110,7 @@ void FBManager::completeSignIn(const std::string& accountName, const std::string
         gm->connected = true;
     }
     if (DBManager* db = DBManager::instance.get()) StartCoroutine(db->LoadingData());
-    if (gm) gm->SaveData();
+    saveAfterAnswer();
     block(false);
 }
 
@@ -135,7 +134,7 @@ void FBManager::bindProgress(const std::string& userID) {
     if (!gm->userId.empty() && gm->userId != userID) gm->ResetData();
     gm->userId = userID;
     gm->connected1stTime = true;
-    gm->SaveData();
+    saveAfterAnswer();
 }
 
 void FBManager::SignOut() {

@@ -1,3 +1,5 @@
+// Sign-in: the games service, then the authentication service; who is signed in and the ID
+// token the database requests carry.
 #pragma once
 
 #include <string>
@@ -18,6 +20,8 @@ class FBManager : public eng::Component {
     std::string userID;
     std::string username;
     std::string authCode;
+    // The ID token of the signed-in user: the one copy the game keeps, which every database
+    // request carries.
     std::string dbIdToken;
 
     static inline eng::Ref<FBManager> instance;

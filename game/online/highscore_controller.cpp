@@ -1,3 +1,4 @@
+// The leaderboard screen: the read, the rows, the own row and the panels.
 #include "game/online/highscore_controller.h"
 
 #include <nlohmann/json.hpp>
@@ -97,13 +98,16 @@ void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
         const PlayerScore& e = sorted[i];
         if (e.playerID == me.userID) {
             showOwnRow(e, int(i));
-            // The stored name follows the current display name.
-            if (me.username != e.playerName)
-                if (DBManager* db = DBManager::instance.get())
-                    db->ChangeFFUsername(e.playerID, me.username);
+            followDisplayName(e, me);
         }
         if (listCount < kMaxRows && e.postData) addListedRow(e);
     }
+}
+
+// The stored name follows the current display name: the screen asks the database to write it.
+void HighscoreController::followDisplayName(const PlayerScore& own, const UserData& me) {
+    if (me.username == own.playerName) return;
+    if (DBManager* db = DBManager::instance.get()) db->ChangeFFUsername(own.playerID, me.username);
 }
 
 // The own row counts every entry of the read, listed or not; an unlisted player shows no rank.

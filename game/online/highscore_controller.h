@@ -1,3 +1,4 @@
+// The leaderboard screen.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace game {
 
 class ScoreUnit;
 struct PlayerScore;
+struct UserData;
 
 // The leaderboard screen: starts the leaderboard read, checks once a second whether it has
 // ended (giving up after a minute), and then lists at most 20 listed players from copies of
@@ -52,6 +54,7 @@ class HighscoreController : public eng::Component {
     void buildRows(const std::vector<PlayerScore>& sorted);
     void showOwnRow(const PlayerScore& entry, int position);
     void addListedRow(const PlayerScore& entry);
+    void followDisplayName(const PlayerScore& own, const UserData& me);
     void finish(bool listShown);
 
     int listCount = 0;

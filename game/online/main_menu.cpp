@@ -1,3 +1,4 @@
+// The Apple sign-in screen.
 #include "game/online/main_menu.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// One row of the leaderboard.
 #pragma once
 
 #include <string>

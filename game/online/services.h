@@ -1,3 +1,4 @@
+// The hosted services' clients, handed to the game as an engine system.
 #pragma once
 
 #include <string>

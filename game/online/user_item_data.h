@@ -1,22 +1,19 @@
+// The inventory record of the signed-in player, made from the game's state.
 #pragma once
 
 #include <string>
+
+#include "wire/records.h"
 
 namespace game {
 
 // The inventory record of a signed-in player in the cloud ("items/{userID}"): a snapshot of
 // the coins and the three kinds of shop items when it is made.
-struct UserItemData {
-    std::string userID;
-    int coins = 0;
-    int yumblerFruits = 0;
-    int cruncherFruits = 0;
-    int luckyAmulets = 0;
-
+struct UserItemData : wire::ItemsRecord {
     UserItemData();
 
-    // One compact JSON object, fields in this order.
-    std::string toJson() const;
+    // One compact JSON object, fields in order.
+    std::string toJson() const { return wire::toJson(*this); }
 };
 
 }  // namespace game

@@ -194,6 +194,16 @@ TEST_P(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
         {"PUT", R"({"userID":"alice1","username":"Ann","highscore":5,"postData":"true"})"},
         {"PUT", scoreRecord(kMe, 5, std::string(65, 'n')).dump()},
         {"PUT", "{\"userID\":\"alice1\",\"username\":\"\xff\",\"highscore\":5,\"postData\":true}"},
+        // names that hide controls or reorder the names listed after them
+        {"PUT", scoreRecord(kMe, 5, "Ann\n").dump()},
+        {"PUT", scoreRecord(kMe, 5, "Ann\x7f").dump()},
+        {"PUT", scoreRecord(kMe, 5, "Ann\u0085").dump()},
+        {"PUT", scoreRecord(kMe, 5, "\u202eAnn").dump()},
+        {"PUT", scoreRecord(kMe, 5, "Ann\u2066x\u2069").dump()},
+        {"PUT", scoreRecord(kMe, 5, "A\u200eB").dump()},
+        {"PUT", scoreRecord(kMe, 5, "A\u200fB").dump()},
+        {"PUT", scoreRecord(kMe, 5, "\u061cAnn").dump()},
+        {"PATCH", json{{"username", "Ann\u202a"}}.dump()},
         {"PUT", R"({"userID":"alice1","username":"Ann","highscore":5,"postData":true,"a.b":1})"},
         {"PUT", nested.dump()},
         {"PATCH", "5"},
@@ -206,6 +216,9 @@ TEST_P(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
     cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), "null", 400});
     cases.push_back({"PUT", mine("/ff_highscore/nobody/username.json"), "\"N\"", 403});
     cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), "12", 400});
+    cases.push_back(
+        {"PUT", mine("/ff_highscore/{me}/username.json"), json("A\u202dB").dump(), 400});
+    cases.push_back({"PUT", mine("/ff_highscore/{me}/username.json"), json("A\tB").dump(), 400});
     cases.push_back(
         {"PUT", mine("/ff_highscore/{me}/username.json"), json(std::string(65, 'n')).dump(), 400});
     cases.push_back({"PUT", mine("/items/{me}.json"), itemRecord(kMe, -1).dump(), 400});

@@ -74,6 +74,15 @@ TEST_P(SignIn, TheWholeChainFromDeviceSecretToAWriteAndBack) {
     const Reply profile = post("/auth/v1/profile", {{"displayName", "Annie"}}, bearer(session));
     EXPECT_EQ(profile.parsed(), (json{{"userId", session["userId"]}, {"displayName", "Annie"}}));
     EXPECT_EQ(call("GET", "/auth/v1/user", "", bearer(session)).parsed()["displayName"], "Annie");
+    // a name that hides controls or reorders what follows it is refused, saying why
+    for (const char* name : {"Ann\u202e", "A\u2067B", "Ann\r"}) {
+        const Reply refused = post("/auth/v1/profile", {{"displayName", name}}, bearer(session));
+        EXPECT_EQ(refused.status, 400) << name;
+        EXPECT_NE(refused.parsed().value("error", "").find("displayName must not hold"),
+                  std::string::npos)
+            << refused.body;
+    }
+    EXPECT_EQ(call("GET", "/auth/v1/user", "", bearer(session)).parsed()["displayName"], "Annie");
 }
 
 TEST_P(SignIn, ProvingTheSecretFailsForAWrongSecretOrPlayer) {
@@ -95,12 +104,16 @@ TEST_P(SignIn, ProvingTheSecretFailsForAWrongSecretOrPlayer) {
         {{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", std::string(65, 'x')}},
          400},
         {{{"playerId", 5}, {"deviceSecret", secret}, {"name", "Ann"}}, 400},
+        {{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", "Ann\u200f"}}, 400},
+        {{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", "\x1b[2JAnn"}}, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
         EXPECT_EQ(post("/games/v1/authenticate", c.body).status, c.status);
     }
     EXPECT_EQ(call("POST", "/games/v1/authenticate", "{").status, 400);
+    EXPECT_EQ(post("/games/v1/register", {{"deviceSecret", other}, {"name", "\u202dAnn"}}).status,
+              400);
     EXPECT_EQ(call("GET", "/games/v1/authenticate").status, 405);
     EXPECT_EQ(call("POST", "/games/v1/nothing", "{}").status, 404);
 }

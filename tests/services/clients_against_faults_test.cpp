@@ -72,7 +72,6 @@ TEST_F(FaultsTest, EveryCallEndsOnceInAFault) {
         eng::LogCapture log;
         RestDatabaseClient db(http, timeout);
         db.setRoot(url);
-        db.setAuthToken("read.SECRET");
         RestAuthClient auth(http, url, RestAuthClient::steadySeconds, timeout);
         DesktopGamesClient games(
             http, url, folder.root(), [] { return "Ada"; }, timeout);
@@ -81,7 +80,7 @@ TEST_F(FaultsTest, EveryCallEndsOnceInAFault) {
         Seen<Nothing> upload;
         Seen<AuthUser> signIn;
         int authenticated = 0, authenticateCalls = 0;
-        db.readOnce({"ff_highscore"}, read.callback());
+        db.readOnce({"ff_highscore"}, "read.SECRET", read.callback());
         db.put({"items", "u1"}, "{}", "put.SECRET", timeout, upload.callback());
         auth.signInWithServerAuthCode("code.SECRET", signIn.callback());
         games.authenticate([&](bool ok) {

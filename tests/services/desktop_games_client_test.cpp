@@ -1,3 +1,4 @@
+// The desktop games client: registering, proving the device secret, and its failures.
 #include "services/desktop_games_client.h"
 
 #include <gtest/gtest.h>

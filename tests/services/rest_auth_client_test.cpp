@@ -1,3 +1,4 @@
+// The authentication client: sessions, ID tokens held and renewed, the name, sign-out.
 #include "services/rest_auth_client.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The database client: URLs, tokens, reads, writes and uploads over REST.
 #include "services/rest_database_client.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,7 @@ struct DatabaseTest : ::testing::Test {
     ScriptedHttp http;
     std::unique_ptr<RestDatabaseClient> db = std::make_unique<RestDatabaseClient>(http, 20);
 
-    DatabaseTest() {
-        db->setRoot("http://db.test:81/root");
-        db->setAuthToken("reader.TOKEN");
-    }
+    DatabaseTest() { db->setRoot("http://db.test:81/root"); }
 };
 
 TEST_F(DatabaseTest, UploadIsOnePutWithItsOwnTokenTimeoutAndBody) {
@@ -61,9 +59,9 @@ TEST_F(DatabaseTest, UploadIsOnePutWithItsOwnTokenTimeoutAndBody) {
     EXPECT_EQ(db->inFlight(), 0u);
 }
 
-TEST_F(DatabaseTest, ReadsAndSingleValueWritesCarryTheClientsToken) {
+TEST_F(DatabaseTest, ReadsAndSingleValueWritesCarryTheTokenTheyAreGiven) {
     Seen<json> read;
-    db->readOnce({"ff_highscore"}, read.callback());
+    db->readOnce({"ff_highscore"}, "reader.TOKEN", read.callback());
     EXPECT_EQ(http.next().method, "GET");
     EXPECT_EQ(http.next().url, "http://db.test:81/root/ff_highscore.json?auth=reader.TOKEN");
     EXPECT_EQ(http.next().timeoutSeconds, 20);
@@ -71,14 +69,13 @@ TEST_F(DatabaseTest, ReadsAndSingleValueWritesCarryTheClientsToken) {
     ASSERT_TRUE(read.last.completed());
     EXPECT_EQ(read.last.value["u1"]["highscore"], 5);
 
-    db->readOnce({"items", "nobody"}, read.callback());
+    db->readOnce({"items", "nobody"}, "reader.TOKEN", read.callback());
     http.answer(200, "null");
     ASSERT_TRUE(read.last.completed());
     EXPECT_TRUE(read.last.value.is_null());
 
     Seen<Nothing> write;
-    db->setAuthToken("");
-    db->setValue({"ff_highscore", "u1", "username"}, "نور", write.callback());
+    db->setValue({"ff_highscore", "u1", "username"}, "نور", "", write.callback());
     EXPECT_EQ(http.next().url, "http://db.test:81/root/ff_highscore/u1/username.json");
     EXPECT_EQ(http.next().body, "\"نور\"");
     http.answer(200, "\"نور\"");
@@ -107,8 +104,7 @@ TEST_F(DatabaseTest, FaultsSayWhyButNeverHoldTheToken) {
         SCOPED_TRACE(c.name);
         Seen<json> read;
         Seen<Nothing> upload;
-        db->setAuthToken("id.TOKEN");
-        db->readOnce({"ff_highscore"}, read.callback());
+        db->readOnce({"ff_highscore"}, "id.TOKEN", read.callback());
         db->put({"items", "u1"}, "{}", "id.TOKEN", 6, upload.callback());
         for (int i = 0; i < 2; ++i) {
             c.transport ? http.failTransport(c.body) : http.answer(c.status, c.body);
@@ -132,7 +128,7 @@ TEST_F(DatabaseTest, ALargeAnswerIsParsedAwayFromTheFrame) {
     ASSERT_GT(body.size(), 64u * 1024);
     const auto readWhole = [&](const std::string& answer) {
         Seen<json> read;
-        db->readOnce({"ff_highscore"}, read.callback());
+        db->readOnce({"ff_highscore"}, "reader.TOKEN", read.callback());
         http.answer(200, answer);
         EXPECT_EQ(read.calls, 0) << "parsed inside the frame it landed in";
         for (int i = 0; i < 10'000'000 && read.calls == 0; ++i) {
@@ -148,7 +144,7 @@ TEST_F(DatabaseTest, ALargeAnswerIsParsedAwayFromTheFrame) {
     EXPECT_NE(broken.error.find("not JSON"), std::string::npos) << broken.error;
 
     Seen<json> dropped;
-    db->readOnce({"ff_highscore"}, dropped.callback());
+    db->readOnce({"ff_highscore"}, "reader.TOKEN", dropped.callback());
     http.answer(200, body);
     db.reset();
     EXPECT_EQ(http.inFlight(), 0u);
@@ -159,7 +155,7 @@ TEST_F(DatabaseTest, ALargeAnswerIsParsedAwayFromTheFrame) {
 TEST_F(DatabaseTest, AnswersComeInALaterPollEvenWithoutARequest) {
     RestDatabaseClient rootless(http);
     Seen<json> read;
-    rootless.readOnce({"ff_highscore"}, read.callback());
+    rootless.readOnce({"ff_highscore"}, "", read.callback());
     EXPECT_EQ(read.calls, 0);
     EXPECT_EQ(http.waiting(), 0u);
     http.poll();
@@ -171,10 +167,10 @@ TEST_F(DatabaseTest, AnswersComeInALaterPollEvenWithoutARequest) {
 TEST_F(DatabaseTest, DestroyingTheClientCancelsItsRequests) {
     Seen<json> read;
     Seen<Nothing> upload;
-    db->readOnce({"ff_highscore"}, read.callback());
+    db->readOnce({"ff_highscore"}, "reader.TOKEN", read.callback());
     db->put({"items", "u1"}, "{}", "t", 6, upload.callback());
     RestDatabaseClient rootless(http);
-    rootless.readOnce({"x"}, read.callback());
+    rootless.readOnce({"x"}, "", read.callback());
     db.reset();
     EXPECT_EQ(http.inFlight(), 1u);
     http.poll();

@@ -1,3 +1,4 @@
+// An HTTP client whose answers a test gives one by one, and a recorder of callbacks.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -163,6 +163,7 @@ TEST_F(EndTest, WithNetworkTheNewBestIsSavedAtOnceAndAgainWhenTheUploadHasEnded)
         ++uploads;
         co_await eng::waitSeconds(1);
         gm->errorFFPosting = true;
+        gm->SaveData();  // as the real upload saves what came of it
     };
     gm->ff_highscore = 200;
     gm->scores = 300;

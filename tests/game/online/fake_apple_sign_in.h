@@ -1,3 +1,4 @@
+// A scripted Apple sign-in for the Apple sign-in screen's tests.
 #pragma once
 
 #include <functional>

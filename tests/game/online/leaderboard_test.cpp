@@ -1,3 +1,4 @@
+// The leaderboard screen: rows, the own row, the panels and the cut of names.
 #include <gtest/gtest.h>
 
 #include "engine/ui/image.h"
@@ -5,6 +6,7 @@
 #include "game/online/name_cut.h"
 #include "game/online/score_unit.h"
 #include "tests/game/online/online_fixture.h"
+#include "wire/names.h"
 
 namespace game::online {
 namespace {
@@ -165,7 +167,7 @@ TEST(NameCut, CutsWithoutSplittingACharacter) {
                               "cd",
                               3),
               "ab\xFF");  // a stray byte counts as one
-    EXPECT_EQ(cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(wire::cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

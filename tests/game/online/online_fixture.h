@@ -1,3 +1,4 @@
+// The online tests' program: the managers' root over fake services, and its helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@
 #include "game/online/services.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
-#include "services/fake_auth_client.h"
-#include "services/fake_database_client.h"
-#include "services/fake_games_client.h"
 #include "tests/engine/storage/temp_folder.h"
+#include "tests/support/fake_auth_client.h"
+#include "tests/support/fake_database_client.h"
+#include "tests/support/fake_games_client.h"
 #include "tests/support/game_instances.h"
 
 namespace game::online {
@@ -95,6 +96,7 @@ struct Online : ::testing::Test {
         frames(1);
     }
     void TearDown() override {
+        SaveSystem::WaitForSaves();  // before the data folder goes
         engine.removeSystem(&pump);
         engine.removeSystem(&services);
     }

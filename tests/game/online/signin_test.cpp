@@ -1,3 +1,4 @@
+// The sign-in chain: the games service, the authentication service, the token and the name.
 #include <gtest/gtest.h>
 
 #include "tests/game/online/online_fixture.h"
@@ -73,7 +74,12 @@ TEST_F(Online, ACompletedSignInConnectsLoadsTheCloudDataAndNeverLogsASecret) {
     EXPECT_FALSE(blockPanel->activeSelf());
     EXPECT_EQ(fb().authCode, "one-time-code-xyz");
     EXPECT_EQ(fb().dbIdToken, auth.heldToken());
-    EXPECT_EQ(db.authToken, auth.heldToken());  // reads carry it
+    ASSERT_GT(db.count("GET"), 0u);
+    for (const auto& call : db.calls) {  // reads carry it
+        if (call.method == "GET") {
+            EXPECT_EQ(call.token, auth.heldToken());
+        }
+    }
     EXPECT_TRUE(
         log.contains(eng::LogLevel::Info, "SignInOnClick: Play Games Configuration initialized"));
     EXPECT_TRUE(log.contains(eng::LogLevel::Info,

@@ -1,3 +1,4 @@
+// The settings screen's switches, with the sign-in and sign-out behind the network switch.
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.h"

@@ -1,3 +1,4 @@
+// The cloud merges and the leaderboard read.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The uploads of the score and inventory records: when they go, what they show and save.
 #include <gtest/gtest.h>
 
 #include "tests/game/online/online_fixture.h"

@@ -103,9 +103,9 @@ struct CloudTest : ::testing::Test {
         EXPECT_TRUE(wait(token).completed()) << token.last.error;
         return {user.last.value, token.last.value};
     }
-    Result<json> read(const NodePath& path) {
+    Result<json> read(const NodePath& path, const std::string& token) {
         Seen<json> seen;
-        db.readOnce(path, seen.callback());
+        db.readOnce(path, token, seen.callback());
         return wait(seen);
     }
     Result<Nothing> put(const NodePath& path, const json& record, const std::string& token) {
@@ -132,17 +132,16 @@ TEST_F(CloudTest, SignInThenUploadReadAndRenameAsTheGameDoes) {
                         {"luckyAmulets", 3}};
     EXPECT_TRUE(put({"items", uid}, items, token).completed());
 
-    db.setAuthToken(token);
-    const Result<json> board = read({"ff_highscore"});
+    const Result<json> board = read({"ff_highscore"}, token);
     ASSERT_TRUE(board.completed()) << board.error;
     EXPECT_EQ(board.value[uid], score);
-    EXPECT_EQ(read({"items", uid}).value, items);
-    EXPECT_TRUE(read({"items", "nobody"}).faulted());  // another user's inventory
+    EXPECT_EQ(read({"items", uid}, token).value, items);
+    EXPECT_TRUE(read({"items", "nobody"}, token).faulted());  // another user's inventory
 
     Seen<Nothing> renamed;
-    db.setValue({"ff_highscore", uid, "username"}, "نور", renamed.callback());
+    db.setValue({"ff_highscore", uid, "username"}, "نور", token, renamed.callback());
     EXPECT_TRUE(wait(renamed).completed()) << renamed.last.error;
-    EXPECT_EQ(read({"ff_highscore", uid, "username"}).value, "نور");
+    EXPECT_EQ(read({"ff_highscore", uid, "username"}, token).value, "نور");
 
     Seen<Nothing> profile;
     auth.updateDisplayName("نور", profile.callback());
@@ -167,10 +166,8 @@ TEST_F(CloudTest, AnExpiringTokenIsRefreshedAndTheCodeServesOnce) {
     ASSERT_TRUE(wait(fresh).completed()) << fresh.last.error;
     ASSERT_NE(http.last("auth/v1/token"), nullptr);
     now += 300;  // the first token has expired, the new one has not
-    db.setAuthToken(token);
-    EXPECT_TRUE(read({"ff_highscore"}).faulted());
-    db.setAuthToken(fresh.last.value);
-    EXPECT_TRUE(read({"ff_highscore"}).completed());
+    EXPECT_TRUE(read({"ff_highscore"}, token).faulted());
+    EXPECT_TRUE(read({"ff_highscore"}, fresh.last.value).completed());
 }
 
 TEST_F(CloudTest, AReturningComputerIsTheSamePlayerAndSignOutRevokes) {

@@ -1,3 +1,4 @@
+// A test double of the authentication service: accounts and ID tokens in memory, outcomes scripted.
 #pragma once
 
 #include <map>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "services/auth_client.h"
-#include "services/fake_deliveries.h"
+#include "tests/support/fake_deliveries.h"
 
 namespace svc::testing {
 

@@ -1,4 +1,6 @@
-#include "services/records.h"
+// The leaderboard's node of score records: the text reader and the tree reader agree, and the
+// database client reads a large node away from the frame.
+#include "wire/score_board.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +15,22 @@ namespace {
 using nlohmann::json;
 using testing::ScriptedHttp;
 using testing::Seen;
+using wire::ScoreFields;
 
-const std::vector<std::string> kFields{"userID", "highscore", "postData"};
+bool same(const ScoreFields& a, const ScoreFields& b) {
+    return a.userID == b.userID && a.username == b.username && a.highscore == b.highscore &&
+           a.postData == b.postData;
+}
 
 // What a reader of the text and a reader of the parsed node both make of a body: the same
-// records, the texts of the values as the game reads them.
-TEST(Records, TheTextReaderAndTheTreeReaderAgree) {
-    using Texts = std::vector<std::optional<std::string>>;
+// fields, each through its text form as the game reads them.
+TEST(ScoreBoard, TheTextReaderAndTheTreeReaderAgree) {
+    const auto none = std::nullopt;
     struct Case {
         const char* name;
         const char* body;
         bool node;
-        std::vector<std::pair<std::string, Texts>> children;
+        std::vector<ScoreFields> children;
     };
     const Case cases[] = {
         {"absent node", "null", true, {}},
@@ -32,45 +38,43 @@ TEST(Records, TheTextReaderAndTheTreeReaderAgree) {
         {"not a node of records", "[1,2]", false, {}},
         {"a number", "7", false, {}},
         {"every kind of value",
-         R"({"a":{"userID":"a","highscore":12,"postData":true},)"
-         R"("b":{"userID":"b","highscore":-3,"postData":false,"other":{"userID":"x"}},)"
-         R"("c":{"userID":7,"highscore":1.5,"postData":"True"}})",
+         R"({"a":{"userID":"a","username":"Ann","highscore":12,"postData":true},)"
+         R"("b":{"userID":"b","username":5,"highscore":-3,"postData":false,"other":{"userID":"x"}},)"
+         R"("c":{"userID":7,"username":true,"highscore":1.5,"postData":"True"},)"
+         R"("d":{"userID":1.5,"highscore":"42","postData":"FALSE"}})",
          true,
-         {{"a", {"a", "12", "True"}}, {"b", {"b", "-3", "False"}}, {"c", {"7", "1.5", "True"}}}},
+         {{"a", "Ann", 12, true},
+          {"b", "5", -3, false},
+          {"7", "True", none, true},
+          {"1.5", none, 42, false}}},
         {"missing, null and nested fields",
-         R"({"d":{"highscore":null,"postData":{"x":1}},"e":{"userID":["e"]}})",
+         R"({"d":{"highscore":null,"postData":{"x":1}},"e":{"userID":["e"],"postData":1}})",
          true,
-         {{"d", {std::nullopt, std::nullopt, std::nullopt}},
-          {"e", {std::nullopt, std::nullopt, std::nullopt}}}},
-        {"children that are no records",
-         R"({"f":5,"g":[1],"h":null})",
+         {{none, none, none, none}, {none, none, none, none}}},
+        {"children that are no records", R"({"f":5,"g":[1],"h":null})", true, {{}, {}, {}}},
+        {"counts beyond 32 bits",
+         R"({"u/1":{"userID":"u/1","highscore":4000000000},"u2":{"highscore":"4000000000"}})",
          true,
-         {{"f", Texts(3)}, {"g", Texts(3)}, {"h", Texts(3)}}},
-        {"names in any script",
-         R"({"u/1":{"userID":"u/1","highscore":4000000000}})",
-         true,
-         {{"u/1", {"u/1", "4000000000", std::nullopt}}}},
+         {{"u/1", none, none, none}, {none, none, none, none}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = parseRecords(c.body, kFields);
+        const auto read = wire::parseScoreBoard(c.body);
         ASSERT_TRUE(read);
-        const Records tree = recordsOf(json::parse(c.body), kFields);
-        for (const Records* r : {&*read, &tree}) {
+        const wire::ScoreBoard tree = wire::scoreBoardOf(json::parse(c.body));
+        for (const wire::ScoreBoard* r : {&*read, &tree}) {
             EXPECT_EQ(r->node, c.node);
             ASSERT_EQ(r->children.size(), c.children.size());
-            for (size_t i = 0; i < c.children.size(); ++i) {
-                EXPECT_EQ(r->children[i].key, c.children[i].first);
-                EXPECT_EQ(r->children[i].fields, c.children[i].second) << c.children[i].first;
-            }
+            for (size_t i = 0; i < c.children.size(); ++i)
+                EXPECT_TRUE(same(r->children[i], c.children[i])) << i;
         }
     }
-    EXPECT_FALSE(parseRecords(R"({"a":{"userID":)", kFields));
-    EXPECT_FALSE(parseRecords("", kFields));
+    EXPECT_FALSE(wire::parseScoreBoard(R"({"a":{"userID":)"));
+    EXPECT_FALSE(wire::parseScoreBoard(""));
 }
 
 // A leaderboard's records are read on a thread: the answer comes whole in a later poll.
-TEST(Records, ALargeNodeIsReadAwayFromTheFrame) {
+TEST(ScoreBoard, ALargeNodeIsReadAwayFromTheFrame) {
     ScriptedHttp http;
     RestDatabaseClient db(http, 20);
     db.setRoot("http://db.test/");
@@ -81,8 +85,8 @@ TEST(Records, ALargeNodeIsReadAwayFromTheFrame) {
     const std::string body = board.dump();
     ASSERT_GT(body.size(), 64u * 1024);
     for (const bool broken : {false, true}) {
-        Seen<Records> read;
-        db.readRecordsOnce({"ff_highscore"}, kFields, read.callback());
+        Seen<wire::ScoreBoard> read;
+        db.readScoresOnce({"ff_highscore"}, "", read.callback());
         EXPECT_EQ(http.next().url, "http://db.test/ff_highscore.json");
         http.answer(200, broken ? body.substr(0, body.size() - 1) : body);
         EXPECT_EQ(read.calls, 0) << "read inside the frame it landed in";
@@ -98,10 +102,10 @@ TEST(Records, ALargeNodeIsReadAwayFromTheFrame) {
         }
         ASSERT_TRUE(read.last.completed());
         ASSERT_EQ(read.last.value.children.size(), 3000u);
-        EXPECT_EQ(read.last.value.children[0].fields[1], "0");  // "user0" comes first, in key order
+        EXPECT_EQ(read.last.value.children[0].highscore, 0);  // "user0" comes first, in key order
     }
-    Seen<Records> refused;
-    db.readRecordsOnce({"ff_highscore"}, kFields, refused.callback());
+    Seen<wire::ScoreBoard> refused;
+    db.readScoresOnce({"ff_highscore"}, "", refused.callback());
     http.answer(401, R"({"error":"no token"})");
     EXPECT_TRUE(refused.last.faulted());
 }

@@ -1,3 +1,4 @@
+// The answers of the test doubles, held until the next poll as a real client's wait for a frame.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,11 @@
+// A test double of the games service: whether it authenticates and the code and name it hands out.
 #pragma once
 
 #include <string>
 #include <utility>
 
-#include "services/fake_deliveries.h"
 #include "services/games_client.h"
+#include "tests/support/fake_deliveries.h"
 
 namespace svc::testing {
 

@@ -1,3 +1,4 @@
+// A test double of the JSON-tree database: a tree in memory, faults scripted, every call recorded.
 #pragma once
 
 #include <deque>
@@ -10,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/database_client.h"
-#include "services/fake_deliveries.h"
+#include "tests/support/fake_deliveries.h"
 
 namespace svc::testing {
 
@@ -34,7 +35,6 @@ class FakeDatabaseClient final : public DatabaseClient {
 
     nlohmann::json tree = nlohmann::json::object();
     std::string root;
-    std::string authToken;
     std::vector<Call> calls;
     // Whether a request with this token may do this; an empty rule allows everything.
     std::function<bool(const Call&)> allow;
@@ -48,11 +48,9 @@ class FakeDatabaseClient final : public DatabaseClient {
     }
 
     void setRoot(std::string rootUrl) override { root = std::move(rootUrl); }
-    void setAuthToken(std::string idToken) override { authToken = std::move(idToken); }
-
-    void readOnce(const NodePath& path, Callback<nlohmann::json> done) override {
-        serve({"GET", path, {}, authToken, 0}, [this, path,
-                                                done = std::move(done)](const Fault* f) {
+    void readOnce(const NodePath& path, const std::string& idToken,
+                  Callback<nlohmann::json> done) override {
+        serve({"GET", path, {}, idToken, 0}, [this, path, done = std::move(done)](const Fault* f) {
             if (f)
                 return done({f->kind == Fault::Kind::Cancel ? Outcome::Canceled : Outcome::Faulted,
                              f->message,
@@ -62,17 +60,17 @@ class FakeDatabaseClient final : public DatabaseClient {
         });
     }
 
-    void readRecordsOnce(const NodePath& path, const std::vector<std::string>& fields,
-                         Callback<Records> done) override {
-        readOnce(path, [fields, done = std::move(done)](const Result<nlohmann::json>& r) {
+    void readScoresOnce(const NodePath& path, const std::string& idToken,
+                        Callback<wire::ScoreBoard> done) override {
+        readOnce(path, idToken, [done = std::move(done)](const Result<nlohmann::json>& r) {
             if (!r.completed()) return done({r.outcome, r.error, {}});
-            done(Result<Records>::done(recordsOf(r.value, fields)));
+            done(Result<wire::ScoreBoard>::done(wire::scoreBoardOf(r.value)));
         });
     }
 
-    void setValue(const NodePath& path, const nlohmann::json& value,
+    void setValue(const NodePath& path, const nlohmann::json& value, const std::string& idToken,
                   Callback<Nothing> done) override {
-        serve({"SET", path, value.dump(), authToken, 0},
+        serve({"SET", path, value.dump(), idToken, 0},
               [this, path, value, done = std::move(done)](const Fault* f) {
                   if (!f) write(path, value);
                   if (done)
