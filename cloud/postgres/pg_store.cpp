@@ -44,6 +44,14 @@ constexpr std::array kMigrations = {
         revoked boolean NOT NULL DEFAULT false
     );
     )sql",
+    // Each account keeps a few live tokens and codes, so both are looked up by their owner;
+    // tokens come in the order they were issued, and revoked ones are no longer kept.
+    R"sql(
+    ALTER TABLE refresh_tokens ADD COLUMN seq bigserial;
+    CREATE INDEX refresh_tokens_user ON refresh_tokens (user_id, seq);
+    CREATE INDEX auth_codes_player ON auth_codes (player_id, expires_at);
+    DELETE FROM refresh_tokens WHERE revoked;
+    )sql",
 };
 
 // Any number outside the ones other programs on the database might pick: servers starting
@@ -136,13 +144,21 @@ class PostgresStore : public Store {
         });
     }
 
+    // The player's row is locked first, so that two sign-ins of one player through two
+    // servers keep no more than `keep` codes between them.
     void addAuthCode(const std::string& codeHash, const std::string& playerId,
-                     std::int64_t expiresAt, std::int64_t now) override {
+                     std::int64_t expiresAt, std::int64_t now, size_t keep) override {
         write([&](Connection& c) {
+            c.exec("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", {playerId});
             c.exec(
                 "WITH gone AS (DELETE FROM auth_codes WHERE expires_at <= $4) "
                 "INSERT INTO auth_codes (code_hash, player_id, expires_at) VALUES ($1, $2, $3)",
                 {codeHash, playerId, expiresAt, now});
+            c.exec(
+                "DELETE FROM auth_codes WHERE player_id = $1 AND code_hash NOT IN (SELECT "
+                "code_hash FROM auth_codes WHERE player_id = $1 ORDER BY expires_at DESC, "
+                "code_hash LIMIT $2)",
+                {playerId, std::int64_t(keep)});
         });
     }
 
@@ -196,11 +212,16 @@ class PostgresStore : public Store {
     }
 
     void addRefreshToken(const std::string& tokenHash, const std::string& userId,
-                         std::int64_t issuedAt) override {
+                         std::int64_t issuedAt, size_t keep) override {
         write([&](Connection& c) {
+            c.exec("SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {userId});
             c.exec(
                 "INSERT INTO refresh_tokens (token_hash, user_id, issued_at) VALUES ($1, $2, $3)",
                 {tokenHash, userId, issuedAt});
+            c.exec(
+                "DELETE FROM refresh_tokens WHERE user_id = $1 AND seq NOT IN (SELECT seq FROM "
+                "refresh_tokens WHERE user_id = $1 ORDER BY seq DESC LIMIT $2)",
+                {userId, std::int64_t(keep)});
         });
     }
 
@@ -218,13 +239,15 @@ class PostgresStore : public Store {
     bool revokeRefreshToken(const std::string& tokenHash) override {
         bool revoked = false;
         write([&](Connection& c) {
-            revoked = c.exec(
-                           "UPDATE refresh_tokens SET revoked = true "
-                           "WHERE token_hash = $1 AND NOT revoked",
-                           {tokenHash})
+            revoked = c.exec("DELETE FROM refresh_tokens WHERE token_hash = $1 AND NOT revoked",
+                             {tokenHash})
                           .affected() > 0;
         });
         return revoked;
+    }
+
+    void check() override {
+        read([](Connection& c) { c.exec("SELECT 1"); });
     }
 
   private:
@@ -271,7 +294,7 @@ class PostgresStore : public Store {
 }  // namespace
 
 std::unique_ptr<Store> openPostgresStore(const PostgresOptions& options, std::string& error) {
-    auto pool = std::make_unique<pg::Pool>(options.conninfo, options.connections);
+    auto pool = std::make_unique<pg::Pool>(options.conninfo, options.connections, options.deadline);
     try {
         error = migrate(*pool);
     } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ std::pair<int, std::string> runCloud(const std::string& args) {
 
 TEST(CommandLine, HelpAndMistakes) {
     TempDir dir;
-    std::ofstream(dir.file("short")) << "too short";
+    writePrivate(dir.file("short"), "too short");
     const std::string data = " --data " + dir.file("data");
     const struct {
         std::string args;

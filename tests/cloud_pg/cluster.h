@@ -41,16 +41,17 @@ inline std::string readFile(const std::string& path) {
 
 class Cluster {
   public:
-    // Starts the database and `servers` servers; `missing()` tells when PostgreSQL is absent.
-    explicit Cluster(int servers) {
+    // Starts the database and `servers` servers, each given `args`; `missing()` tells when
+    // PostgreSQL is absent.
+    explicit Cluster(int servers, const std::string& args = "") {
 #ifdef YUMBLER_CLOUD_BINARY
         setenv("YUMBLER_CLOUD", YUMBLER_CLOUD_BINARY, 0);  // the server of this very build
 #endif
         char tmpl[] = "/tmp/yumbler-pg-XXXXXX";
         dir_ = mkdtemp(tmpl);
         std::string out;
-        int rc = shell(kScript + " start " + std::to_string(servers) + " " + dir_ + " 2>" + dir_ +
-                           "/start.err",
+        int rc = shell(kScript + " start " + std::to_string(servers) + " " + dir_ + " " + args +
+                           " 2>" + dir_ + "/start.err",
                        &out);
         missing_ = rc == kMissing;
         started_ = rc == 0;
