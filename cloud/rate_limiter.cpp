@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <iterator>
 
 namespace cloud {
 namespace {
@@ -35,9 +35,11 @@ RateLimiter::RateLimiter(Rate rate, size_t capacity, Clock clock)
 
 std::int64_t RateLimiter::take(std::string_view key) {
     if (!rate_.limits()) return 0;
-    const double perSecond = double(rate_.count) / rate_.seconds;
-    const std::int64_t now = clock_();
+    const std::int64_t clock = clock_();
     std::lock_guard lock(mutex_);
+    latest_ = std::max(latest_, clock);
+    const std::int64_t now = latest_ * rate_.count;
+    const std::int64_t span = std::int64_t(rate_.count) * rate_.seconds;
     auto it = buckets_.find(key);
     if (it == buckets_.end()) {
         if (buckets_.size() >= capacity_) {
@@ -45,20 +47,17 @@ std::int64_t RateLimiter::take(std::string_view key) {
             uses_.pop_front();
         }
         uses_.emplace_back(key);
-        it = buckets_.emplace(uses_.back(), Bucket{double(rate_.count), now, --uses_.end()}).first;
+        it = buckets_.emplace(uses_.back(), Bucket{now, std::prev(uses_.end())}).first;
     } else {
         uses_.splice(uses_.end(), uses_, it->second.use);
     }
     Bucket& b = it->second;
-    // a clock set back never adds tokens
-    b.tokens = std::min(double(rate_.count),
-                        b.tokens + perSecond * double(std::max<std::int64_t>(0, now - b.at)));
-    b.at = std::max(b.at, now);
-    if (b.tokens >= 1) {
-        b.tokens -= 1;
+    const std::int64_t next = std::max(b.full, now) + rate_.seconds;
+    if (next - now <= span) {
+        b.full = next;
         return 0;
     }
-    return std::max<std::int64_t>(1, std::int64_t(std::ceil((1 - b.tokens) / perSecond)));
+    return (next - now - span + rate_.count - 1) / rate_.count;
 }
 
 size_t RateLimiter::size() const {

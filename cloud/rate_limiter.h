@@ -35,9 +35,11 @@ class RateLimiter {
     size_t size() const;
 
   private:
+    // The bucket as the time it will be full again, in units of 1/count seconds: each request
+    // moves it on by `seconds` units, and a request that would move it beyond `count * seconds`
+    // units ahead of now waits.
     struct Bucket {
-        double tokens;
-        std::int64_t at;  // when `tokens` was last brought up to date
+        std::int64_t full;
         std::list<std::string>::iterator use;
     };
 
@@ -45,6 +47,7 @@ class RateLimiter {
     const size_t capacity_;
     const Clock clock_;
     mutable std::mutex mutex_;
+    std::int64_t latest_ = 0;  // the clock never goes back for the buckets
     std::unordered_map<std::string_view, Bucket> buckets_;  // keys live in `uses_`
     std::list<std::string> uses_;                           // least recently used first
 };
