@@ -93,7 +93,7 @@ void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     cloud::ServerOptions options;
     options.dataDir = dir;
-    options.threads = 256;  // as yumbler-cloud serves
+    options.threads = 256;                       // as yumbler-cloud serves
     options.limits = cloud::RateLimits::none();  // the server's capacity, not its limits
     std::string error;
     auto server = cloud::Server::start(options, error);
