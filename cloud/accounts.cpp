@@ -51,8 +51,9 @@ std::string newSecret() {
 
 json Accounts::registerPlayer(const json& body) {
     const std::string hash = deviceSecretHash(body);
-    const Store::Player p =
-        store_.registerPlayer(hash, randomId(kIdLength), nameField(body, "name"));
+    const std::int64_t now = clock_();
+    const Store::Player p = store_.registerPlayer(
+        hash, randomId(kIdLength), nameField(body, "name"), now, now - kUnconfirmedPlayerSeconds);
     return {{"playerId", p.id}, {"name", p.name}};
 }
 

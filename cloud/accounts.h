@@ -17,6 +17,9 @@ constexpr std::int64_t kAuthCodeSeconds = 300;
 // revokes the oldest, so signing in again and again never piles them up.
 constexpr size_t kRefreshTokensPerUser = 10;
 constexpr size_t kAuthCodesPerPlayer = 5;
+// A player who registered but never signed in is forgotten after a day; the game registers
+// again when its player is unknown, and nothing of such a player is kept anywhere else.
+constexpr std::int64_t kUnconfirmedPlayerSeconds = 24 * 3600;
 
 class Accounts {
   public:

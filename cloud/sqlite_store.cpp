@@ -158,6 +158,9 @@ CREATE INDEX IF NOT EXISTS auth_codes_player ON auth_codes(player_id);
 CREATE TABLE IF NOT EXISTS refresh_tokens(
   token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS refresh_tokens_user ON refresh_tokens(user_id);
+CREATE TABLE IF NOT EXISTS unconfirmed_players(
+  player_id TEXT PRIMARY KEY, registered_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS unconfirmed_players_age ON unconfirmed_players(registered_at);
 )";
 
 // The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
@@ -244,16 +247,29 @@ class SqliteStore final : public Store {
     }
 
     Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                          const std::string& name) override {
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
         Player p;
         write([&](Connection& c) {
-            c.prepare(
-                 "INSERT INTO players(id, secret_hash, name) VALUES(?,?,?) "
-                 "ON CONFLICT(secret_hash) DO NOTHING")
-                .bind(newId)
-                .bind(secretHash)
-                .bind(name)
-                .run();
+            for (const char* forget :
+                 {"DELETE FROM auth_codes WHERE player_id IN (SELECT player_id FROM "
+                  "unconfirmed_players WHERE registered_at<?)",
+                  "DELETE FROM players WHERE id IN (SELECT player_id FROM unconfirmed_players "
+                  "WHERE registered_at<?)",
+                  "DELETE FROM unconfirmed_players WHERE registered_at<?"}) {
+                c.prepare(forget).bind(forgetBefore).run();
+            }
+            Statement made = c.prepare(
+                "INSERT INTO players(id, secret_hash, name) VALUES(?,?,?) "
+                "ON CONFLICT(secret_hash) DO NOTHING RETURNING id");
+            made.bind(newId).bind(secretHash).bind(name);
+            if (made.step()) {
+                c.prepare("INSERT INTO unconfirmed_players(player_id, registered_at) VALUES(?,?)")
+                    .bind(newId)
+                    .bind(now)
+                    .run();
+            }
+            made.run();
             Statement s = c.prepare("SELECT id, name FROM players WHERE secret_hash=?");
             s.bind(secretHash);
             if (!s.step()) throw DbError(SQLITE_INTERNAL, "registered player not found");
@@ -314,6 +330,7 @@ class SqliteStore final : public Store {
                        const std::string& displayName) override {
         User u;
         write([&](Connection& c) {
+            c.prepare("DELETE FROM unconfirmed_players WHERE player_id=?").bind(playerId).run();
             c.prepare(
                  "INSERT INTO users(id, player_id, display_name) VALUES(?,?,?) "
                  "ON CONFLICT(player_id) DO NOTHING")

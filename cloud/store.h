@@ -45,10 +45,12 @@ class Store {
         std::string secretHash;
         std::string name;
     };
-    // The player whose device secret hashes to `secretHash`; made with `newId` and `name` when
-    // there is none yet.
+    // The player whose device secret hashes to `secretHash`; made with `newId` and `name` at
+    // `now` when there is none yet. Players who never signed in (who have no user) and were
+    // made before `forgetBefore` are forgotten on the way, with their codes.
     virtual Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                                  const std::string& name) = 0;
+                                  const std::string& name, std::int64_t now,
+                                  std::int64_t forgetBefore) = 0;
     virtual std::optional<Player> player(const std::string& id) = 0;
     virtual void setPlayerName(const std::string& id, const std::string& name) = 0;
 

@@ -52,6 +52,14 @@ constexpr std::array kMigrations = {
     CREATE INDEX auth_codes_player ON auth_codes (player_id, expires_at);
     DELETE FROM refresh_tokens WHERE revoked;
     )sql",
+    // Players who registered and have not signed in yet, oldest first: forgotten after a while.
+    R"sql(
+    CREATE TABLE unconfirmed_players (
+        player_id text PRIMARY KEY REFERENCES players (id) ON DELETE CASCADE,
+        registered_at bigint NOT NULL
+    );
+    CREATE INDEX unconfirmed_players_age ON unconfirmed_players (registered_at);
+    )sql",
 };
 
 // Any number outside the ones other programs on the database might pick: servers starting
@@ -113,13 +121,17 @@ class PostgresStore : public Store {
     }
 
     Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                          const std::string& name) override {
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
+        forgetUnconfirmed(forgetBefore);
         Player p;
         write([&](Connection& c) {
-            c.exec(
-                "INSERT INTO players (id, secret_hash, name) VALUES ($1, $2, $3) "
-                "ON CONFLICT (secret_hash) DO NOTHING",
-                {newId, secretHash, name});
+            if (c.exec("INSERT INTO players (id, secret_hash, name) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (secret_hash) DO NOTHING",
+                       {newId, secretHash, name})
+                    .affected() > 0)
+                c.exec("INSERT INTO unconfirmed_players (player_id, registered_at) VALUES ($1, $2)",
+                       {newId, now});
         });
         read([&](Connection& c) {
             auto r = c.exec("SELECT id, name FROM players WHERE secret_hash = $1", {secretHash});
@@ -180,6 +192,7 @@ class PostgresStore : public Store {
                        const std::string& displayName) override {
         User u;
         write([&](Connection& c) {
+            c.exec("DELETE FROM unconfirmed_players WHERE player_id = $1", {playerId});
             c.exec(
                 "INSERT INTO users (id, player_id, display_name) VALUES ($1, $2, $3) "
                 "ON CONFLICT (player_id) DO NOTHING",
@@ -251,6 +264,26 @@ class PostgresStore : public Store {
     }
 
   private:
+    // Players made before `before` who never signed in, with their codes. A player whose first
+    // sign-in another server is committing just now keeps its row (the user refers to it) and
+    // fails this sweep alone, which the next registration tries again.
+    void forgetUnconfirmed(std::int64_t before) {
+        try {
+            write([&](Connection& c) {
+                c.exec(
+                    "DELETE FROM auth_codes WHERE player_id IN (SELECT player_id FROM "
+                    "unconfirmed_players WHERE registered_at < $1)",
+                    {before});
+                c.exec(
+                    "DELETE FROM players WHERE id IN (SELECT player_id FROM unconfirmed_players "
+                    "WHERE registered_at < $1) AND NOT EXISTS (SELECT 1 FROM users WHERE "
+                    "users.player_id = players.id)",
+                    {before});
+            });
+        } catch (const pg::Failed&) {
+        }
+    }
+
     // The child's row is locked from the read to the write, so concurrent changes of one child
     // apply one after the other; an absent child has no row to lock, so an insert that finds
     // one made meanwhile starts over.

@@ -334,6 +334,25 @@ TEST_P(Tables, UnredeemedCodesAreCappedPerPlayerAndExpiredOnesSwept) {
     EXPECT_EQ(rows("auth_codes"), 1);
 }
 
+TEST_P(Tables, APlayerWhoNeverSignedInIsForgottenAfterADayAndOneWhoDidIsKept) {
+    Player ann = player("127.0.0.1", 1), bob = player("127.0.0.1", 2);
+    ASSERT_EQ(ann.registerDevice().status, 200);
+    ASSERT_TRUE(bob.signIn().is_object());
+    now += 24 * 3600;
+    ASSERT_EQ(player("127.0.0.1", 3).registerDevice().status, 200);
+    EXPECT_EQ(rows("players"), 3);  // a day is not yet past
+    now += 1;
+    ASSERT_EQ(player("127.0.0.1", 4).registerDevice().status, 200);
+    EXPECT_EQ(rows("players"), 3);
+    EXPECT_EQ(ann.authenticate().status, 401);
+    EXPECT_EQ(bob.authenticate().status, 200);
+    // the game registers again when its player is unknown, and goes on as a new player
+    const std::string forgotten = ann.playerId;
+    ASSERT_EQ(ann.registerDevice().status, 200);
+    EXPECT_NE(ann.playerId, forgotten);
+    EXPECT_TRUE(ann.signIn().is_object());
+}
+
 ON_EACH_STORE(Tables);
 
 // Key files and database files.

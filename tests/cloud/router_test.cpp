@@ -17,7 +17,8 @@ struct FailingStore : cloud::Store {
         fail();
     }
     void updateChild(const std::string&, const std::string&, const Change&) override { fail(); }
-    Player registerPlayer(const std::string&, const std::string&, const std::string&) override {
+    Player registerPlayer(const std::string&, const std::string&, const std::string&, std::int64_t,
+                          std::int64_t) override {
         fail();
     }
     std::optional<Player> player(const std::string&) override { fail(); }
