@@ -1,7 +1,26 @@
 // The rate limits of the cloud's work, by client address and by account.
 #include "cloud/limits.h"
 
+#include <arpa/inet.h>
+
+#include <cstdio>
+
 namespace cloud {
+
+std::string addressKey(std::string_view address) {
+    const std::string text(address);
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.c_str(), &v6) != 1) return text;
+    const unsigned char* b = v6.s6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        char v4[INET_ADDRSTRLEN];
+        return ::inet_ntop(AF_INET, b + 12, v4, sizeof v4) ? v4 : text;
+    }
+    char prefix[40];
+    std::snprintf(prefix, sizeof prefix, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7]);
+    return prefix;
+}
 
 Limits::Limits(const RateLimits& r, const Clock& clock)
     : byAddress_{{r.registerPerAddress, r.keys, clock},
@@ -16,7 +35,7 @@ Limits::Limits(const RateLimits& r, const Clock& clock)
                  {r.writePerAccount, r.keys, clock}} {}
 
 void Limits::address(Work work, std::string_view address) {
-    take(byAddress_[int(work)], address);
+    take(byAddress_[int(work)], addressKey(address));
 }
 
 void Limits::account(Work work, std::string_view account) {

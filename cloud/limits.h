@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cloud/clock.h"
@@ -36,6 +37,10 @@ struct RateLimits {
         return r;
     }
 };
+
+// The key an address is counted under: an IPv4 address as it is (also one mapped into IPv6),
+// an IPv6 address by its /64, the block that one subscriber is given whole.
+std::string addressKey(std::string_view address);
 
 // Thrown where a request is over its rate; answered 429 with Retry-After.
 struct RateLimited {

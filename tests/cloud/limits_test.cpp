@@ -226,6 +226,21 @@ TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
     }
 }
 
+TEST(ClientAddress, AnIPv6ClientCountsByItsSlash64) {
+    const struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa::1", "2001:0db8:0001:0002::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:0db8:0001:0002::/64"},
+        {"2001:db8:1:3::1", "2001:0db8:0001:0003::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cloud::addressKey(c.address), c.key) << c.address;
+}
+
 TEST(ClientAddress, AProxysClientsAreLimitedOneByOne) {
     TempDir dir;
     std::string error;
