@@ -59,7 +59,10 @@ class Cloud {
     explicit Cloud(int players) {
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "secret") << kKey;
+        std::filesystem::permissions(folder_ / "secret", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write);
         cloud::ServerOptions options;
+        options.limits = cloud::RateLimits::none();  // the server's capacity, not its limits
         options.dataDir = (folder_ / "data").string();
         options.secretFile = (folder_ / "secret").string();
         options.threads = 256;

@@ -93,7 +93,8 @@ void PutsWith50Clients_1Server_SQLite(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     cloud::ServerOptions options;
     options.dataDir = dir;
-    options.threads = 256;  // as yumbler-cloud serves
+    options.threads = 256;                       // as yumbler-cloud serves
+    options.limits = cloud::RateLimits::none();  // the server's capacity, not its limits
     std::string error;
     auto server = cloud::Server::start(options, error);
     if (!server) {
@@ -112,7 +113,8 @@ BENCHMARK(PutsWith50Clients_1Server_SQLite)
     ->UseRealTime();
 
 void putsOnPostgres(benchmark::State& state, int servers, double& into) {
-    pgtest::Cluster cluster(servers);
+    // the servers' capacity, not their limits
+    pgtest::Cluster cluster(servers, "--limit-write off --limit-write-account off");
     if (!cluster.started()) {
         state.SkipWithError(cluster.missing() ? "PostgreSQL is not installed"
                                               : cluster.error().c_str());

@@ -49,8 +49,9 @@ std::string newSecret() {
 
 json Accounts::registerPlayer(const json& body) {
     const std::string hash = deviceSecretHash(body);
-    const Store::Player p =
-        store_.registerPlayer(hash, randomId(kIdLength), nameField(body, "name"));
+    const std::int64_t now = clock_();
+    const Store::Player p = store_.registerPlayer(
+        hash, randomId(kIdLength), nameField(body, "name"), now, now - kUnconfirmedPlayerSeconds);
     return {{"playerId", p.id}, {"name", p.name}};
 }
 
@@ -60,10 +61,11 @@ json Accounts::authenticate(const json& body) {
     const std::string& name = nameField(body, "name");
     const std::optional<Store::Player> p = store_.player(id);
     if (!p || !sameSecret(p->secretHash, hash)) unauthorized("unknown player or wrong secret");
+    limits_.account(Work::SignIn, id);
     if (p->name != name) store_.setPlayerName(id, name);
     const std::string code = newSecret();
     const std::int64_t now = clock_();
-    store_.addAuthCode(sha256Hex(code), id, now + kAuthCodeSeconds, now);
+    store_.addAuthCode(sha256Hex(code), id, now + kAuthCodeSeconds, now, kAuthCodesPerPlayer);
     return {{"serverAuthCode", code}, {"playerName", name}};
 }
 
@@ -75,7 +77,7 @@ json Accounts::signInWithServerAuthCode(const json& body) {
     if (!p) unauthorized("the auth code's player is gone");
     const Store::User user = store_.userForPlayer(p->id, randomId(kIdLength), p->name);
     const std::string refreshToken = newSecret();
-    store_.addRefreshToken(sha256Hex(refreshToken), user.id, clock_());
+    store_.addRefreshToken(sha256Hex(refreshToken), user.id, clock_(), kRefreshTokensPerUser);
     return session(user, refreshToken);
 }
 
@@ -83,6 +85,7 @@ json Accounts::refresh(const json& body) {
     const std::string& refreshToken = stringField(body, "refreshToken");
     const std::optional<std::string> userId = store_.refreshTokenUser(sha256Hex(refreshToken));
     if (!userId) unauthorized("the refresh token is revoked or unknown");
+    limits_.account(Work::Refresh, *userId);
     const std::optional<Store::User> user = store_.user(*userId);
     if (!user) unauthorized("the refresh token's user is gone");
     return session(*user, refreshToken);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cloud/clock.h"
+#include "cloud/limits.h"
 #include "cloud/store.h"
 #include "cloud/tree.h"
 
@@ -12,11 +13,19 @@
 namespace cloud {
 
 constexpr std::int64_t kAuthCodeSeconds = 300;
+// Live refresh tokens and unredeemed auth codes kept for one account: a new one beyond these
+// revokes the oldest, so signing in again and again never piles them up.
+constexpr size_t kRefreshTokensPerUser = 10;
+constexpr size_t kAuthCodesPerPlayer = 5;
+// A player who registered but never signed in is forgotten after a day; the game registers
+// again when its player is unknown, and nothing of such a player is kept anywhere else.
+constexpr std::int64_t kUnconfirmedPlayerSeconds = 24 * 3600;
 
 class Accounts {
   public:
-    Accounts(Store& store, std::string key, Clock clock)
-        : store_(store), key_(std::move(key)), clock_(std::move(clock)) {}
+    // `limits` counts each account's sign-ins and refreshes once it has proved who it is.
+    Accounts(Store& store, std::string key, Clock clock, Limits& limits)
+        : store_(store), key_(std::move(key)), clock_(std::move(clock)), limits_(limits) {}
 
     // {"deviceSecret", "name"} -> {"playerId", "name"}
     json registerPlayer(const json& body);
@@ -43,6 +52,7 @@ class Accounts {
     Store& store_;
     const std::string key_;
     const Clock clock_;
+    Limits& limits_;
 };
 
 }  // namespace cloud

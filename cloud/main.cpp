@@ -1,7 +1,9 @@
 // yumbler-cloud: the game's cloud (database, games service, authentication service) as a
 // server for a household or a LAN.
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +15,9 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
-                     [--store POSTGRESQL]
+                     [--store POSTGRESQL] [--store-deadline MS] [--trusted-proxy ADDR]...
+                     [--limit-WORK COUNT/SECONDS|off]...
+       yumbler-cloud backup FILE --data DIR
 
 Serves the game's JSON-tree database, games service and authentication service over HTTP.
 
@@ -26,12 +30,53 @@ Serves the game's JSON-tree database, games service and authentication service o
                       or a postgresql:// URI) instead of SQLite in DIR, so that several
                       servers behind a load balancer share it; needs --secret-file, the same
                       file on every server. Put a password in a passfile, not in the URI.
+  --store-deadline MS the longest a request waits for PostgreSQL (default 5000); past it
+                      the request is answered 503
+  --trusted-proxy ADDR  a load balancer in front: requests from ADDR are counted against the
+                      client address it names last in X-Forwarded-For (repeatable)
   --help              this text
+
+Rate limits, per client address or per account: a burst of COUNT requests, then COUNT every
+SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
+  --limit-register COUNT/SECONDS        registrations per address (default 300/600)
+  --limit-sign-in COUNT/SECONDS         authentications per address (default 600/60)
+  --limit-sign-in-account COUNT/SECONDS authentications per player (default 30/600)
+  --limit-redeem COUNT/SECONDS          auth-code sign-ins per address (default 600/60)
+  --limit-refresh COUNT/SECONDS         token refreshes per address (default 600/60)
+  --limit-refresh-account COUNT/SECONDS token refreshes per user (default 30/600)
+  --limit-write COUNT/SECONDS           database writes per address (default 12000/60)
+  --limit-write-account COUNT/SECONDS   database writes per user (default 600/60)
+
+backup FILE --data DIR writes a consistent copy of the SQLite store in DIR (cloud.db) to FILE
+(mode 0600), also while a server is running on it. To restore, stop the server, put the copy
+in place of DIR/cloud.db (and remove DIR/cloud.db-wal and -shm) and start it again.
 
 Prints "listening on URL" when it is ready, then one line per request on standard error
 (method, path without its query, status, milliseconds). SIGTERM or SIGINT finishes the
 requests in flight and exits with 0.
 )";
+
+// The option of each rate limit and the field it sets.
+struct LimitOption {
+    const char* name;
+    cloud::Rate cloud::RateLimits::*rate;
+};
+constexpr LimitOption kLimitOptions[] = {
+    {"--limit-register", &cloud::RateLimits::registerPerAddress},
+    {"--limit-sign-in", &cloud::RateLimits::signInPerAddress},
+    {"--limit-sign-in-account", &cloud::RateLimits::signInPerAccount},
+    {"--limit-redeem", &cloud::RateLimits::redeemPerAddress},
+    {"--limit-refresh", &cloud::RateLimits::refreshPerAddress},
+    {"--limit-refresh-account", &cloud::RateLimits::refreshPerAccount},
+    {"--limit-write", &cloud::RateLimits::writePerAddress},
+    {"--limit-write-account", &cloud::RateLimits::writePerAccount},
+};
+
+const LimitOption* limitOption(const std::string& arg) {
+    for (const LimitOption& o : kLimitOptions)
+        if (arg == o.name) return &o;
+    return nullptr;
+}
 
 int usage(const std::string& message) {
     std::fprintf(stderr, "yumbler-cloud: %s\n(yumbler-cloud --help lists the options)\n",
@@ -54,11 +99,35 @@ bool parseListen(const std::string& text, cloud::ServerOptions& options) {
     return true;
 }
 
+// yumbler-cloud backup FILE --data DIR
+int backup(int argc, char** argv) {
+    std::string file, data;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (file.empty() && !arg.starts_with("-")) {
+            file = arg;
+        } else {
+            return usage("backup takes FILE --data DIR; not " + arg);
+        }
+    }
+    if (file.empty() || data.empty()) return usage("backup needs FILE and --data DIR");
+    const std::string db = data + "/cloud.db";
+    std::string error;
+    if (::access(db.c_str(), R_OK) != 0) error = "no database at " + db;
+    if (error.empty() && cloud::backupSqliteStore(db, file, error)) return 0;
+    std::fprintf(stderr, "yumbler-cloud: %s\n", error.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "backup") return backup(argc, argv);
     cloud::ServerOptions options;
     options.threads = 256;
+    std::chrono::milliseconds deadline{5000};
     bool listen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -66,13 +135,23 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         }
+        const LimitOption* limit = limitOption(arg);
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--threads" &&
-            arg != "--store") {
+            arg != "--store" && arg != "--store-deadline" && arg != "--trusted-proxy" && !limit) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
         const std::string value = argv[++i];
-        if (arg == "--listen") {
+        if (limit) {
+            if (!cloud::parseRate(value, options.limits.*(limit->rate)))
+                return usage(arg + " needs COUNT/SECONDS (whole numbers above 0) or off");
+        } else if (arg == "--trusted-proxy") {
+            options.trustedProxies.push_back(value);
+        } else if (arg == "--store-deadline") {
+            const int ms = std::atoi(value.c_str());
+            if (ms < 1) return usage("--store-deadline needs milliseconds above 0");
+            deadline = std::chrono::milliseconds(ms);
+        } else if (arg == "--listen") {
             if (!parseListen(value, options)) return usage("--listen needs HOST:PORT");
             listen = true;
         } else if (arg == "--data") {
@@ -80,8 +159,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--secret-file") {
             options.secretFile = value;
         } else if (arg == "--store") {
-            options.openStore = [conninfo = value](std::string& error) {
-                return cloud::openPostgresStore({.conninfo = conninfo}, error);
+            options.openStore = [conninfo = value, &deadline](std::string& error) {
+                return cloud::openPostgresStore({.conninfo = conninfo, .deadline = deadline},
+                                                error);
             };
         } else {
             options.threads = std::atoi(value.c_str());

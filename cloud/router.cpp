@@ -61,7 +61,28 @@ Answer error(int status, const std::string& message) {
     return {status, json{{"error", message}}.dump()};
 }
 
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == text.npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+std::string_view clientAddress(const Request& request,
+                               const std::vector<std::string>& trustedProxies) {
+    const std::string_view peer = request.clientAddress;
+    if (request.forwardedFor.empty()) return peer;
+    for (const std::string& proxy : trustedProxies) {
+        if (proxy != peer) continue;
+        // the proxy appends the address it saw; what comes before it, the client may have made up
+        const std::string_view list = request.forwardedFor;
+        const size_t comma = list.rfind(',');
+        const std::string_view last = trimmed(comma == list.npos ? list : list.substr(comma + 1));
+        return last.empty() ? peer : last;
+    }
+    return peer;
+}
 
 Answer Router::handle(const Request& request) noexcept {
     try {
@@ -69,6 +90,11 @@ Answer Router::handle(const Request& request) noexcept {
             return route(request);
         } catch (const Failure& f) {
             return error(f.status, f.what());
+        } catch (const RateLimited& r) {
+            Answer answer = error(
+                429, "too many requests; try again in " + std::to_string(r.retryAfter) + " s");
+            answer.headers.emplace_back("Retry-After", std::to_string(r.retryAfter));
+            return answer;
         } catch (const StoreUnavailable&) {
             return error(503, "the store is unavailable; try again later");
         } catch (const std::exception&) {
@@ -81,41 +107,59 @@ Answer Router::handle(const Request& request) noexcept {
 
 Answer Router::route(const Request& request) {
     const std::string_view path = request.path;
-    if (path.starts_with("/games/v1/") || path.starts_with("/auth/v1/")) return service(request);
+    if (path == "/healthz") return health(request);
+    const std::string_view client = clientAddress(request, trustedProxies_);
+    if (path.starts_with("/games/v1/") || path.starts_with("/auth/v1/")) {
+        return service(request, client);
+    }
     if (path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix)) {
-        return database(request);
+        return database(request, client);
     }
     throw Failure(404, "no such endpoint");
 }
 
-Answer Router::database(const Request& request) {
-    const Keys path = nodePath(request.path);
+Answer Router::health(const Request& request) {
+    if (request.method != "GET") throw Failure(405, "method not allowed");
+    store_.check();
+    return {200, R"({"ok":true})"};
+}
+
+Answer Router::database(const Request& request, std::string_view client) {
     const std::optional<Method> method = databaseMethod(request.method);
+    const bool write = method && *method != Method::Get;
+    if (write) limits_.address(Work::Write, client);
+    const Keys path = nodePath(request.path);
     if (!method) throw Failure(405, "method not allowed");
     if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
+    if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
     return {200, database_.handle(*method, path, shallow, request.body, uid)};
 }
 
-Answer Router::service(const Request& request) {
+Answer Router::service(const Request& request, std::string_view client) {
     using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
     struct Endpoint {
         std::string_view path;
         std::string_view method;
         Call call;
+        std::optional<Work> work = std::nullopt;  // limited per client address
     };
     static constexpr Endpoint kEndpoints[] = {
         {"/games/v1/register", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); }},
+         [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); },
+         Work::Register},
         {"/games/v1/authenticate", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); }},
+         [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); },
+         Work::SignIn},
         {"/auth/v1/signInWithServerAuthCode", "POST",
          [](Accounts& a, const json& b, const std::string&) {
              return a.signInWithServerAuthCode(b);
-         }},
+         },
+         Work::Redeem},
         {"/auth/v1/token", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); }},
+         [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); },
+         Work::Refresh},
         {"/auth/v1/user", "GET",
          [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
         {"/auth/v1/profile", "POST",
@@ -126,6 +170,7 @@ Answer Router::service(const Request& request) {
     for (const Endpoint& e : kEndpoints) {
         if (e.path != request.path) continue;
         if (e.method != request.method) throw Failure(405, "method not allowed");
+        if (e.work) limits_.address(*e.work, client);
         if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);
         return {200, e.call(accounts_, body, std::string(request.authorization)).dump()};

@@ -8,6 +8,7 @@
 #include "cloud/accounts.h"
 #include "cloud/clock.h"
 #include "cloud/database.h"
+#include "cloud/limits.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -18,37 +19,54 @@ struct Request {
     std::string_view path;
     std::string_view query;
     std::string_view body;
-    std::string_view authorization;  // the Authorization header, empty when absent
+    std::string_view authorization;       // the Authorization header, empty when absent
     std::string_view clientAddress = {};  // the peer's address as text ("127.0.0.1", "::1")
     std::string_view forwardedFor = {};   // the X-Forwarded-For header, empty when absent
 };
 
 struct Answer {
     int status = 200;
-    std::string body;  // JSON
+    std::string body;                                               // JSON
     std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
 
+// The client a request came from: the peer, or, when the peer is one of `trustedProxies` (a
+// load balancer in front), the last address that peer put in X-Forwarded-For.
+std::string_view clientAddress(const Request& request,
+                               const std::vector<std::string>& trustedProxies);
+
 // Every endpoint of the cloud, without sockets: the database at "/{path}.json", the games
-// service under "/games/v1/" and the authentication service under "/auth/v1/". Safe to call
-// from many threads at once.
+// service under "/games/v1/", the authentication service under "/auth/v1/" and the health
+// check at "/healthz". Safe to call from many threads at once.
 class Router {
   public:
-    Router(Store& store, std::string key, Clock clock)
-        : database_(store), accounts_(store, std::move(key), std::move(clock)) {}
+    Router(Store& store, std::string key, Clock clock, const RateLimits& limits = {},
+           std::vector<std::string> trustedProxies = {})
+        : store_(store),
+          limits_(limits, clock),
+          database_(store),
+          accounts_(store, std::move(key), std::move(clock), limits_),
+          trustedProxies_(std::move(trustedProxies)) {}
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
 
+    // Requests answered 429 since the start.
+    std::uint64_t rateLimited() const { return limits_.limited(); }
+
   private:
     Answer route(const Request& request);
-    Answer database(const Request& request);
-    Answer service(const Request& request);
+    Answer database(const Request& request, std::string_view client);
+    Answer service(const Request& request, std::string_view client);
+    Answer health(const Request& request);
 
+    Store& store_;
+    Limits limits_;
     Database database_;
     Accounts accounts_;
+    const std::vector<std::string> trustedProxies_;
 };
 
 }  // namespace cloud

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "cloud/private_file.h"
 #include "cloud/router.h"
 #include "cloud/signing_key.h"
 #include "cloud/store.h"
@@ -50,20 +51,6 @@ const char* errorText(int status) {
         default:
             return status < 500 ? "bad request" : "internal error";
     }
-}
-
-bool makeDataDir(const std::string& dir, std::string& error) {
-    std::error_code ec;
-    if (dir.empty()) {
-        error = "no data folder given";
-        return false;
-    }
-    if (std::filesystem::create_directories(dir, ec)) ::chmod(dir.c_str(), 0700);
-    if (ec || !std::filesystem::is_directory(dir)) {
-        error = "cannot make the data folder " + dir;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -159,7 +146,7 @@ struct Server::Impl {
 };
 
 std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string& error) {
-    if (!makeDataDir(options.dataDir, error)) return nullptr;
+    if (!makePrivateDir(options.dataDir, error)) return nullptr;
     const std::optional<std::string> key =
         loadSigningKey(options.dataDir, options.secretFile, error);
     if (!key) return nullptr;
@@ -172,7 +159,8 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
                   {.file = (std::filesystem::path(options.dataDir) / "cloud.db").string()}, error);
     if (!impl->store) return nullptr;
     impl->router = std::make_unique<Router>(*impl->store, *key,
-                                            options.clock ? options.clock : Clock(systemSeconds));
+                                            options.clock ? options.clock : Clock(systemSeconds),
+                                            options.limits, options.trustedProxies);
     impl->configure(options);
     if (!impl->listen(options, error)) return nullptr;
     return std::unique_ptr<Server>(new Server(std::move(impl)));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cloud/clock.h"
+#include "cloud/limits.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -27,6 +28,8 @@ struct ServerOptions {
     // Peers whose X-Forwarded-For names the client (a load balancer in front); others' is
     // ignored.
     std::vector<std::string> trustedProxies;
+    // Requests each client address and each account may make (429 with Retry-After beyond).
+    RateLimits limits;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.

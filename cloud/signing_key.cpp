@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cloud/crypto.h"
+#include "cloud/private_file.h"
 
 namespace cloud {
 namespace {
@@ -55,6 +56,7 @@ bool createOnce(const std::string& file, const std::string& bytes, std::string& 
 std::optional<std::string> loadSigningKey(const std::string& dataDir, const std::string& secretFile,
                                           std::string& error) {
     if (!secretFile.empty()) {
+        if (!checkPrivateFile(secretFile, error)) return std::nullopt;
         std::optional<std::string> key = readFile(secretFile);
         if (!key) {
             error = "cannot read the secret file " + secretFile;
@@ -75,6 +77,7 @@ std::optional<std::string> loadSigningKey(const std::string& dataDir, const std:
     if (!std::filesystem::exists(file) && !createOnce(file, randomBytes(kMinKeyBytes), error)) {
         return std::nullopt;
     }
+    if (!checkPrivateFile(file, error)) return std::nullopt;
     std::optional<std::string> key = readFile(file);
     if (!key || key->size() < kMinKeyBytes) {
         error = "the signing key " + file + " is unreadable or too short";

@@ -1,10 +1,16 @@
 // The SQLite store: one writer thread that commits the writes of many requests together (one
 // transaction, one sync of the WAL), beside a pool of read connections.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -148,13 +154,32 @@ CREATE TABLE IF NOT EXISTS users(
 CREATE TABLE IF NOT EXISTS auth_codes(
   code_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS auth_codes_expiry ON auth_codes(expires_at);
+CREATE INDEX IF NOT EXISTS auth_codes_player ON auth_codes(player_id);
 CREATE TABLE IF NOT EXISTS refresh_tokens(
   token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, issued_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS refresh_tokens_user ON refresh_tokens(user_id);
+CREATE TABLE IF NOT EXISTS unconfirmed_players(
+  player_id TEXT PRIMARY KEY, registered_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS unconfirmed_players_age ON unconfirmed_players(registered_at);
 )";
+
+// The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
+// the owner's alone whatever the umask; a file left readable by an older server is closed up.
+void makePrivate(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // SQLite's own open says why
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::chmod((file + suffix).c_str(), 0600);
+    }
+}
 
 class SqliteStore final : public Store {
   public:
-    explicit SqliteStore(const SqliteOptions& options) : writer_(options.file, options.durable) {
+    explicit SqliteStore(const SqliteOptions& options)
+        : deadline_(options.deadline),
+          writer_((makePrivate(options.file), options.file), options.durable) {
         writer_.exec("BEGIN IMMEDIATE");
         writer_.exec(kSchema);
         writer_.exec("COMMIT");
@@ -222,16 +247,29 @@ class SqliteStore final : public Store {
     }
 
     Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                          const std::string& name) override {
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
         Player p;
         write([&](Connection& c) {
-            c.prepare(
-                 "INSERT INTO players(id, secret_hash, name) VALUES(?,?,?) "
-                 "ON CONFLICT(secret_hash) DO NOTHING")
-                .bind(newId)
-                .bind(secretHash)
-                .bind(name)
-                .run();
+            for (const char* forget :
+                 {"DELETE FROM auth_codes WHERE player_id IN (SELECT player_id FROM "
+                  "unconfirmed_players WHERE registered_at<?)",
+                  "DELETE FROM players WHERE id IN (SELECT player_id FROM unconfirmed_players "
+                  "WHERE registered_at<?)",
+                  "DELETE FROM unconfirmed_players WHERE registered_at<?"}) {
+                c.prepare(forget).bind(forgetBefore).run();
+            }
+            Statement made = c.prepare(
+                "INSERT INTO players(id, secret_hash, name) VALUES(?,?,?) "
+                "ON CONFLICT(secret_hash) DO NOTHING RETURNING id");
+            made.bind(newId).bind(secretHash).bind(name);
+            if (made.step()) {
+                c.prepare("INSERT INTO unconfirmed_players(player_id, registered_at) VALUES(?,?)")
+                    .bind(newId)
+                    .bind(now)
+                    .run();
+            }
+            made.run();
             Statement s = c.prepare("SELECT id, name FROM players WHERE secret_hash=?");
             s.bind(secretHash);
             if (!s.step()) throw DbError(SQLITE_INTERNAL, "registered player not found");
@@ -256,13 +294,20 @@ class SqliteStore final : public Store {
     }
 
     void addAuthCode(const std::string& codeHash, const std::string& playerId,
-                     std::int64_t expiresAt, std::int64_t now) override {
+                     std::int64_t expiresAt, std::int64_t now, size_t keep) override {
         write([&](Connection& c) {
             c.prepare("DELETE FROM auth_codes WHERE expires_at<=?").bind(now).run();
             c.prepare("INSERT INTO auth_codes(code_hash, player_id, expires_at) VALUES(?,?,?)")
                 .bind(codeHash)
                 .bind(playerId)
                 .bind(expiresAt)
+                .run();
+            c.prepare(
+                 "DELETE FROM auth_codes WHERE player_id=? AND rowid NOT IN (SELECT rowid FROM "
+                 "auth_codes WHERE player_id=? ORDER BY expires_at DESC, rowid DESC LIMIT ?)")
+                .bind(playerId)
+                .bind(playerId)
+                .bind(std::int64_t(keep))
                 .run();
         });
     }
@@ -285,6 +330,7 @@ class SqliteStore final : public Store {
                        const std::string& displayName) override {
         User u;
         write([&](Connection& c) {
+            c.prepare("DELETE FROM unconfirmed_players WHERE player_id=?").bind(playerId).run();
             c.prepare(
                  "INSERT INTO users(id, player_id, display_name) VALUES(?,?,?) "
                  "ON CONFLICT(player_id) DO NOTHING")
@@ -321,12 +367,19 @@ class SqliteStore final : public Store {
     }
 
     void addRefreshToken(const std::string& tokenHash, const std::string& userId,
-                         std::int64_t issuedAt) override {
+                         std::int64_t issuedAt, size_t keep) override {
         write([&](Connection& c) {
             c.prepare("INSERT INTO refresh_tokens(token_hash, user_id, issued_at) VALUES(?,?,?)")
                 .bind(tokenHash)
                 .bind(userId)
                 .bind(issuedAt)
+                .run();
+            c.prepare(
+                 "DELETE FROM refresh_tokens WHERE user_id=? AND rowid NOT IN (SELECT rowid FROM "
+                 "refresh_tokens WHERE user_id=? ORDER BY issued_at DESC, rowid DESC LIMIT ?)")
+                .bind(userId)
+                .bind(userId)
+                .bind(std::int64_t(keep))
                 .run();
         });
     }
@@ -352,6 +405,14 @@ class SqliteStore final : public Store {
         return found;
     }
 
+    void check() override {
+        read([](Connection& c) {
+            Statement s = c.prepare("SELECT count(*) FROM sqlite_master");
+            s.step();
+            return 0;
+        });
+    }
+
   private:
     // A read on one of the pool's connections.
     template <class F>
@@ -359,7 +420,9 @@ class SqliteStore final : public Store {
         Connection* c = nullptr;
         {
             std::unique_lock lock(poolMutex_);
-            poolReady_.wait(lock, [&] { return !idle_.empty(); });
+            if (!poolReady_.wait_for(lock, deadline_, [&] { return !idle_.empty(); })) {
+                throw StoreUnavailable("no database connection came free in time");
+            }
             c = idle_.back();
             idle_.pop_back();
         }
@@ -382,7 +445,8 @@ class SqliteStore final : public Store {
     }
 
     // A write, run on the writer thread in the next group; returns once that group is
-    // committed (or has failed).
+    // committed (or has failed). One still queued at its deadline is taken back unrun; one that
+    // the writer has begun is waited for, since it works on the caller's values.
     struct Job {
         std::function<void(Connection&)> run;
         std::promise<void> done;
@@ -395,6 +459,14 @@ class SqliteStore final : public Store {
             queue_.push_back(&job);
         }
         queueReady_.notify_one();
+        if (done.wait_for(deadline_) == std::future_status::timeout) {
+            std::lock_guard lock(queueMutex_);
+            const auto it = std::find(queue_.begin(), queue_.end(), &job);
+            if (it != queue_.end()) {
+                queue_.erase(it);
+                throw StoreUnavailable("the database did not take the write in time");
+            }
+        }
         done.get();
     }
 
@@ -451,6 +523,7 @@ class SqliteStore final : public Store {
 
     static constexpr size_t kMaxGroup = 1024;
 
+    const std::chrono::milliseconds deadline_;
     Connection writer_;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idle_;
@@ -473,6 +546,73 @@ std::unique_ptr<Store> openSqliteStore(const SqliteOptions& options, std::string
         error = "cannot open the database " + options.file + ": " + e.what();
         return nullptr;
     }
+}
+
+}  // namespace cloud
+
+namespace cloud {
+namespace {
+
+bool syncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
+
+bool backupSqliteStore(const std::string& file, const std::string& copy, std::string& error) {
+    const std::string temp = copy + ".new." + std::to_string(::getpid());
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    const auto fail = [&](const std::string& why) {
+        error = why;
+        if (to) sqlite3_close(to);
+        if (from) sqlite3_close(from);
+        ::unlink(temp.c_str());
+        ::unlink((temp + "-journal").c_str());
+        return false;
+    };
+    if (sqlite3_open_v2(file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        return fail("cannot open the database " + file + ": " + sqlite3_errmsg(from));
+    }
+    sqlite3_busy_timeout(from, 5000);
+    // the copy's own journal is made with the copy's mode, so both stay the owner's
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        if (fd >= 0) ::close(fd);
+        return fail("cannot write " + temp + ": " + std::strerror(errno));
+    }
+    ::close(fd);
+    if (sqlite3_open_v2(temp.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        return fail("cannot write " + temp + ": " + sqlite3_errmsg(to));
+    }
+    // One step of every page: the copy is one read transaction of the source, so it is the
+    // store as it stood at one moment, whatever the server writes meanwhile.
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) return fail(std::string("cannot back up: ") + sqlite3_errmsg(to));
+    int rc = sqlite3_backup_step(backup, -1);
+    for (int tries = 0; (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && tries < 500; ++tries) {
+        sqlite3_sleep(10);  // another program holds the file for a moment
+        rc = sqlite3_backup_step(backup, -1);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return fail(std::string("cannot back up: ") + sqlite3_errstr(rc));
+    if (sqlite3_close(to) != SQLITE_OK) {
+        to = nullptr;
+        return fail("cannot finish " + temp);
+    }
+    to = nullptr;
+    sqlite3_close(from);
+    from = nullptr;
+    if (!syncPath(temp, O_RDONLY) || ::rename(temp.c_str(), copy.c_str()) != 0) {
+        return fail("cannot write " + copy + ": " + std::strerror(errno));
+    }
+    const std::string dir = std::filesystem::path(copy).parent_path().string();
+    syncPath(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+    return true;
 }
 
 }  // namespace cloud

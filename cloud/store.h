@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,18 +45,21 @@ class Store {
         std::string secretHash;
         std::string name;
     };
-    // The player whose device secret hashes to `secretHash`; made with `newId` and `name` when
-    // there is none yet.
+    // The player whose device secret hashes to `secretHash`; made with `newId` and `name` at
+    // `now` when there is none yet. Players who never signed in (who have no user) and were
+    // made before `forgetBefore` are forgotten on the way, with their codes.
     virtual Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                                  const std::string& name) = 0;
+                                  const std::string& name, std::int64_t now,
+                                  std::int64_t forgetBefore) = 0;
     virtual std::optional<Player> player(const std::string& id) = 0;
     virtual void setPlayerName(const std::string& id, const std::string& name) = 0;
 
     // --- one-time server auth codes ----------------------------------------------------------
-    // Keeps a code for `playerId` until `expiresAt` (seconds since the epoch); codes that have
-    // expired by `now` are dropped on the way.
+    // Keeps a code for `playerId` until `expiresAt` (seconds since the epoch), and at most
+    // `keep` codes of that player (the oldest go); codes of anyone that have expired by `now`
+    // are dropped on the way.
     virtual void addAuthCode(const std::string& codeHash, const std::string& playerId,
-                             std::int64_t expiresAt, std::int64_t now) = 0;
+                             std::int64_t expiresAt, std::int64_t now, size_t keep) = 0;
     // Removes the code and answers its player when it had not expired by `now`. Exactly one
     // of any number of concurrent redemptions of one code (from any server) gets the player.
     virtual std::optional<std::string> redeemAuthCode(const std::string& codeHash,
@@ -75,12 +79,17 @@ class Store {
     virtual bool setDisplayName(const std::string& userId, const std::string& name) = 0;
 
     // --- refresh tokens ----------------------------------------------------------------------
+    // Keeps the token and at most `keep` live tokens of the user in all: the oldest are revoked.
     virtual void addRefreshToken(const std::string& tokenHash, const std::string& userId,
-                                 std::int64_t issuedAt) = 0;
+                                 std::int64_t issuedAt, size_t keep) = 0;
     // The user of a refresh token that has not been revoked.
     virtual std::optional<std::string> refreshTokenUser(const std::string& tokenHash) = 0;
-    // False when the token was unknown or revoked already.
+    // False when the token was unknown or revoked already. A revoked token is forgotten.
     virtual bool revokeRefreshToken(const std::string& tokenHash) = 0;
+
+    // --- health ------------------------------------------------------------------------------
+    // A cheap round trip to where the data lives; throws StoreUnavailable when it cannot serve.
+    virtual void check() = 0;
 };
 
 // The store cannot serve now (its file cannot be opened or written, the disk is full, the
@@ -95,10 +104,19 @@ struct SqliteOptions {
     // stores (the fuzzer), where a crash may lose the last writes.
     bool durable = true;
     int readers = 8;  // connections for reads, which run beside the one writer
+    // The longest a call waits for a connection or for its turn to write; past it the call
+    // throws StoreUnavailable. A write already being committed is waited for.
+    std::chrono::milliseconds deadline{5000};
 };
 
 // A store in one SQLite file (WAL). Writes from many threads are committed together, one
-// transaction and one sync for all the writes that queued up meanwhile.
+// transaction and one sync for all the writes that queued up meanwhile. The file (and its
+// -wal and -shm) are made 0600 whatever the umask.
 std::unique_ptr<Store> openSqliteStore(const SqliteOptions& options, std::string& error);
+
+// Writes a consistent copy of the SQLite store `file`, which a running server may be writing
+// meanwhile, to `copy` (0600, atomically: a failed backup leaves no half file). False with
+// `error` set when it cannot.
+bool backupSqliteStore(const std::string& file, const std::string& copy, std::string& error);
 
 }  // namespace cloud

@@ -1,7 +1,9 @@
 #include "cloud/postgres/pg_pool.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -9,8 +11,20 @@ namespace cloud::pg {
 
 namespace {
 
-constexpr auto kLeaseWait = std::chrono::seconds(10);
 constexpr int kConflictRetries = 20;
+
+// Waits until `fd` can be read (or written) or `until` has passed; false on the deadline.
+bool waitFor(int fd, bool forWrite, Deadline until) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, short(forWrite ? POLLOUT : POLLIN), 0};
+        const int n = ::poll(&p, 1, int(std::min<std::int64_t>(left.count() + 1, 60'000)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // libpq's next call sees what is wrong
+    }
+}
 
 // SQLSTATE classes that mean the connection, not the statement, is at fault: connection
 // exceptions (08), the server shutting down or starting (57P01..57P03), too many connections.
@@ -80,11 +94,33 @@ void Connection::fail(pg_result* r) {
     throw Failed("database: " + message, s);
 }
 
+pg_result* Connection::await(int sent) {
+    if (!sent) fail(nullptr);
+    pg_result* last = nullptr;
+    for (;;) {
+        while (PQisBusy(c_)) {
+            if (!waitFor(PQsocket(c_), false, until_)) {
+                if (last) PQclear(last);
+                broken_ = true;  // mid-statement: no later caller may have it
+                throw Unavailable("the database did not answer in time");
+            }
+            if (!PQconsumeInput(c_)) {
+                if (last) PQclear(last);
+                fail(nullptr);
+            }
+        }
+        pg_result* r = PQgetResult(c_);
+        if (!r) return last;
+        if (last) PQclear(last);
+        last = r;
+    }
+}
+
 Result Connection::exec(const char* sql, std::initializer_list<Param> params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         std::string name = "s" + std::to_string(prepared_.size());
-        pg_result* r = PQprepare(c_, name.c_str(), sql, int(params.size()), nullptr);
+        pg_result* r = await(PQsendPrepare(c_, name.c_str(), sql, int(params.size()), nullptr));
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
         PQclear(r);
         it = prepared_.emplace(sql, std::move(name)).first;
@@ -96,47 +132,67 @@ Result Connection::exec(const char* sql, std::initializer_list<Param> params) {
         lengths.push_back(p.size());
         formats.push_back(p.format());
     }
-    pg_result* r = PQexecPrepared(c_, it->second.c_str(), int(params.size()), values.data(),
-                                  lengths.data(), formats.data(), 0);
+    pg_result* r = await(PQsendQueryPrepared(c_, it->second.c_str(), int(params.size()),
+                                             values.data(), lengths.data(), formats.data(), 0));
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r);
     return Result(r);
 }
 
 void Connection::command(const char* sql) {
-    pg_result* r = PQexec(c_, sql);
+    pg_result* r = await(PQsendQuery(c_, sql));
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
     PQclear(r);
 }
 
 void Connection::rollback() noexcept {
     if (broken_) return;
-    pg_result* r = PQexec(c_, "ROLLBACK");
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) broken_ = true;  // never handed out again
-    PQclear(r);
+    try {
+        command("ROLLBACK");
+    } catch (...) {
+        broken_ = true;  // never handed out again
+    }
 }
 
-Pool::Pool(std::string conninfo, int size) : conninfo_(std::move(conninfo)), size_(size) {}
+Pool::Pool(std::string conninfo, int size, std::chrono::milliseconds deadline)
+    : conninfo_(std::move(conninfo)), size_(size), deadline_(deadline) {}
 
 Pool::~Pool() = default;
 
-std::unique_ptr<Connection> Pool::acquire() {
+std::unique_ptr<Connection> Pool::acquire(Deadline until) {
     {
         std::unique_lock lock(mutex_);
-        if (!freed_.wait_for(lock, kLeaseWait, [&] { return !idle_.empty() || open_ < size_; }))
+        if (!freed_.wait_until(lock, until, [&] { return !idle_.empty() || open_ < size_; }))
             throw Unavailable("the database is busy");
         if (!idle_.empty()) {
             auto c = std::move(idle_.back());
             idle_.pop_back();
+            c->setDeadline(until);
             return c;
         }
         ++open_;
     }
-    pg_conn* raw = PQconnectdb(conninfo_.c_str());
-    if (PQstatus(raw) != CONNECTION_OK) {
+    // Connecting without blocking, so that a database that takes the connection but never
+    // answers (stopped) holds the call no longer than its deadline.
+    pg_conn* raw = PQconnectStart(conninfo_.c_str());
+    PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
+    std::string why;
+    if (!raw || PQstatus(raw) == CONNECTION_BAD) {
+        polled = PGRES_POLLING_FAILED;
+    }
+    while (polled != PGRES_POLLING_OK && polled != PGRES_POLLING_FAILED) {
+        if (!waitFor(PQsocket(raw), polled == PGRES_POLLING_WRITING, until)) {
+            why = "it did not answer in time";
+            break;
+        }
+        polled = PQconnectPoll(raw);
+    }
+    if (polled != PGRES_POLLING_OK) {
         // libpq's own words (host, user, what failed); it never repeats a password.
-        std::string why = PQerrorMessage(raw);
-        why = why.substr(0, why.find('\n'));
+        if (why.empty() && raw) {
+            why = PQerrorMessage(raw);
+            why = why.substr(0, why.find('\n'));
+        }
         PQfinish(raw);
         std::lock_guard lock(mutex_);
         --open_;
@@ -144,7 +200,9 @@ std::unique_ptr<Connection> Pool::acquire() {
         throw Unavailable("the database is unavailable: " + why);
     }
     PQsetNoticeProcessor(raw, ignoreNotice, nullptr);
-    return std::make_unique<Connection>(raw);
+    auto c = std::make_unique<Connection>(raw);
+    c->setDeadline(until);
+    return c;
 }
 
 void Pool::release(std::unique_ptr<Connection> c) {
@@ -162,8 +220,9 @@ void Pool::release(std::unique_ptr<Connection> c) {
 }
 
 void Pool::run(const std::function<void(Connection&)>& work) {
+    const Deadline until = std::chrono::steady_clock::now() + deadline_;
     for (int attempt = 0;; ++attempt) {
-        auto c = acquire();
+        auto c = acquire(until);
         try {
             work(*c);
             release(std::move(c));
@@ -181,8 +240,9 @@ void Pool::run(const std::function<void(Connection&)>& work) {
 
 void Pool::transaction(const std::function<void(Connection&)>& work) {
     int dropped = 0, conflicts = 0;
+    const Deadline until = std::chrono::steady_clock::now() + deadline_;
     for (;;) {
-        auto c = acquire();
+        auto c = acquire(until);
         bool committing = false;
         try {
             c->command("BEGIN");

@@ -2,7 +2,9 @@
 // A small pool of libpq connections shared by a server's request threads. Every statement is
 // prepared once per connection and run with its values as parameters, never spliced into SQL.
 // A connection the database dropped is thrown away and a new one opened on the next use, so a
-// server finds the database again by itself after a restart.
+// server finds the database again by itself after a restart. Every call has a deadline: a
+// database that does not answer by then (stopped, cut off) costs the call Unavailable and the
+// connection, which is closed rather than handed to the next caller mid-statement.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -77,9 +79,13 @@ class Result {
     pg_result* r_;
 };
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 class Connection {
   public:
     explicit Connection(pg_conn* c) : c_(c) {}
+    // Statements from now on give up at `until`.
+    void setDeadline(Deadline until) { until_ = until; }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -94,16 +100,21 @@ class Connection {
 
   private:
     [[noreturn]] void fail(pg_result* r);
+    // The statement's last result, once it has come; Unavailable past the deadline.
+    pg_result* await(int sent);
 
     pg_conn* c_;
+    Deadline until_ = Deadline::max();
     std::unordered_map<const char*, std::string> prepared_;
     bool broken_ = false;
 };
 
 class Pool {
   public:
-    // `conninfo` is a libpq connection string or URI; at most `size` connections are open.
-    Pool(std::string conninfo, int size);
+    // `conninfo` is a libpq connection string or URI; at most `size` connections are open;
+    // each call gives up after `deadline` (waiting for a connection, connecting, statements).
+    Pool(std::string conninfo, int size,
+         std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
     ~Pool();
 
     // Runs `work` in one transaction and returns once it has committed. A transaction the
@@ -115,11 +126,12 @@ class Pool {
     void run(const std::function<void(Connection&)>& work);
 
   private:
-    std::unique_ptr<Connection> acquire();
+    std::unique_ptr<Connection> acquire(Deadline until);
     void release(std::unique_ptr<Connection> c);
 
     std::string conninfo_;
     int size_;
+    std::chrono::milliseconds deadline_;
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<Connection>> idle_;

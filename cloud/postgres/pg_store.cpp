@@ -44,6 +44,22 @@ constexpr std::array kMigrations = {
         revoked boolean NOT NULL DEFAULT false
     );
     )sql",
+    // Each account keeps a few live tokens and codes, so both are looked up by their owner;
+    // tokens come in the order they were issued, and revoked ones are no longer kept.
+    R"sql(
+    ALTER TABLE refresh_tokens ADD COLUMN seq bigserial;
+    CREATE INDEX refresh_tokens_user ON refresh_tokens (user_id, seq);
+    CREATE INDEX auth_codes_player ON auth_codes (player_id, expires_at);
+    DELETE FROM refresh_tokens WHERE revoked;
+    )sql",
+    // Players who registered and have not signed in yet, oldest first: forgotten after a while.
+    R"sql(
+    CREATE TABLE unconfirmed_players (
+        player_id text PRIMARY KEY REFERENCES players (id) ON DELETE CASCADE,
+        registered_at bigint NOT NULL
+    );
+    CREATE INDEX unconfirmed_players_age ON unconfirmed_players (registered_at);
+    )sql",
 };
 
 // Any number outside the ones other programs on the database might pick: servers starting
@@ -105,13 +121,17 @@ class PostgresStore : public Store {
     }
 
     Player registerPlayer(const std::string& secretHash, const std::string& newId,
-                          const std::string& name) override {
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
+        forgetUnconfirmed(forgetBefore);
         Player p;
         write([&](Connection& c) {
-            c.exec(
-                "INSERT INTO players (id, secret_hash, name) VALUES ($1, $2, $3) "
-                "ON CONFLICT (secret_hash) DO NOTHING",
-                {newId, secretHash, name});
+            if (c.exec("INSERT INTO players (id, secret_hash, name) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (secret_hash) DO NOTHING",
+                       {newId, secretHash, name})
+                    .affected() > 0)
+                c.exec("INSERT INTO unconfirmed_players (player_id, registered_at) VALUES ($1, $2)",
+                       {newId, now});
         });
         read([&](Connection& c) {
             auto r = c.exec("SELECT id, name FROM players WHERE secret_hash = $1", {secretHash});
@@ -136,13 +156,21 @@ class PostgresStore : public Store {
         });
     }
 
+    // The player's row is locked first, so that two sign-ins of one player through two
+    // servers keep no more than `keep` codes between them.
     void addAuthCode(const std::string& codeHash, const std::string& playerId,
-                     std::int64_t expiresAt, std::int64_t now) override {
+                     std::int64_t expiresAt, std::int64_t now, size_t keep) override {
         write([&](Connection& c) {
+            c.exec("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", {playerId});
             c.exec(
                 "WITH gone AS (DELETE FROM auth_codes WHERE expires_at <= $4) "
                 "INSERT INTO auth_codes (code_hash, player_id, expires_at) VALUES ($1, $2, $3)",
                 {codeHash, playerId, expiresAt, now});
+            c.exec(
+                "DELETE FROM auth_codes WHERE player_id = $1 AND code_hash NOT IN (SELECT "
+                "code_hash FROM auth_codes WHERE player_id = $1 ORDER BY expires_at DESC, "
+                "code_hash LIMIT $2)",
+                {playerId, std::int64_t(keep)});
         });
     }
 
@@ -164,6 +192,7 @@ class PostgresStore : public Store {
                        const std::string& displayName) override {
         User u;
         write([&](Connection& c) {
+            c.exec("DELETE FROM unconfirmed_players WHERE player_id = $1", {playerId});
             c.exec(
                 "INSERT INTO users (id, player_id, display_name) VALUES ($1, $2, $3) "
                 "ON CONFLICT (player_id) DO NOTHING",
@@ -196,11 +225,16 @@ class PostgresStore : public Store {
     }
 
     void addRefreshToken(const std::string& tokenHash, const std::string& userId,
-                         std::int64_t issuedAt) override {
+                         std::int64_t issuedAt, size_t keep) override {
         write([&](Connection& c) {
+            c.exec("SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {userId});
             c.exec(
                 "INSERT INTO refresh_tokens (token_hash, user_id, issued_at) VALUES ($1, $2, $3)",
                 {tokenHash, userId, issuedAt});
+            c.exec(
+                "DELETE FROM refresh_tokens WHERE user_id = $1 AND seq NOT IN (SELECT seq FROM "
+                "refresh_tokens WHERE user_id = $1 ORDER BY seq DESC LIMIT $2)",
+                {userId, std::int64_t(keep)});
         });
     }
 
@@ -218,16 +252,38 @@ class PostgresStore : public Store {
     bool revokeRefreshToken(const std::string& tokenHash) override {
         bool revoked = false;
         write([&](Connection& c) {
-            revoked = c.exec(
-                           "UPDATE refresh_tokens SET revoked = true "
-                           "WHERE token_hash = $1 AND NOT revoked",
-                           {tokenHash})
+            revoked = c.exec("DELETE FROM refresh_tokens WHERE token_hash = $1 AND NOT revoked",
+                             {tokenHash})
                           .affected() > 0;
         });
         return revoked;
     }
 
+    void check() override {
+        read([](Connection& c) { c.exec("SELECT 1"); });
+    }
+
   private:
+    // Players made before `before` who never signed in, with their codes. A player whose first
+    // sign-in another server is committing just now keeps its row (the user refers to it) and
+    // fails this sweep alone, which the next registration tries again.
+    void forgetUnconfirmed(std::int64_t before) {
+        try {
+            write([&](Connection& c) {
+                c.exec(
+                    "DELETE FROM auth_codes WHERE player_id IN (SELECT player_id FROM "
+                    "unconfirmed_players WHERE registered_at < $1)",
+                    {before});
+                c.exec(
+                    "DELETE FROM players WHERE id IN (SELECT player_id FROM unconfirmed_players "
+                    "WHERE registered_at < $1) AND NOT EXISTS (SELECT 1 FROM users WHERE "
+                    "users.player_id = players.id)",
+                    {before});
+            });
+        } catch (const pg::Failed&) {
+        }
+    }
+
     // The child's row is locked from the read to the write, so concurrent changes of one child
     // apply one after the other; an absent child has no row to lock, so an insert that finds
     // one made meanwhile starts over.
@@ -271,7 +327,7 @@ class PostgresStore : public Store {
 }  // namespace
 
 std::unique_ptr<Store> openPostgresStore(const PostgresOptions& options, std::string& error) {
-    auto pool = std::make_unique<pg::Pool>(options.conninfo, options.connections);
+    auto pool = std::make_unique<pg::Pool>(options.conninfo, options.connections, options.deadline);
     try {
         error = migrate(*pool);
     } catch (const std::exception& e) {

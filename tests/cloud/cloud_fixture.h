@@ -47,6 +47,13 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Writes `text` to `path`, readable by its owner alone, as a key file must be.
+inline void writePrivate(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 struct Reply {
     int status = 0;  // 0: no answer (refused, reset, closed)
     std::string body;
@@ -111,7 +118,7 @@ class CloudTest : public ::testing::Test {
     virtual StoreKind storeKind() const { return StoreKind::Sqlite; }
 
     void SetUp() override {
-        std::ofstream(dir.file("secret")) << kKey << "\n";
+        writePrivate(dir.file("secret"), kKey + "\n");
         if (storeKind() == StoreKind::Postgres) {
             database = std::make_unique<pgtest::Cluster>(0);
             REQUIRE_CLUSTER(*database);
@@ -119,8 +126,9 @@ class CloudTest : public ::testing::Test {
         start();
     }
 
-    void start(int threads = 16) {
+    void start(int threads = 16, const cloud::RateLimits& limits = {}) {
         cloud::ServerOptions options;
+        options.limits = limits;
         options.dataDir = dir.file("data");
         options.secretFile = dir.file("secret");
         options.clock = [this] { return now.load(); };

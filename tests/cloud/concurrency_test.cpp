@@ -13,8 +13,8 @@ namespace {
 class Concurrency : public CloudTest {
   protected:
     void SetUp() override {
-        std::ofstream(dir.file("secret")) << kKey;
-        start(256);
+        writePrivate(dir.file("secret"), kKey);
+        start(256, cloud::RateLimits::none());  // one address writing as fast as it can
     }
 };
 

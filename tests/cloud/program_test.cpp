@@ -24,7 +24,7 @@ std::pair<int, std::string> runCloud(const std::string& args) {
 
 TEST(CommandLine, HelpAndMistakes) {
     TempDir dir;
-    std::ofstream(dir.file("short")) << "too short";
+    writePrivate(dir.file("short"), "too short");
     const std::string data = " --data " + dir.file("data");
     const struct {
         std::string args;
@@ -38,6 +38,9 @@ TEST(CommandLine, HelpAndMistakes) {
         {"--listen 127.0.0.1:0", 2, "--data is required"},
         {"--data x", 2, "--listen is required"},
         {"--listen 127.0.0.1:0 --threads 0" + data, 2, "--threads needs"},
+        {"--listen 127.0.0.1:0 --limit-write 5" + data, 2, "--limit-write needs COUNT/SECONDS"},
+        {"--listen 127.0.0.1:0 --store-deadline 0" + data, 2, "--store-deadline needs"},
+        {"backup", 2, "backup needs FILE and --data DIR"},
         {"--listen 127.0.0.1:0 --secret-file " + dir.file("short") + data, 1,
          "fewer than 32 bytes"},
     };

@@ -1,5 +1,5 @@
 // A store that cannot serve: every request that reaches it answers 503 (or 500 for a store
-// that is broken), with no detail of the failure in the answer.
+// that is broken), the health check included, with no detail of the failure in the answer.
 #include <gtest/gtest.h>
 
 #include "cloud/router.h"
@@ -17,12 +17,14 @@ struct FailingStore : cloud::Store {
         fail();
     }
     void updateChild(const std::string&, const std::string&, const Change&) override { fail(); }
-    Player registerPlayer(const std::string&, const std::string&, const std::string&) override {
+    Player registerPlayer(const std::string&, const std::string&, const std::string&, std::int64_t,
+                          std::int64_t) override {
         fail();
     }
     std::optional<Player> player(const std::string&) override { fail(); }
     void setPlayerName(const std::string&, const std::string&) override { fail(); }
-    void addAuthCode(const std::string&, const std::string&, std::int64_t, std::int64_t) override {
+    void addAuthCode(const std::string&, const std::string&, std::int64_t, std::int64_t,
+                     size_t) override {
         fail();
     }
     std::optional<std::string> redeemAuthCode(const std::string&, std::int64_t) override { fail(); }
@@ -31,9 +33,12 @@ struct FailingStore : cloud::Store {
     }
     std::optional<User> user(const std::string&) override { fail(); }
     bool setDisplayName(const std::string&, const std::string&) override { fail(); }
-    void addRefreshToken(const std::string&, const std::string&, std::int64_t) override { fail(); }
+    void addRefreshToken(const std::string&, const std::string&, std::int64_t, size_t) override {
+        fail();
+    }
     std::optional<std::string> refreshTokenUser(const std::string&) override { fail(); }
     bool revokeRefreshToken(const std::string&) override { fail(); }
+    void check() override { fail(); }
 };
 
 template <class Error>
@@ -50,6 +55,7 @@ void expectEveryRequestAnswers(int status) {
          R"({"deviceSecret":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","name":"A"})", ""},
         {"POST", "/auth/v1/signInWithServerAuthCode", "", R"({"serverAuthCode":"c"})", ""},
         {"POST", "/auth/v1/token", "", R"({"refreshToken":"r"})", ""},
+        {"GET", "/healthz", "", "", ""},
     };
     for (const cloud::Request& r : requests) {
         SCOPED_TRACE(std::string(r.method) + " " + std::string(r.path));

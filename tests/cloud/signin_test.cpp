@@ -203,8 +203,8 @@ TEST(SigningKey, AGeneratedKeyIsKeptPrivateAndOutlivesARestart) {
 
 TEST(SigningKey, ASecretFileOfFewerThan32BytesIsRefusedAtStart) {
     TempDir dir;
-    std::ofstream(dir.file("short")) << std::string(31, 'k') << "\n";
-    std::ofstream(dir.file("exact")) << std::string(32, 'k') << "\r\n";
+    writePrivate(dir.file("short"), std::string(31, 'k') + "\n");
+    writePrivate(dir.file("exact"), std::string(32, 'k') + "\r\n");
     cloud::ServerOptions options;
     options.dataDir = dir.file("data");
     options.clock = [] { return std::int64_t(1'800'000'000); };

@@ -1,6 +1,7 @@
 #pragma once
-// A throwaway cloud for one test program: scripts/cloud-cluster starts PostgreSQL and N
-// yumbler-cloud servers on loopback, and stops them all when the fixture goes.
+// A throwaway cloud for one test program: scripts/cloud-cluster starts PostgreSQL, N
+// yumbler-cloud servers and the HAProxy front before them on loopback, and stops them all
+// when the fixture goes.
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,23 +42,31 @@ inline std::string readFile(const std::string& path) {
 
 class Cluster {
   public:
-    // Starts the database and `servers` servers; `missing()` tells when PostgreSQL is absent.
-    explicit Cluster(int servers) {
+    // Starts the database and `servers` servers, each given `args`, and the front (HTTPS with
+    // `tls`); `missing()` tells when PostgreSQL is absent.
+    explicit Cluster(int servers, const std::string& args = "", bool tls = false) {
 #ifdef YUMBLER_CLOUD_BINARY
         setenv("YUMBLER_CLOUD", YUMBLER_CLOUD_BINARY, 0);  // the server of this very build
 #endif
         char tmpl[] = "/tmp/yumbler-pg-XXXXXX";
         dir_ = mkdtemp(tmpl);
         std::string out;
-        int rc = shell(kScript + " start " + std::to_string(servers) + " " + dir_ + " 2>" + dir_ +
-                           "/start.err",
+        int rc = shell(kScript + " start " + (tls ? "--tls " : "") + std::to_string(servers) + " " +
+                           dir_ + " " + args + " 2>" + dir_ + "/start.err",
                        &out);
         missing_ = rc == kMissing;
         started_ = rc == 0;
         if (!started_) error_ = readFile(dir_ + "/start.err");
+        // the front's URL first, then each server's
         std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) urls_.push_back(line);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty()) continue;
+            if (servers > 0 && front_.empty()) {
+                front_ = line;
+            } else {
+                urls_.push_back(line);
+            }
+        }
     }
     ~Cluster() {
         shell(kScript + " stop " + dir_);
@@ -80,8 +89,13 @@ class Cluster {
     const std::string& dir() const {
         return dir_;
     }
+    // Each server's URL.
     const std::vector<std::string>& urls() const {
         return urls_;
+    }
+    // The URL of the front, which spreads requests over the servers that are up.
+    const std::string& front() const {
+        return front_;
     }
     std::string store() const {
         return readFile(dir_ + "/store");
@@ -99,6 +113,7 @@ class Cluster {
 
   private:
     std::string dir_;
+    std::string front_;
     std::vector<std::string> urls_;
     std::string error_;
     bool missing_ = false;

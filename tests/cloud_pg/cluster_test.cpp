@@ -116,7 +116,8 @@ class ClusterTest : public ::testing::Test {
         return out;
     }
 
-    pgtest::Cluster cluster_{kServers};
+    // one player signs in a hundred times in a row below
+    pgtest::Cluster cluster_{kServers, "--limit-sign-in-account off"};
     std::vector<Player> players_;
     std::vector<ClientLog> logs_;
     std::mutex mutex_;

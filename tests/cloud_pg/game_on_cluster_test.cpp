@@ -1,5 +1,5 @@
-// The real game on three yumbler-cloud servers over one PostgreSQL database, as behind a load
-// balancer: whichever server a game talks to, it sees what the others wrote.
+// The real game on three yumbler-cloud servers over one PostgreSQL database, straight and
+// through the front: whichever server a game talks to, it sees what the others wrote.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,9 +28,11 @@ class GameOnCluster : public ::testing::Test {
     }
     void TearDown() override { cluster_.keep = HasFailure(); }
 
-    // The program on the title screen, its cloud the cluster's server `server`.
+    // The program on the title screen, its cloud the cluster's server `server` (-1: the
+    // front, which spreads the game's requests over all three).
     std::string args(int server, const std::string& more = "") const {
-        return "--cloud-url " + cluster_.urls()[server] + " --scene 1 " + more;
+        const std::string& url = server < 0 ? cluster_.front() : cluster_.urls()[server];
+        return "--cloud-url " + url + " --scene 1 " + more;
     }
 
     pgtest::Cluster cluster_{kServers};
@@ -61,8 +63,8 @@ TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroug
         const json board = openTheLeaderboard(game);
         EXPECT_EQ(board["rows"], json::array({annRow})) << board.dump();
     }
-    {  // Ann again, on the third server: the same account, and her score is hers
-        Session game(ann, args(2));
+    {  // Ann again, through the front: the same account, and her score is hers
+        Session game(ann, args(-1));
         const json board = openTheLeaderboard(game);
         EXPECT_EQ(game("state")["online"]["userID"], annId);
         EXPECT_EQ(board["rows"], json::array({annRow})) << board.dump();
