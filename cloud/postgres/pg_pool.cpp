@@ -83,7 +83,9 @@ void Connection::fail(pg_result* r) {
 Result Connection::exec(const char* sql, std::initializer_list<Param> params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
-        std::string name = "s" + std::to_string(prepared_.size());
+        // appended rather than "s" + ...: GCC 12 at -O3 sees a false overlap in operator+
+        std::string name = "s";
+        name += std::to_string(prepared_.size());
         pg_result* r = PQprepare(c_, name.c_str(), sql, int(params.size()), nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
         PQclear(r);
