@@ -39,9 +39,9 @@ bench: build
 	@status=0; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { "$$b" || status=1; }; done; exit $$status
 
 # The programs as a release build makes them (-O3 finds warnings the other builds do not),
-# without tests or benchmarks; `make install` installs them under PREFIX, `make uninstall`
-# removes what it installed.
-release: deps
+# without tests or benchmarks (so with only what playing needs installed); `make install`
+# installs them under PREFIX, `make uninstall` removes what it installed.
+release: deps-play
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
