@@ -1,15 +1,22 @@
-# The two commands: `make play` and `make test`. Both install what is missing first.
+# The two commands: `make play` and `make test`. Both install what is missing first: `make play`
+# only what playing needs, and it builds only the game.
 JOBS ?= $(shell nproc)
 BUILD := build/default
+# a player's build of the game alone; where the development build exists, the game is built there
+PLAY := $(if $(wildcard $(BUILD)/build.ninja),$(BUILD),build/play)
+PREFIX ?= /usr/local
 ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 ARGS ?=
 
-.PHONY: play test bench check fuzz release deps build format
+.PHONY: play test bench check fuzz release deb deb-check install uninstall deps deps-play build format
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
+
+deps-play:
+	@scripts/install-deps play
 
 $(BUILD)/build.ninja: | deps
 	cmake --preset default
@@ -17,9 +24,13 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
+build/play/build.ninja: | deps-play
+	cmake --preset play
+
 # Opens the first screen; ARGS may add options (--scene, --autoplay, ...).
-play: build
-	$(BUILD)/app/yumbler $(ARGS)
+play: deps-play $(PLAY)/build.ninja
+	cmake --build $(PLAY) --target yumbler -j $(JOBS)
+	$(PLAY)/app/yumbler $(ARGS)
 
 test: build
 	ctest --preset default -j $(JOBS)
@@ -27,10 +38,26 @@ test: build
 bench: build
 	@status=0; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && { "$$b" || status=1; }; done; exit $$status
 
-# The program as a release build makes it (-O3 finds warnings the other builds do not).
-release: deps
+# The programs as a release build makes them (-O3 finds warnings the other builds do not),
+# without tests or benchmarks (so with only what playing needs installed); `make install`
+# installs them under PREFIX, `make uninstall` removes what it installed.
+release: deps-play
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+install: release
+	cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+
+# The Debian source package and the yumbler and yumbler-cloud packages, in build/deb/;
+# deb-check then runs lintian on them and starts both programs from the unpacked packages.
+deb: deps
+	JOBS=$(JOBS) packaging/make-deb build/deb
+
+deb-check: deb
+	packaging/check-deb build/deb
 
 # The sanitizer build and its tests, then every fuzz target for FUZZ_SECONDS each.
 check: deps
@@ -46,5 +73,5 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ)/fuzz $(FUZZ_SECONDS)
 
-format:
+format: deps
 	find engine app content game services wire cloud tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

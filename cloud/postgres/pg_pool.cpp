@@ -119,7 +119,9 @@ pg_result* Connection::await(int sent) {
 Result Connection::exec(const char* sql, std::initializer_list<Param> params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
-        std::string name = "s" + std::to_string(prepared_.size());
+        // appended rather than "s" + ...: GCC 12 at -O3 sees a false overlap in operator+
+        std::string name = "s";
+        name += std::to_string(prepared_.size());
         pg_result* r = await(PQsendPrepare(c_, name.c_str(), sql, int(params.size()), nullptr));
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
         PQclear(r);

@@ -54,8 +54,10 @@ std::string DiskStorage::findAssets(const std::string& executablePath, std::stri
     std::error_code ec;
     fs::path folder = fs::path(executablePath).parent_path();
     for (int level = 0; level <= kAssetSearchDepth && !folder.empty(); ++level) {
-        const fs::path candidate = folder / "share" / appName;
-        if (fs::is_directory(candidate / "StreamingAssets", ec)) return candidate.string();
+        // share/games/<appName> is where Debian puts the data of a game in /usr/games
+        for (const fs::path& candidate :
+             {folder / "share" / appName, folder / "share" / "games" / appName})
+            if (fs::is_directory(candidate / "StreamingAssets", ec)) return candidate.string();
         if (folder == folder.root_path()) break;
         folder = folder.parent_path();
     }

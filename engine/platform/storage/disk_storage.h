@@ -24,9 +24,10 @@ class DiskStorage final : public Storage {
                                          const EnvLookup& env = processEnvironment);
 
     // The program's assets folder (the one holding StreamingAssets/): the first
-    // share/<appName> found in the executable's folder or up to four folders above it, so an
-    // installed tree (<prefix>/bin/program, <prefix>/share/<appName>) works wherever it lands,
-    // and so does a build tree laid out the same way. Empty when there is none.
+    // share/<appName> or share/games/<appName> found in the executable's folder or up to four
+    // folders above it, so an installed tree (<prefix>/bin/program, <prefix>/share/<appName>;
+    // /usr/games/program, /usr/share/games/<appName>) works wherever it lands, and so does a
+    // build tree laid out the same way. Empty when there is none.
     static std::string findAssets(const std::string& executablePath, std::string_view appName);
 
     // The running program's own file.

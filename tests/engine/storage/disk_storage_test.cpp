@@ -55,6 +55,18 @@ TEST(DiskStorage, FindsItsAssetsUpToFourFoldersAboveTheExecutable) {
     }
 }
 
+TEST(DiskStorage, FindsTheDataOfAGameLaidOutAsDebianLaysOutGames) {
+    TempFolder folder;
+    fs::create_directories(folder.path("usr/games"));
+    fs::create_directories(folder.path("usr/share/games/game/StreamingAssets"));
+    EXPECT_EQ(DiskStorage::findAssets(folder.path("usr/games/program"), "game"),
+              folder.path("usr/share/games/game"));
+    // share/<appName> beside it is found first
+    fs::create_directories(folder.path("usr/share/game/StreamingAssets"));
+    EXPECT_EQ(DiskStorage::findAssets(folder.path("usr/games/program"), "game"),
+              folder.path("usr/share/game"));
+}
+
 TEST(DiskStorage, FindsItsOwnExecutable) {
     EXPECT_EQ(fs::path(DiskStorage::executablePath()).filename(), "test_storage");
 }
