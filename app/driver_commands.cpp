@@ -8,7 +8,7 @@
 #include "engine/ui/widget_commands.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
-#include "game/core/state_report.h"
+#include "app/state_report.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"

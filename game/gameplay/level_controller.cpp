@@ -12,10 +12,10 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/player_controller.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 
 namespace game {
 

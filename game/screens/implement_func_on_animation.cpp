@@ -7,7 +7,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/gameplay/level_controller.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
 

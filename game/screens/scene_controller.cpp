@@ -12,7 +12,7 @@
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/screens/transition_controller.h"
 
 namespace game {

@@ -1,4 +1,4 @@
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
-#include "game/screens/menu.h"
+#include "game/gameplay/menu.h"
 
 namespace game {
 
