@@ -23,8 +23,7 @@ void colourLabel(const eng::Ref<eng::Button>& button, eng::Color c) {
 void LanguageButton::start() {
     for (const auto& m : mirrored)
         englishX_.push_back(m && m->hasLayout() ? m->layout().anchoredPosition.x : 0);
-    const GameManager* gm = GameManager::instance.get();
-    select(gm && gm->language == kArabic);
+    select(currentLanguageRightToLeft());
 }
 
 void LanguageButton::SelectAr() {

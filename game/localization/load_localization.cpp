@@ -8,8 +8,7 @@ namespace game {
 void LoadLocalization::start() {
     LocalizationManager* m = LocalizationManager::instance.get();
     if (!m) return;
-    const GameManager* gm = GameManager::instance.get();
-    m->LoadLocalizedText(gm && gm->language == kArabic ? "ar.json" : "en.json");
+    m->LoadLocalizedText(currentLanguageRightToLeft() ? "ar.json" : "en.json");
 }
 
 }  // namespace game

@@ -15,11 +15,6 @@ constexpr float kEnglishWordSpacing = 25;
 const eng::Color kGreyText{0.75f, 0.75f, 0.75f, 1};
 const eng::Color kGreyImage{0.5f, 0.5f, 0.5f, 1};
 
-bool arabic() {
-    const GameManager* gm = GameManager::instance.get();
-    return gm && gm->language == kArabic;
-}
-
 void modifyTree(eng::GameObject& o) {
     if (o.destroyed()) return;
     for (const auto& c : o.components())
@@ -46,7 +41,7 @@ void RTLTextMeshOptions::start() {
 void RTLTextMeshOptions::TextModify() {
     eng::TextLabel* label = textObject.get();
     if (!label) return;
-    const bool ar = arabic();
+    const bool ar = currentLanguageRightToLeft();
     const float spacing =
         customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
     label->setWordSpacing(spacing);

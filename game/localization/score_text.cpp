@@ -41,8 +41,7 @@ void align(eng::GameObject* o, eng::TextAlignment a) {
 }  // namespace
 
 void ScoreText::start() {
-    const GameManager* gm = GameManager::instance.get();
-    const bool arabic = gm && gm->language == kArabic;
+    const bool arabic = currentLanguageRightToLeft();
     eng::GameObject* container = textContainer.get();
     eng::GameObject* side = (arabic ? arTextPosition : enTextPosition).get();
     if (container && side) moveOnto(*container, *side);

@@ -15,7 +15,9 @@ constexpr int kTutorialScene = 9;
 constexpr double kPromptDelay = 1.0;  // seconds of game time before the start prompt shows
 }  // namespace
 
-void TransitionController::awake() { eng::claimInstance(instance, this); }
+void TransitionController::awake() {
+    eng::claimInstance(instance, this);
+}
 
 void TransitionController::start() {
     const GameManager* gm = GameManager::instance.get();
@@ -46,11 +48,11 @@ void TransitionController::StartLevel() {
 eng::Routine TransitionController::waitForStart() {
     co_await eng::waitSeconds(kPromptDelay);
     const LevelController* level = LevelController::instance.get();
-    const GameManager* gm = GameManager::instance.get();
-    StartText* prompt = level ? level->prompt(gm && gm->language == kArabic) : nullptr;
+    StartText* prompt = level ? level->prompt(currentLanguageRightToLeft()) : nullptr;
     if (!prompt) co_return;
     prompt->gameObject().setActive(true);
-    if (SoundManager* pool = SoundManager::instance.get()) pool->PlayCertainClip(prompt->startSound);
+    if (SoundManager* pool = SoundManager::instance.get())
+        pool->PlayCertainClip(prompt->startSound);
 }
 
 void TransitionController::hide(const eng::Ref<eng::Animator>& canvas) {

@@ -3,10 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
+#include "engine/core/show.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
@@ -21,7 +21,6 @@ constexpr int kTutorialScene = 9;
 constexpr double kSlideOut = 1.25;  // seconds of game time for the panels to slide away
 
 using Panel = eng::Ref<eng::GameObject> TutorialController::*;
-
 
 // The mode of the game underneath; none without a game screen.
 std::optional<LevelMode> gameMode() {
@@ -116,9 +115,8 @@ void TutorialController::Play() {
 eng::Routine TutorialController::waitForStart() {
     if (panelContainer) panelContainer->setBool("slide_out", true);
     co_await eng::waitSeconds(kSlideOut);
-    const GameManager* gm = GameManager::instance.get();
     const LevelController* level = LevelController::instance.get();
-    if (StartText* prompt = level ? level->prompt(gm && gm->language == kArabic) : nullptr) {
+    if (StartText* prompt = level ? level->prompt(currentLanguageRightToLeft()) : nullptr) {
         prompt->gameObject().setActive(true);
         if (SoundManager* pool = SoundManager::instance.get())
             pool->PlayCertainClip(prompt->startSound);

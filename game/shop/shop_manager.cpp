@@ -61,7 +61,7 @@ void ShopManager::start() {
 }
 
 bool ShopManager::arabic() const {
-    return gameManager && gameManager->language == kArabic;
+    return gameManager && rightToLeft(gameManager->language);
 }
 
 void ShopManager::alignDescription(bool ar) {
