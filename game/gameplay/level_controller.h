@@ -20,7 +20,6 @@ namespace game {
 
 class DropsController;
 class GameManager;
-class LocalizedText;
 class Menu;
 class StartText;
 
@@ -36,8 +35,6 @@ class LevelController : public GameScreen {
     // the wait for the banners and for retry and quit reads as the end of the game.
     eng::Ref<eng::GameObject> arGameOver, enGameOver;
     std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;
-    // The screen's fixed labels, refreshed when the language changes.
-    std::vector<eng::Ref<LocalizedText>> loclizedTexts;
     eng::Ref<eng::Animator> startBtn;
     eng::Ref<eng::Animator> vivureVorira, vivarIzozi;
     eng::Ref<eng::GameObject> retryBtn, quitBtn;

@@ -5,7 +5,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/level_controller.h"
+#include "game/core/game_screen.h"
 
 namespace game {
 
@@ -15,22 +15,13 @@ constexpr float kEnglishWordSpacing = 25;
 const eng::Color kGreyText{0.75f, 0.75f, 0.75f, 1};
 const eng::Color kGreyImage{0.5f, 0.5f, 0.5f, 1};
 
-void modifyTree(eng::GameObject& o) {
-    if (o.destroyed()) return;
-    for (const auto& c : o.components())
-        if (auto* options = dynamic_cast<RTLTextMeshOptions*>(c.get());
-            options && options->enabled())
-            options->TextModify();
-    for (const auto& child : o.children()) modifyTree(*child);
-}
-
 }  // namespace
 
 void RTLTextMeshOptions::start() {
     textObject = gameObject().getComponent<eng::TextLabel>();
     TextModify();
     const GameManager* gm = GameManager::instance.get();
-    const LevelController* screen = LevelController::instance.get();
+    const GameScreen* screen = GameScreen::current.get();
     if (relatedToNetwork && gm && !gm->allowToConnect && screen &&
         screen->sceneType == SceneType::SETTING) {
         if (toggleButton) toggleButton->interactable = false;
@@ -58,12 +49,6 @@ void RTLTextMeshOptions::DisableContent() {
         if (i) i->setColor(kGreyImage);
     for (const auto& b : buttons)
         if (b) b->interactable = false;
-}
-
-void RTLTextMeshOptions::modifyAll(eng::Engine& engine) {
-    for (eng::Scene* scene : engine.loadedScenes())
-        for (const auto& root : scene->roots()) modifyTree(*root);
-    for (const auto& root : engine.persistentScene().roots()) modifyTree(*root);
 }
 
 }  // namespace game

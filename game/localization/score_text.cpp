@@ -5,7 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/level_controller.h"
+#include "game/core/game_screen.h"
 
 namespace game {
 
@@ -51,7 +51,7 @@ void ScoreText::start() {
     if (scoresText && scorePlace) takeHorizontalPlace(*scoresText, *scorePlace);
     align(scoreTitle.get(), arabic ? eng::TextAlignment::Left : eng::TextAlignment::Right);
     align(scoresText.get(), arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left);
-    const LevelController* screen = LevelController::instance.get();
+    const GameScreen* screen = GameScreen::current.get();
     if (eng::GameObject* mango = mangoIcon.get();
         mango && screen && screen->mode() == LevelMode::VivarIzozi) {
         const float x = mango->transform().localScale.x;
