@@ -1,4 +1,5 @@
 #include "game/screens/transition_controller.h"
+#include "game/screens/screen_table.h"
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -11,7 +12,6 @@
 namespace game {
 
 namespace {
-constexpr int kTutorialScene = 9;
 constexpr double kPromptDelay = 1.0;  // seconds of game time before the start prompt shows
 }  // namespace
 
@@ -38,11 +38,11 @@ void TransitionController::StartLevel() {
     const GameManager* gm = GameManager::instance.get();
     // A build without the tutorial screen goes straight to the prompt rather than leaving the
     // player in front of a game that never starts.
-    const bool tutorialThere = engine().registry().byIndex(kTutorialScene) != nullptr;
+    const bool tutorialThere = engine().registry().byIndex(screens::kTutorial.index) != nullptr;
     if (!gm || !gm->tutorial || gm->play || !tutorialThere)
         StartCoroutine(waitForStart());
     else
-        engine().loadScene(kTutorialScene, eng::LoadMode::Additive);
+        engine().loadScene(screens::kTutorial.index, eng::LoadMode::Additive);
 }
 
 eng::Routine TransitionController::waitForStart() {

@@ -1,4 +1,5 @@
 #include "game/screens/tutorial_controller.h"
+#include "game/screens/screen_table.h"
 
 #include <array>
 #include <optional>
@@ -17,7 +18,6 @@ namespace game {
 using eng::show;
 
 namespace {
-constexpr int kTutorialScene = 9;
 constexpr double kSlideOut = 1.25;  // seconds of game time for the panels to slide away
 
 using Panel = eng::Ref<eng::GameObject> TutorialController::*;
@@ -121,7 +121,7 @@ eng::Routine TutorialController::waitForStart() {
         if (SoundManager* pool = SoundManager::instance.get())
             pool->PlayCertainClip(prompt->startSound);
     }
-    engine().unloadScene(kTutorialScene);
+    engine().unloadScene(screens::kTutorial.index);
 }
 
 bool& TutorialController::panelFlag(int32_t index) {
