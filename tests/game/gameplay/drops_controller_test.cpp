@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "tests/game/play/play_fixture.h"
+#include "tests/game/gameplay/play_fixture.h"
 
 namespace game::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "tests/game/play/play_fixture.h"
+#include "tests/game/gameplay/play_fixture.h"
 
 namespace game::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "end_fixture.h"
+#include "tests/game/core/end_fixture.h"
 #include "engine/core/engine.h"
 #include "tests/support/game_instances.h"
 
