@@ -3,7 +3,6 @@
 #include "content/prefabs/managers.h"
 #include "content/scenes/demo_scene.h"
 #include "content/scenes/game_scene.h"
-#include "content/scenes/menus.h"
 #include "content/scenes/screens.h"
 #include "game/screens/screen_table.h"
 
