@@ -1,3 +1,4 @@
+// The settings screen's language part: caption, buttons, messages and the Apple sign-in button.
 #include "content/prefabs/language_buttons.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Keyed labels: the string table's text, and the language's side unless code lays them out.
 #include "content/prefabs/localized.h"
 
 #include "engine/core/object.h"

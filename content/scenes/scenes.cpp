@@ -1,3 +1,4 @@
+// The scene registry: every screen's builder under its build index and name.
 #include "content/scenes/scenes.h"
 
 #include "content/prefabs/managers.h"

@@ -1,3 +1,4 @@
+// The pool of audio sources: a free source or none, and the player's sound switch.
 #include "game/audio/sound_manager.h"
 
 #include "engine/core/instance.h"

@@ -1,3 +1,4 @@
+// The pool of audio sources that every game sound plays on.
 #pragma once
 
 #include <optional>

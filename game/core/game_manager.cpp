@@ -1,3 +1,4 @@
+// The central state's start-up, heads-up display, language variants, controls and buttons.
 #include "game/core/game_manager.h"
 
 #include "engine/anim/animator.h"

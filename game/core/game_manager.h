@@ -1,3 +1,4 @@
+// The central state: counters, progress, settings, sync flags and the shared widgets.
 #pragma once
 
 #include <functional>

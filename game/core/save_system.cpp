@@ -1,3 +1,4 @@
+// The save file: read, kept aside when broken, written atomically.
 #include "game/core/save_system.h"
 
 #include <fcntl.h>

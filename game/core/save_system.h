@@ -1,3 +1,4 @@
+// The save file "DataFile.data" in the persistent data folder.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The shared enumerations, item caps and language codes.
 #pragma once
 
 namespace game {

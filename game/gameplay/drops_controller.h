@@ -1,3 +1,4 @@
+// The drop spawner of a game screen.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The screen's controller: reset at start, language objects, the end of a game, retry and quit.
 #include "game/gameplay/level_controller.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// One per screen: its kind and the widgets other components need.
 #pragma once
 
 #include <vector>

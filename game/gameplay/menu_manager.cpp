@@ -1,3 +1,4 @@
+// The difficulty menu: the choice shown, stepped through and written into the central state.
 #include "game/gameplay/menu_manager.h"
 
 #include <string>

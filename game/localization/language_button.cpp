@@ -1,3 +1,4 @@
+// The language buttons: the language saved, its table loaded, the elements moved to its side.
 #include "game/localization/language_button.h"
 
 #include "engine/core/engine.h"

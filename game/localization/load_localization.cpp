@@ -1,3 +1,4 @@
+// Loads the saved language's string table when a screen starts.
 #include "game/localization/load_localization.h"
 
 #include "game/core/game_manager.h"

@@ -1,3 +1,4 @@
+// The string tables: each file read once, the current one swapped in, what shows text refreshed.
 #include "game/localization/localization_manager.h"
 
 #include <filesystem>

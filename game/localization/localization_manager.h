@@ -1,3 +1,4 @@
+// The string table of the current language and the refresh of what shows text.
 #pragma once
 
 #include <map>

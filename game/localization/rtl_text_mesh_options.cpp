@@ -1,3 +1,4 @@
+// A label's side and word spacing per language, and a network option greyed while offline.
 #include "game/localization/rtl_text_mesh_options.h"
 
 #include "engine/core/engine.h"

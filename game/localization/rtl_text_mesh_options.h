@@ -1,3 +1,4 @@
+// How a label is laid out in each language.
 #pragma once
 
 #include <vector>

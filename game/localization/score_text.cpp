@@ -1,3 +1,4 @@
+// The score line of a game screen laid out for the language.
 #include "game/localization/score_text.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The sign-in once per run on the title screen.
 #include "game/online/auth_controller.h"
 
 #include "engine/core/engine.h"

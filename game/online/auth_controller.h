@@ -1,3 +1,4 @@
+// Signs the player in by itself on the title screen.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// The cloud database: uploads, merges of the cloud copies and the leaderboard read.
 #include "game/online/db_manager.h"
 
 #include <algorithm>

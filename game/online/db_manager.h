@@ -1,3 +1,4 @@
+// The cloud database: uploads, merges and the leaderboard read.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The sign-in chain, the sign-out, the name and the binding of progress to the account.
 #include "game/online/fb_manager.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// Sign-in: the games-service account becomes a user of the authentication service.
 #pragma once
 
 #include <string>

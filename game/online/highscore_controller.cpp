@@ -1,3 +1,4 @@
+// The leaderboard screen: the rows, the player's own row and the panels.
 #include "game/online/highscore_controller.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The leaderboard screen.
 #pragma once
 
 #include <functional>

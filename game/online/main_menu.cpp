@@ -1,3 +1,4 @@
+// The Apple sign-in screen: the stored user id, the quick login and a fresh credential.
 #include "game/online/main_menu.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// The Apple sign-in screen.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Names cut to a number of UTF-16 units without splitting a character.
 #include "game/online/name_cut.h"
 
 namespace game {

@@ -1,3 +1,4 @@
+// The name limits: the cloud's cap and the leaderboard's cut.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// One entry of the leaderboard.
 #pragma once
 
 #include <string>

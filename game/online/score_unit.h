@@ -1,3 +1,4 @@
+// One row of the leaderboard: the parts the leaderboard fills in.
 #pragma once
 
 #include <string>

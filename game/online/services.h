@@ -1,3 +1,4 @@
+// The hosted services the game talks to, handed over by the program or a test.
 #pragma once
 
 #include <string>

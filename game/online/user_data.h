@@ -1,3 +1,4 @@
+// The score record of a signed-in player in the cloud.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The handlers screen animations call: scenes, objects, the consent and the way into a game.
 #include "game/screens/implement_func_on_animation.h"
 
 #include "engine/core/engine.h"

@@ -1,3 +1,4 @@
+// The screen graph: navigation, pause, retry and quit, and the waits for uploads.
 #include "game/screens/scene_controller.h"
 
 #include "engine/anim/animator.h"

@@ -1,3 +1,4 @@
+// The screen graph and the ways between the screens.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The slider canvases and the start of a game once the screen is in.
 #include "game/screens/transition_controller.h"
 #include "game/screens/screen_table.h"
 

@@ -1,3 +1,4 @@
+// The tutorial's panels, paged before a game, and the game's start after it.
 #include "game/screens/tutorial_controller.h"
 #include "game/screens/screen_table.h"
 

@@ -1,3 +1,4 @@
+// The shop: balance and counts, the item panel, purchases and refusals.
 #include "game/shop/shop_manager.h"
 
 #include <string>

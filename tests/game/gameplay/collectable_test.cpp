@@ -1,3 +1,4 @@
+// Collectables: contacts, misses, spin, effects and the heads-up display.
 #include <string>
 
 #include "game/gameplay/collectable_collider.h"

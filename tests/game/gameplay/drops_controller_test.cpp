@@ -1,3 +1,4 @@
+// The drop spawner: the mix, the counters, the pools and the amulets.
 #include <map>
 #include <string>
 

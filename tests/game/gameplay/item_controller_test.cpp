@@ -1,3 +1,4 @@
+// The item buttons: counts, healing, the Doredero form and the lucky effect.
 #include "game/gameplay/item_controller.h"
 #include "tests/game/core/end_fixture.h"
 #include "engine/ui/image.h"

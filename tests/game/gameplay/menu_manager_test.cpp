@@ -1,3 +1,4 @@
+// The difficulty menu: the choice shown, the steps and the clicks.
 #include <optional>
 #include <vector>
 

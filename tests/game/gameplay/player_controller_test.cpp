@@ -1,3 +1,4 @@
+// The character: lanes, keys, touch, the pad, the Doredero form and a lost game.
 #include <cmath>
 
 #include "tests/game/gameplay/play_fixture.h"

@@ -1,3 +1,4 @@
+// A screen with the central state, the string tables and a level controller.
 #pragma once
 
 #include <gtest/gtest.h>
