@@ -12,9 +12,6 @@ namespace eng {
 class Animator;
 class Button;
 class GameObject;
-class InputModule;
-class Slider;
-class TextLabel;
 }  // namespace eng
 
 namespace game {
