@@ -12,7 +12,6 @@ namespace game {
 
 namespace {
 
-constexpr float kEnglishWordSpacing = 25;
 const eng::Color kGreyText{0.75f, 0.75f, 0.75f, 1};
 const eng::Color kGreyImage{0.5f, 0.5f, 0.5f, 1};
 
@@ -35,7 +34,7 @@ void RTLTextMeshOptions::TextModify() {
     if (!label) return;
     const bool ar = currentLanguageRightToLeft();
     const float spacing =
-        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
+        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : defaultWordSpacing(ar);
     label->setWordSpacing(spacing);
     if (centerlizedText)
         label->setAlignment(eng::TextAlignment::Center);

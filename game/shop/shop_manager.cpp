@@ -19,8 +19,6 @@ namespace game {
 
 namespace {
 
-constexpr float kEnglishWordSpacing = 25;
-
 // The central state's count of an item, and the bound that count plus a pack must stay below.
 struct Stock {
     int* count;
@@ -98,7 +96,7 @@ void ShopManager::UpdateItemInfo(Slot& chosen) {
     if (description) description->setText(ar ? item->arDescription : item->enDescription);
     if (itemName) itemName->setText(ar ? item->arName : item->enName);
     for (const auto* label : {&description, &itemName})
-        if (*label) (*label)->setWordSpacing(ar ? 0 : kEnglishWordSpacing);
+        if (*label) (*label)->setWordSpacing(defaultWordSpacing(ar));
 }
 
 void ShopManager::HideItemPanel() {
@@ -147,7 +145,7 @@ void ShopManager::ItemMessageBox() {
 void ShopManager::refuse(eng::TextLabel* text, const char* trigger) {
     const bool ar = arabic();
     if (text) {
-        text->setWordSpacing(ar ? 0 : kEnglishWordSpacing);
+        text->setWordSpacing(defaultWordSpacing(ar));
         text->setFontSize(ar ? 35 : 30);
     }
     if (audioController) audioController->PlayClip("Disabled Button");
