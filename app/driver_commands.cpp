@@ -3,13 +3,13 @@
 
 #include <climits>
 
+#include "app/state_report.h"
 #include "engine/anim/animator.h"
 #include "engine/input/input.h"
 #include "engine/platform/http/http_client.h"
 #include "engine/ui/widget_commands.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
-#include "game/core/state_report.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
@@ -69,12 +69,10 @@ void addOnlineState(ScriptDriver& driver, const eng::HttpClient& http, std::stri
     driver.addStateSection([&http, cloudUrl](json& state) {
         const game::GameManager* gm = game::GameManager::instance.get();
         const game::FBManager* fb = game::FBManager::instance.get();
-        state["online"] = {{"connected", gm && gm->connected},
-                           {"userID", fb ? fb->userID : ""},
-                           {"username", fb ? fb->username : ""},
-                           {"idToken", fb && !fb->dbIdToken.empty()},
-                           {"requestsInFlight", http.inFlight()},
-                           {"cloudUrl", cloudUrl}};
+        state["online"] = {
+            {"connected", gm && gm->connected},    {"userID", fb ? fb->userID : ""},
+            {"username", fb ? fb->username : ""},  {"idToken", fb && !fb->dbIdToken.empty()},
+            {"requestsInFlight", http.inFlight()}, {"cloudUrl", cloudUrl}};
         if (const game::HighscoreController* board = game::HighscoreController::instance.get())
             board->describe(state);
     });
@@ -104,15 +102,15 @@ void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& inp
         input.setAxisOverride(args[0], float(value));
         return std::string();
     });
-    driver.addCommand("click", onTarget(engine, 0, "click TARGET", [](eng::GameObject& o, const Args&) {
-        return eng::clickButton(o);
-    }));
-    driver.addCommand("press", onTarget(engine, 0, "press TARGET", [](eng::GameObject& o, const Args&) {
-        return eng::pressWidget(o);
-    }));
-    driver.addCommand("release", onTarget(engine, 0, "release TARGET", [](eng::GameObject& o, const Args&) {
-        return eng::releaseWidget(o);
-    }));
+    driver.addCommand(
+        "click", onTarget(engine, 0, "click TARGET",
+                          [](eng::GameObject& o, const Args&) { return eng::clickButton(o); }));
+    driver.addCommand(
+        "press", onTarget(engine, 0, "press TARGET",
+                          [](eng::GameObject& o, const Args&) { return eng::pressWidget(o); }));
+    driver.addCommand(
+        "release", onTarget(engine, 0, "release TARGET",
+                            [](eng::GameObject& o, const Args&) { return eng::releaseWidget(o); }));
     driver.addCommand("anim", [&engine](const Args& args, json&) {
         const char* usage = "usage: anim TARGET EVENT [INT]";
         if (args.size() != 2 && args.size() != 3) return std::string(usage);
@@ -126,9 +124,9 @@ void addInputCommands(ScriptDriver& driver, eng::Engine& engine, eng::Input& inp
         if (!o) return "no object " + args[0];
         return eng::fireAnimationEvent(*o, args[1], argument);
     });
-    driver.addCommand("type", onTarget(engine, 1, "type TARGET TEXT", [](eng::GameObject& o, const Args& a) {
-        return eng::typeInto(o, a[1]);
-    }));
+    driver.addCommand(
+        "type", onTarget(engine, 1, "type TARGET TEXT",
+                         [](eng::GameObject& o, const Args& a) { return eng::typeInto(o, a[1]); }));
 }
 
 }  // namespace app

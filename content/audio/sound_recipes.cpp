@@ -1,3 +1,4 @@
+// The recipes of every sound of the game: notes, waves and envelopes.
 #include "content/audio/sound_recipes.h"
 
 namespace content {

@@ -1,3 +1,4 @@
+// The game's sounds as recipes that the audio system synthesizes at start-up.
 #pragma once
 
 #include <vector>

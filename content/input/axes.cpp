@@ -1,3 +1,4 @@
+// The input axes of keyboard, pad and the controller types, by name.
 #include "content/input/axes.h"
 
 namespace content {

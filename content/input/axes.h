@@ -1,3 +1,4 @@
+// The named input axes the screens and the character read.
 #pragma once
 
 #include "engine/input/axis_table.h"

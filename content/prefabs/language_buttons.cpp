@@ -1,3 +1,4 @@
+// The settings screen's language part: caption, buttons, messages and the Apple sign-in button.
 #include "content/prefabs/language_buttons.h"
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "game/localization/language_button.h"
 #include "game/localization/rtl_text_mesh_options.h"
 #include "game/screens/implement_func_on_animation.h"
+#include "game/screens/screen_table.h"
 
 namespace content {
 
@@ -18,7 +20,6 @@ namespace {
 
 const eng::Color kWhite{1, 1, 1, 1};
 const eng::Color kInk{0.25f, 0.13f, 0.02f, 1};  // dark enough for the pale sky
-constexpr int kAppleSignInScreen = 12;
 
 template <class T>
 void each(eng::GameObject& o, const std::function<void(T&)>& visit) {
@@ -99,7 +100,7 @@ game::LanguageButton* languageButtons(eng::Scene& scene, eng::GameObject* canvas
     apple->gameObject().addComponent<game::ImplementFuncOnAnimation>();
     apple->onClick.add(
         [hooks = eng::Ref(apple->gameObject().getComponent<game::ImplementFuncOnAnimation>())] {
-            if (hooks) hooks->LoadCertainScene(kAppleSignInScreen);
+            if (hooks) hooks->LoadCertainScene(game::screens::kAppleSignIn.index);
         });
     markNetworkOptions(scene, {"appleSignInBtn", "networkButton", "postButton"});
     return languages;

@@ -1,3 +1,4 @@
+// The settings screen's language part, built last by the settings screen.
 #pragma once
 
 #include <initializer_list>

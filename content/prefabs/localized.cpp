@@ -1,31 +1,15 @@
+// Keyed labels: the string table's text, and the language's side unless code lays them out.
 #include "content/prefabs/localized.h"
 
 #include "engine/core/object.h"
-#include "engine/core/scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text_label.h"
-#include "game/gameplay/level_controller.h"
-#include "game/localization/localization_manager.h"
 #include "game/localization/localized_text.h"
 #include "game/localization/rtl_text_mesh_options.h"
 
 namespace content {
 
 namespace {
-
-// The managers' own labels belong to the string tables; a screen's to its level controller.
-void enrol(game::LocalizedText* text) {
-    eng::GameObject& o = text->gameObject();
-    if (auto* tables = o.root()->getComponentInChildren<game::LocalizationManager>()) {
-        tables->loclizedTexts.push_back(text);
-        return;
-    }
-    for (const auto& root : o.scene()->roots())
-        if (auto* level = root->getComponent<game::LevelController>()) {
-            level->loclizedTexts.push_back(text);
-            return;
-        }
-}
 
 bool centred(eng::TextAlignment a) {
     using A = eng::TextAlignment;
@@ -39,7 +23,6 @@ eng::TextLabel* localized(eng::TextLabel* label, const std::string& key, bool fo
     eng::GameObject& o = label->gameObject();
     auto* text = o.addComponent<game::LocalizedText>();
     text->key = key;
-    enrol(text);
     if (followLanguage && !o.getComponent<game::RTLTextMeshOptions>()) {
         auto* options = o.addComponent<game::RTLTextMeshOptions>();
         options->centerlizedText = centred(label->alignment());

@@ -1,3 +1,4 @@
+// Makes a fixed label or a button's caption take its text from the string tables.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The managers' root: central state, coin counter, saving indicator, overlays, gate and sounds.
 #include "content/prefabs/managers.h"
 
 #include "content/prefabs/localized.h"

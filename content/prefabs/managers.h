@@ -1,3 +1,4 @@
+// The managers' root that every entry screen holds.
 #pragma once
 
 #include "engine/core/scene.h"

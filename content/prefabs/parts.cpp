@@ -1,3 +1,4 @@
+// Small parts the screens share: sound records and sprites.
 #include "content/prefabs/parts.h"
 
 #include "engine/core/engine.h"

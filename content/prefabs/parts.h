@@ -1,3 +1,4 @@
+// Small parts the screens share: sound records and sprites.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// One leaderboard row: rank badge, crown, name and score.
 #include "content/prefabs/score_row.h"
 
 #include "content/prefabs/widgets.h"

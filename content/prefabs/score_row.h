@@ -1,3 +1,4 @@
+// One leaderboard row, the template the leaderboard copies.
 #pragma once
 
 #include "engine/core/scene.h"

@@ -1,3 +1,4 @@
+// The slider canvases that slide a screen out and the next one in.
 #include "content/prefabs/sliders.h"
 
 #include "content/prefabs/widgets.h"

@@ -1,3 +1,4 @@
+// The slider canvases of a screen and what their slide-in ends in.
 #pragma once
 
 #include "engine/core/scene.h"

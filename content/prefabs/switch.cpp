@@ -1,3 +1,4 @@
+// A settings switch: track, knob, captions and the setting it is bound to.
 #include "content/prefabs/switch.h"
 
 #include "content/prefabs/localized.h"

@@ -1,3 +1,4 @@
+// A settings switch bound to one setting of the central state.
 #pragma once
 
 #include <string>

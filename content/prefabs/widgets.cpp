@@ -1,3 +1,4 @@
+// Builders for authored widgets on the 1080x1920 reference: boxes, pictures, labels, buttons.
 #include "content/prefabs/widgets.h"
 
 #include "engine/ui/button.h"

@@ -1,3 +1,4 @@
+// Builders for authored widgets on the 1080x1920 reference.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The engine's showcase: fruit falling in three lanes onto a character.
 #include "content/scenes/demo_scene.h"
 
 #include "engine/core/engine.h"

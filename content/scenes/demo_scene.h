@@ -1,3 +1,4 @@
+// The engine's showcase scene.
 #pragma once
 
 #include "engine/core/scene.h"

@@ -1,3 +1,4 @@
+// A game screen: sky, lanes, the character, the pools, the score line, items, banners, pause.
 #include "content/scenes/game_scene.h"
 
 #include "content/prefabs/localized.h"

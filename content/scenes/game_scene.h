@@ -1,3 +1,4 @@
+// The builder of the two game screens, by mode.
 #pragma once
 
 #include "engine/core/scene.h"

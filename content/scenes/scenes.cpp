@@ -1,10 +1,11 @@
+// The scene registry: every screen's builder under its build index and name.
 #include "content/scenes/scenes.h"
 
 #include "content/prefabs/managers.h"
 #include "content/scenes/demo_scene.h"
 #include "content/scenes/game_scene.h"
-#include "content/scenes/menus.h"
 #include "content/scenes/screens.h"
+#include "game/screens/screen_table.h"
 
 namespace content {
 
@@ -22,21 +23,26 @@ eng::SceneBuilder entry(void (*build)(eng::Scene&)) {
 }  // namespace
 
 void registerScenes(eng::SceneRegistry& registry) {
-    registry.add(0, "First", entry(buildFirstScreen));
-    registry.add(1, "Title", entry(buildTitleScreen));
-    registry.add(2, "Mode Selection", entry(buildModeSelection));
-    registry.add(3, "Difficulty", entry(buildDifficultyScreen));
-    registry.add(4, "Zureza Zozezi", [](eng::Scene& s) { buildGameScene(s, game::LevelMode::VivureVorira); });
-    registry.add(5, "Dodoz Udozi", [](eng::Scene& s) { buildGameScene(s, game::LevelMode::VivarIzozi); });
-    registry.add(6, "Pause", buildPauseScreen);
-    registry.add(7, "Settings", entry(buildSettingsScreen));
-    registry.add(8, "Leaderboard", entry(buildLeaderboardScreen));
-    registry.add(9, "Tutorial", buildTutorialScreen);
-    registry.add(10, "Sign-in Agreement", buildAgreementScreen);
-    registry.add(11, "Shop", entry(buildShopScreen));
-    registry.add(12, "Apple Sign-in", entry(buildAppleSignInScreen));
-    // the engine's showcase, outside the game's screens
-    registry.add(20, "Demo", entry(buildDemoScene));
+    namespace screens = game::screens;
+    const auto add = [&registry](const game::ScreenEntry& screen, eng::SceneBuilder build) {
+        registry.add(screen.index, screen.name, std::move(build));
+    };
+    add(screens::kFirst, entry(buildFirstScreen));
+    add(screens::kTitle, entry(buildTitleScreen));
+    add(screens::kModeSelection, entry(buildModeSelection));
+    add(screens::kDifficulty, entry(buildDifficultyScreen));
+    add(screens::kVivureVorira,
+        [](eng::Scene& s) { buildGameScene(s, game::LevelMode::VivureVorira); });
+    add(screens::kVivarIzozi,
+        [](eng::Scene& s) { buildGameScene(s, game::LevelMode::VivarIzozi); });
+    add(screens::kPause, buildPauseScreen);
+    add(screens::kSettings, entry(buildSettingsScreen));
+    add(screens::kLeaderboard, entry(buildLeaderboardScreen));
+    add(screens::kTutorial, buildTutorialScreen);
+    add(screens::kAgreement, buildAgreementScreen);
+    add(screens::kShop, entry(buildShopScreen));
+    add(screens::kAppleSignIn, entry(buildAppleSignInScreen));
+    add(screens::kDemo, entry(buildDemoScene));
 }
 
 }  // namespace content

@@ -1,3 +1,4 @@
+// Registers every screen of the game.
 #pragma once
 
 #include "engine/core/scene.h"

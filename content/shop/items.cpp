@@ -1,3 +1,4 @@
+// The items the shop sells: names, descriptions, pictures, prices and packs.
 #include "content/shop/items.h"
 
 namespace content {

@@ -1,3 +1,4 @@
+// The items the shop sells, one of each kind.
 #pragma once
 
 #include "game/shop/item.h"

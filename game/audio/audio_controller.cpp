@@ -1,3 +1,4 @@
+// The table of named sounds, played on the pool.
 #include "game/audio/audio_controller.h"
 
 #include <algorithm>

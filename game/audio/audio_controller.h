@@ -1,3 +1,4 @@
+// A table of named sounds played on the pool of sources.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The new-record effect: a gold burst and its sound.
 #include "game/audio/record_particles.h"
 
 #include "engine/anim/particle_system.h"

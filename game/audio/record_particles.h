@@ -1,3 +1,4 @@
+// The new-record effect: a gold burst with its sound.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// A sound record: a named clip with its pitch and volume.
 #pragma once
 
 #include <string>

@@ -1,13 +1,15 @@
+// The pool of audio sources: a free source or none, and the player's sound switch.
 #include "game/audio/sound_manager.h"
 
 #include "engine/core/instance.h"
 #include "engine/core/log.h"
 #include "engine/world/audio.h"
-#include "game/core/game_manager.h"
 
 namespace game {
 
-void SoundManager::awake() { eng::claimInstance(instance, this); }
+void SoundManager::awake() {
+    eng::claimInstance(instance, this);
+}
 
 void SoundManager::PlayCertainClip(const Sound& sound) {
     if (!soundAllowed()) return;
@@ -31,7 +33,7 @@ eng::AudioSource* SoundManager::firstFreeSource() const {
 // than play sounds the player may have switched off; a screen built without its managers is
 // reported once.
 bool SoundManager::soundAllowed() {
-    if (const GameManager* gm = GameManager::instance.get()) return gm->sound;
+    if (const std::optional<bool> on = soundSetting ? soundSetting() : std::nullopt) return *on;
     if (!warnedNoSettings_) {
         eng::Log::warning("SoundManager: no GameManager, so no sound setting; sounds stay off");
         warnedNoSettings_ = true;

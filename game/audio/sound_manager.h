@@ -1,5 +1,7 @@
+// The pool of audio sources that every game sound plays on.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -16,10 +18,13 @@ namespace game {
 // first source that is free or is dropped: nothing is queued, stopped or faded, and playing
 // allocates nothing.
 class SoundManager : public eng::Component {
-public:
+  public:
     std::vector<eng::Ref<eng::AudioSource>> sources;
 
     static inline eng::Ref<SoundManager> instance;
+    // The player's sound switch, answered by the central state once it has woken; no answer
+    // while there is no central state.
+    static inline std::optional<bool> (*soundSetting)() = nullptr;
 
     void awake() override;
 
@@ -27,7 +32,7 @@ public:
     // unless the player has switched sound off.
     void PlayCertainClip(const Sound& sound);
 
-private:
+  private:
     eng::AudioSource* firstFreeSource() const;
     bool soundAllowed();
     bool warnedNoSettings_ = false;

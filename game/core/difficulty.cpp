@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "engine/world/physics.h"
+#include "game/core/drop_interval.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/drops_controller.h"
 
 namespace game {
 
@@ -15,8 +15,8 @@ struct Pace {
 };
 
 void apply(eng::Rigidbody& body, const Pace& pace) {
-    DropsController::minTime = pace.minTime;
-    DropsController::maxTime = pace.maxTime;
+    DropInterval::minTime = pace.minTime;
+    DropInterval::maxTime = pace.maxTime;
     body.gravityScale = pace.gravityScale;
 }
 

@@ -1,3 +1,4 @@
+// Sharing, behind the parental gate.
 #include "game/core/game_control.h"
 
 #include "engine/core/log.h"

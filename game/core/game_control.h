@@ -1,3 +1,4 @@
+// Sharing, behind the parental gate whatever the gate setting says.
 #pragma once
 
 #include "engine/core/component.h"

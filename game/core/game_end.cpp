@@ -6,7 +6,7 @@
 #include "engine/core/object.h"
 #include "game/audio/audio_controller.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/level_controller.h"
+#include "game/core/game_screen.h"
 
 namespace game {
 
@@ -29,7 +29,7 @@ int dodozUdoziReward(DiffcultyLevel level) {
 
 void showBanner(const GameManager& gm, const eng::Ref<eng::GameObject>& arabic,
                 const eng::Ref<eng::GameObject>& english) {
-    const eng::Ref<eng::GameObject>& banner = gm.language == kArabic ? arabic : english;
+    const eng::Ref<eng::GameObject>& banner = rightToLeft(gm.language) ? arabic : english;
     if (banner) banner->setActive(true);
 }
 
@@ -48,11 +48,11 @@ bool beatsBest(const GameManager& gm) {
 }
 
 void allowRetryAndQuit() {
-    if (LevelController* screen = LevelController::instance.get()) screen->activateButton = true;
+    if (GameScreen* screen = GameScreen::current.get()) screen->activateButton = true;
 }
 
 // The score display moves under its final place and onto it.
-void moveScoreToFinalPlace(const LevelController& screen) {
+void moveScoreToFinalPlace(const GameScreen& screen) {
     eng::GameObject* score = screen.scoreContainer.get();
     eng::GameObject* place = screen.finalScorePos.get();
     if (!score || !place) return;
@@ -70,14 +70,13 @@ void moveScoreToFinalPlace(const LevelController& screen) {
 
 eng::Routine GameManager::showAchievement() {
     ++achievementsStarted_;
-    if (const LevelController* screen = LevelController::instance.get())
-        moveScoreToFinalPlace(*screen);
+    if (const GameScreen* screen = GameScreen::current.get()) moveScoreToFinalPlace(*screen);
     if (diffeculty >= 100) newCoinsAmount = zurezaZozeziReward(diffeculty);
     // Decided before the best-score update stores this score.
     const bool newRecord = beatsBest(*this);
     if (newRecord) {
         co_await eng::waitSeconds(1);
-        if (const LevelController* screen = LevelController::instance.get())
+        if (const GameScreen* screen = GameScreen::current.get())
             showBanner(*this, screen->arNewRecord, screen->enNewRecord);
         co_await eng::waitSeconds(2);
         if (diffeculty >= 100) {
@@ -91,7 +90,7 @@ eng::Routine GameManager::showAchievement() {
         } else {
             co_await eng::waitSeconds(1);
         }
-        if (const LevelController* screen = LevelController::instance.get())
+        if (const GameScreen* screen = GameScreen::current.get())
             showBanner(*this, screen->arWishingLuckTitle, screen->enWishingLuckTitle);
     }
     allowRetryAndQuit();
@@ -118,7 +117,7 @@ eng::Routine GameManager::VivarIzoziController() {
     }
     newCoinsAmount = dodozUdoziReward(level);
     playSound(*this, "Vectory");
-    if (const LevelController* screen = LevelController::instance.get())
+    if (const GameScreen* screen = GameScreen::current.get())
         showBanner(*this, screen->arExcellent, screen->enExcellent);
     co_await eng::waitSeconds(2);
     playCoinReward(*this);
@@ -126,7 +125,7 @@ eng::Routine GameManager::VivarIzoziController() {
     allowRetryAndQuit();
 }
 
-void GameManager::startVivarIzoziCheck(LevelController& screen) {
+void GameManager::startVivarIzoziCheck(GameScreen& screen) {
     if (vivarIzoziCheck_.running()) return;
     vivarIzoziCheck_ = screen.StartCoroutine(VivarIzoziController());
 }

@@ -1,16 +1,17 @@
+// The central state's start-up, heads-up display, language variants, controls and buttons.
 #include "game/core/game_manager.h"
 
-#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
+#include "engine/core/show.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_label.h"
+#include "game/audio/sound_manager.h"
+#include "game/core/game_screen.h"
 #include "game/core/parental_gate_control.h"
-#include "game/gameplay/drops_controller.h"
-#include "game/gameplay/level_controller.h"
 
 namespace game {
 
@@ -18,6 +19,10 @@ using eng::show;
 
 void GameManager::awake() {
     claimInstance(instance, this);
+    SoundManager::soundSetting = [] {
+        const GameManager* gm = instance.get();
+        return gm ? std::optional(gm->sound) : std::nullopt;
+    };
     if (blockPanel) blockPanel->setActive(false);
 }
 
@@ -31,9 +36,9 @@ void GameManager::start() {
     if (controllerType == ControllerType::PS4) ps4Controls();
     if (controllerType == ControllerType::Switch) switchControls();
     // A program started directly in a Dodoz Udozi screen: its check may not be running yet.
-    if (LevelController* screen = LevelController::instance.get();
-        screen && screen->sceneType == SceneType::GAMESCENE &&
-        screen->mode() == LevelMode::VivarIzozi)
+    if (GameScreen* screen = GameScreen::current.get(); screen &&
+                                                        screen->sceneType == SceneType::GAMESCENE &&
+                                                        screen->mode() == LevelMode::VivarIzozi)
         startVivarIzoziCheck(*screen);
     showCoins();
 }
@@ -45,7 +50,7 @@ void GameManager::showCoins() {
 }
 
 void GameManager::InitailizeTexts() {
-    const bool arabic = language == kArabic;
+    const bool arabic = rightToLeft(language);
     if (eng::Animator* overlay = loadingPanel.get()) {
         show(overlay->gameObject().child(1), !arabic);
         show(overlay->gameObject().child(2), arabic);
@@ -62,7 +67,7 @@ void GameManager::InitailizeTexts() {
 }
 
 void GameManager::UpdateHUD() {
-    LevelController* screen = LevelController::instance.get();
+    GameScreen* screen = GameScreen::current.get();
     if (!screen || screen->sceneType != SceneType::GAMESCENE || !screen->gameRunning()) return;
     if (scores < 0) scores = 0;
     if (screen->score) screen->score->setText(std::to_string(scores));
@@ -82,7 +87,7 @@ void GameManager::UpdateHUD() {
 }
 
 eng::InputModule* GameManager::inputModule() const {
-    if (LevelController* screen = LevelController::instance.get())
+    if (GameScreen* screen = GameScreen::current.get())
         if (screen->standaloneInput) return screen->standaloneInput.get();
     // The managers may start before the first screen's controller has found its module.
     eng::GameObject* events = engine().find("EventSystem");
@@ -116,8 +121,17 @@ void GameManager::setButtonsInteractable(bool on) {
         if (auto* b = o->getComponent<eng::Button>()) b->interactable = on;
 }
 
-void GameManager::DeactivateButtons() { setButtonsInteractable(false); }
-void GameManager::ActivateButtons() { setButtonsInteractable(true); }
+void GameManager::DeactivateButtons() {
+    setButtonsInteractable(false);
+}
+void GameManager::ActivateButtons() {
+    setButtonsInteractable(true);
+}
+
+bool currentLanguageRightToLeft() {
+    const GameManager* gm = GameManager::instance.get();
+    return gm && rightToLeft(gm->language);
+}
 
 void ManagersContainer::awake() {
     if (claimInstance(instance, this)) engine().keepAcrossScenes(&gameObject());

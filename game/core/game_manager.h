@@ -1,3 +1,4 @@
+// The central state: counters, progress, settings, sync flags and the shared widgets.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,7 @@ class TextLabel;
 namespace game {
 
 class AudioController;
-class LevelController;
+class GameScreen;
 class ParentalGateControl;
 
 // Everything the screens share: the counters of the game being played, the player's progress
@@ -27,7 +28,7 @@ class ParentalGateControl;
 // uses. It lives under the managers' root for the whole run; everyone reaches it through
 // `instance`.
 class GameManager : public eng::Component {
-public:
+  public:
     int scores = 0;
     int hits = 0;
     int diffeculty = 0;
@@ -73,10 +74,18 @@ public:
     bool level1 = false, level2 = false, level3 = false, level4 = false, level5 = false,
          level6 = false;
 
-    // The best-score upload, set by the online services when they start; the best-score
-    // update waits for it, and it saves what came of it. Empty while there are no online
-    // services.
+    // The best-score and the items uploads, set by the online services when they start; the
+    // best-score update waits for the first, which saves what came of it. Empty while there are no
+    // online services.
     std::function<eng::Routine()> postFFScoreRequest;
+    std::function<eng::Routine()> postItemsRequest;
+
+    // What the network switch asks of the floors above, each set by the component that does
+    // it when it wakes: the online half signs in and out, the screens open the sign-in
+    // agreement. An empty one does nothing.
+    static inline void (*signIn)() = nullptr;
+    static inline void (*signOut)() = nullptr;
+    static inline void (*openSignInAgreement)() = nullptr;
 
     static inline eng::Ref<GameManager> instance;
 
@@ -100,7 +109,7 @@ public:
     eng::Routine VivarIzoziController();
     // Starts the Dodoz Udozi check on that game screen, so that it stops with the screen,
     // unless a check is running already: a game never ends twice.
-    void startVivarIzoziCheck(LevelController& screen);
+    void startVivarIzoziCheck(GameScreen& screen);
 
     // Difficulty: the drop-mix band from the score level, and the falling speed and drop
     // interval of each released collectable.
@@ -134,7 +143,7 @@ public:
     // How often the end-of-game sequence started in this run (for tools and tests).
     int achievementsStarted() const { return achievementsStarted_; }
 
-private:
+  private:
     void setFirstRunDefaults();
     void setButtonsInteractable(bool on);
     bool dataInitialized_ = false;
@@ -143,9 +152,13 @@ private:
     eng::RoutineHandle vivarIzoziCheck_;
 };
 
+// Whether the player's language is written right to left; without the central state the game
+// speaks English.
+bool currentLanguageRightToLeft();
+
 // Keeps the managers' root alive across screens; a second copy destroys itself.
 class ManagersContainer : public eng::Component {
-public:
+  public:
     static inline eng::Ref<ManagersContainer> instance;
     void awake() override;
 };

@@ -1,3 +1,4 @@
+// The parental gate: a sum an adult answers before an action goes ahead.
 #include "game/core/parental_gate_control.h"
 
 #include "engine/ui/event_system.h"

@@ -1,3 +1,4 @@
+// The parental gate that asks an adult before an action goes ahead.
 #pragma once
 
 #include <functional>

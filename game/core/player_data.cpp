@@ -1,3 +1,4 @@
+// The saved record: its fields by name, read in range, written whole.
 #include "game/core/player_data.h"
 
 #include <algorithm>

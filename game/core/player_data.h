@@ -1,3 +1,4 @@
+// The saved part of the central state as one record.
 #pragma once
 
 #include <optional>

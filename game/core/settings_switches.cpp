@@ -2,21 +2,19 @@
 // gate and network features.
 #include "engine/core/log.h"
 #include "game/core/game_manager.h"
+#include "game/core/game_screen.h"
 #include "game/core/parental_gate_control.h"
 #include "game/core/toggle_option.h"
-#include "game/gameplay/level_controller.h"
-#include "game/online/fb_manager.h"
-#include "game/screens/scene_controller.h"
 
 namespace game {
 
 namespace {
 
-using Switch = eng::Ref<ToggleOption> LevelController::*;
+using Switch = eng::Ref<ToggleOption> GameScreen::*;
 
 // Redraws the current screen's switch for a setting, when the screen has one.
 void redraw(Switch which) {
-    if (LevelController* level = LevelController::instance.get())
+    if (GameScreen* level = GameScreen::current.get())
         if (ToggleOption* option = (level->*which).get()) option->InitToggle();
 }
 
@@ -43,28 +41,28 @@ void askGate(GameManager& gm, void (*granted)(GameManager&)) {
     });
 }
 
-void connect() {
-    if (FBManager* fb = FBManager::instance.get()) fb->Connect();
+void call(void (*hook)()) {
+    if (hook) hook();
 }
 
 }  // namespace
 
 void GameManager::enableSound() {
     sound = !sound;
-    redraw(&LevelController::soundButton);
+    redraw(&GameScreen::soundButton);
     SaveData();
 }
 
 void GameManager::enableTutorial() {
     tutorial = !tutorial;
-    redraw(&LevelController::tutorialButton);
+    redraw(&GameScreen::tutorialButton);
     logSetting(tutorial);
     SaveData();
 }
 
 void GameManager::enableLeaderBoard() {
     showInLeaderBoard = !showInLeaderBoard;
-    redraw(&LevelController::postButton);
+    redraw(&GameScreen::postButton);
     logSetting(showInLeaderBoard);
     SaveData();
 }
@@ -74,11 +72,11 @@ void GameManager::enableParentalGate() {
     if (parentalGate) {
         askGate(*this, [](GameManager& gm) {
             gm.parentalGate = false;
-            redraw(&LevelController::parentalButton);
+            redraw(&GameScreen::parentalButton);
         });
     } else {
         parentalGate = true;
-        redraw(&LevelController::parentalButton);
+        redraw(&GameScreen::parentalButton);
     }
     logSetting(parentalGate);
     SaveData();
@@ -88,9 +86,7 @@ void GameManager::enableParentalGate() {
 // services at once; turning them on (through the gate while it is on) signs in.
 void GameManager::enableNetworkFeatures() {
     if (!agreementAccepted) {
-        const auto openAgreement = [](GameManager&) {
-            SceneController::withInstance([](SceneController& c) { c.LoadSignInAgreement(); });
-        };
+        const auto openAgreement = [](GameManager&) { call(GameManager::openSignInAgreement); };
         if (parentalGate)
             askGate(*this, openAgreement);
         else
@@ -99,13 +95,13 @@ void GameManager::enableNetworkFeatures() {
     }
     const auto turnOn = [](GameManager& gm) {
         gm.allowToConnect = true;
-        connect();
-        redraw(&LevelController::networkButton);
+        call(GameManager::signIn);
+        redraw(&GameScreen::networkButton);
     };
     if (allowToConnect) {
         allowToConnect = connected = connected1stTime = false;
-        if (FBManager* fb = FBManager::instance.get()) fb->SignOut();
-        redraw(&LevelController::networkButton);
+        call(signOut);
+        redraw(&GameScreen::networkButton);
     } else if (parentalGate) {
         askGate(*this, turnOn);
     } else {

@@ -1,3 +1,4 @@
+// The look of an on/off switch: knob, track, captions and the greyed-out state.
 #include "game/core/toggle_button.h"
 
 #include "engine/core/object.h"

@@ -1,3 +1,4 @@
+// The look of an on/off switch.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// A switch bound to one setting: drawn from the setting, a tap asks the central state.
 #include "game/core/toggle_option.h"
 
 #include "game/core/game_manager.h"

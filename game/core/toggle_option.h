@@ -1,3 +1,4 @@
+// Binds a switch to one setting of the central state.
 #pragma once
 
 #include <vector>

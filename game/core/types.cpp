@@ -1,3 +1,4 @@
+// The names of the shared enumerations' values.
 #include "game/core/types.h"
 
 namespace game {

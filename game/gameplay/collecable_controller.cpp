@@ -1,3 +1,4 @@
+// What a collectable does when it meets the player or the ground: score, damage, effects.
 #include "game/gameplay/collecable_controller.h"
 
 #include <cmath>

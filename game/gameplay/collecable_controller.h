@@ -1,3 +1,4 @@
+// Everything that falls in a game: fruits, obstacles and the two amulets.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The collectable's second trigger, which hands its contacts to the collectable.
 #include "game/gameplay/collectable_collider.h"
 
 #include "engine/core/object.h"

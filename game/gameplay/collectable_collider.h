@@ -1,3 +1,4 @@
+// A second, simpler trigger on a child of a collectable.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// The drop loop: the mix bands, the counters, the pools and the amulet effects.
 #include "game/gameplay/drops_controller.h"
 
 #include <climits>

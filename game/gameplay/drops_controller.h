@@ -1,3 +1,4 @@
+// The drop spawner of a game screen.
 #pragma once
 
 #include <vector>
@@ -6,6 +7,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "game/audio/sound.h"
+#include "game/core/drop_interval.h"
 #include "game/core/types.h"
 
 namespace eng {
@@ -22,15 +24,11 @@ class GameManager;
 // and repeats until the game is over. What falls follows the die roll, the drop-mix band of
 // the score, a chain of counters that turns fruits into better ones and now and then into an
 // amulet, and the amulet effects `lucky` and `badluck`.
-//
-// The drop interval bounds are shared by every spawner for the whole run and set by the
-// difficulty rules at every release.
-class DropsController : public eng::Component {
+// The drop interval bounds (`minTime`, `maxTime`) are those the difficulty rules set.
+class DropsController : public eng::Component, public DropInterval {
   public:
     LevelMode mode = LevelMode::VivureVorira;
-    eng::Ref<eng::GameObject> left, center, right;  // spawn points of lanes 1, 2 and 3
-    static inline float minTime = 1.0f;
-    static inline float maxTime = 2.0f;
+    eng::Ref<eng::GameObject> left, center, right;       // spawn points of lanes 1, 2 and 3
     std::vector<eng::Ref<eng::GameObject>> collecatble;  // fruits: item1, item2, item3
     std::vector<eng::Ref<eng::GameObject>> obstacle;     // obstacle1 and obstacle2
     eng::Ref<eng::GameObject> luckyAmulet, evilAmulet;

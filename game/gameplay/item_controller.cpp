@@ -1,3 +1,4 @@
+// The item buttons: healing, the Doredero form and the lucky effect.
 #include "game/gameplay/item_controller.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// An item button of a game screen.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,27 +1,28 @@
+// The screen's controller: reset at start, language objects, the end of a game, retry and quit.
 #include "game/gameplay/level_controller.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
+#include "engine/core/show.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/slider.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/gameplay/player_controller.h"
-#include "game/screens/menu_manager.h"
 #include "game/gameplay/start_text.h"
-#include "game/online/db_manager.h"
-#include "game/screens/menu_manager.h"
 
 namespace game {
 
 using eng::show;
 
-void LevelController::awake() { claimInstance(instance, this); }
+void LevelController::awake() {
+    if (claimInstance(instance, this)) current = this;
+}
 
 void LevelController::start() {
     gameManager = GameManager::instance;
@@ -64,7 +65,7 @@ void LevelController::Initiate() {
     }
     if (LevelController* current = instance.get()) current->retryClick = current->quitClick = false;
     if (gm) gm->failed = gm->finish = false;
-    const bool arabic = gm && gm->language == kArabic;
+    const bool arabic = gm && rightToLeft(gm->language);
     if (sceneType == SceneType::DIFFICULTY) {
         show(arMenuObject, arabic);
         show(enMenuObject, !arabic);
@@ -85,8 +86,8 @@ void LevelController::update() {
     if (gm->failed)
         if (PlayerController* player = PlayerController::instance.get()) player->Lost();
     const bool over = sceneType == SceneType::GAMESCENE && (gm->failed || gm->finish);
-    show(arGameOver, over && gm->language == kArabic);
-    show(enGameOver, over && gm->language != kArabic);
+    show(arGameOver, over && rightToLeft(gm->language));
+    show(enGameOver, over && !rightToLeft(gm->language));
     if (gm->failed || gm->finish) buttonActivation();
 }
 
@@ -122,24 +123,34 @@ bool LevelController::gameRunning() const {
     return false;
 }
 
-LevelMode LevelController::mode() const { return drops ? drops->mode : LevelMode::VivureVorira; }
+LevelMode LevelController::mode() const {
+    return drops ? drops->mode : LevelMode::VivureVorira;
+}
 
 void LevelController::describe(nlohmann::json& out) const {
-    out["level"] = {{"sceneType", name(sceneType)}, {"activateButton", activateButton},
-                    {"retryClick", retryClick},     {"quitClick", quitClick},
+    out["level"] = {{"sceneType", name(sceneType)},
+                    {"activateButton", activateButton},
+                    {"retryClick", retryClick},
+                    {"quitClick", quitClick},
                     {"gameStarted", gameStarted}};
 }
 
-void LevelController::PostFFScore() { StartCoroutine(WaitForPostingFFScore()); }
+void LevelController::PostFFScore() {
+    StartCoroutine(WaitForPostingFFScore());
+}
 
-void LevelController::PostItems() { StartCoroutine(WaitForPostingItems()); }
+void LevelController::PostItems() {
+    StartCoroutine(WaitForPostingItems());
+}
 
 eng::Routine LevelController::WaitForPostingFFScore() {
-    if (DBManager* db = DBManager::instance.get()) co_await db->PostFFScoreRequest();
+    if (GameManager* gm = GameManager::instance.get(); gm && gm->postFFScoreRequest)
+        co_await gm->postFFScoreRequest();
 }
 
 eng::Routine LevelController::WaitForPostingItems() {
-    if (DBManager* db = DBManager::instance.get()) co_await db->PostItemsRequest();
+    if (GameManager* gm = GameManager::instance.get(); gm && gm->postItemsRequest)
+        co_await gm->postItemsRequest();
 }
 
 }  // namespace game

@@ -1,3 +1,4 @@
+// One per screen: its kind and the widgets other components need.
 #pragma once
 
 #include <vector>
@@ -5,49 +6,33 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
-#include "game/core/types.h"
+#include "game/core/game_screen.h"
 
 namespace eng {
 class Animator;
 class Button;
 class GameObject;
-class InputModule;
-class Slider;
-class TextLabel;
 }  // namespace eng
 
 namespace game {
 
 class DropsController;
 class GameManager;
-class LocalizedText;
 class Menu;
 class StartText;
-class ToggleOption;
 
 // One per screen: what kind of screen it is and the widgets other components need. It resets
 // the game counters when the screen starts, shows the objects of the current language, and in
 // a game screen watches for the end of the game and brings up retry and quit.
-class LevelController : public eng::Component {
-public:
-    SceneType sceneType = SceneType::NONE;
+class LevelController : public GameScreen {
+  public:
     eng::Ref<DropsController> drops;
-    eng::Ref<eng::Slider> damage;
     eng::Ref<eng::GameObject> arStartText, enStartText;
-    eng::Ref<eng::TextLabel> score;
     eng::Ref<eng::GameObject> titleScreenTransitionBG;
-    eng::Ref<eng::GameObject> arNewRecord, enNewRecord;
-    eng::Ref<eng::GameObject> arWishingLuckTitle, enWishingLuckTitle;
-    eng::Ref<eng::GameObject> arExcellent, enExcellent;
     // "Game over" in each language: up from the frame a game ends until the screen goes, so
     // the wait for the banners and for retry and quit reads as the end of the game.
     eng::Ref<eng::GameObject> arGameOver, enGameOver;
-    // The score display and the place it moves to when a Zureza Zozezi game fails.
-    eng::Ref<eng::GameObject> scoreContainer, finalScorePos;
     std::vector<eng::Ref<eng::GameObject>> enTextsObjects, arTextsObjects;
-    // The screen's fixed labels, refreshed when the language changes.
-    std::vector<eng::Ref<LocalizedText>> loclizedTexts;
-    eng::Ref<eng::Animator> gauge;
     eng::Ref<eng::Animator> startBtn;
     eng::Ref<eng::Animator> vivureVorira, vivarIzozi;
     eng::Ref<eng::GameObject> retryBtn, quitBtn;
@@ -58,15 +43,9 @@ public:
     eng::Ref<eng::Animator> difAnim;
     bool retryClick = false;
     bool quitClick = false;
-    bool activateButton = false;
     bool gameStarted = false;
     eng::Ref<eng::Button> startButton, retry, quit;  // the start button: `start` is the engine step
-    eng::Ref<eng::InputModule> standaloneInput;
     eng::Ref<GameManager> gameManager;
-    // The settings screen's switches, and the network switch that the sign-in agreement
-    // redraws.
-    eng::Ref<ToggleOption> soundButton, tutorialButton, postButton, networkButton, parentalButton;
-    eng::Ref<ToggleOption> networkFeaturesBtn;
 
     static inline eng::Ref<LevelController> instance;
 
@@ -91,13 +70,12 @@ public:
     eng::Routine WaitForPostingFFScore();
     eng::Routine WaitForPostingItems();
 
-    // The game of this screen runs: a start prompt has been used.
-    bool gameRunning() const;
-    LevelMode mode() const;
+    bool gameRunning() const override;
+    LevelMode mode() const override;
     StartText* prompt(bool arabic) const;
     void describe(nlohmann::json& out) const override;
 
-private:
+  private:
     static void setSelected(eng::Ref<eng::Animator>& animator, bool on);
     void showLanguageObjects(bool arabic);
 };

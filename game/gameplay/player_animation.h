@@ -1,3 +1,4 @@
+// Marks the object that carries the character's animations.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// The character: three lanes, its looks, the Doredero form and a lost game's pose.
 #include "game/gameplay/player_controller.h"
 
 #include <algorithm>

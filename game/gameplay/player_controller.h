@@ -1,3 +1,4 @@
+// The character at the bottom of a game screen.
 #pragma once
 
 #include <string>

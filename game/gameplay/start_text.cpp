@@ -1,3 +1,4 @@
+// A start prompt: the tap that starts the game.
 #include "game/gameplay/start_text.h"
 
 #include <nlohmann/json.hpp>

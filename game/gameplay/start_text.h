@@ -1,3 +1,4 @@
+// A start prompt of a game screen.
 #pragma once
 
 #include "engine/core/component.h"

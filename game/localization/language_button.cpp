@@ -1,3 +1,4 @@
+// The language buttons: the language saved, its table loaded, the elements moved to its side.
 #include "game/localization/language_button.h"
 
 #include "engine/core/engine.h"
@@ -6,7 +7,6 @@
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
 #include "game/localization/localization_manager.h"
-#include "game/localization/rtl_text_mesh_options.h"
 
 namespace game {
 
@@ -23,8 +23,7 @@ void colourLabel(const eng::Ref<eng::Button>& button, eng::Color c) {
 void LanguageButton::start() {
     for (const auto& m : mirrored)
         englishX_.push_back(m && m->hasLayout() ? m->layout().anchoredPosition.x : 0);
-    const GameManager* gm = GameManager::instance.get();
-    select(gm && gm->language == kArabic);
+    select(currentLanguageRightToLeft());
 }
 
 void LanguageButton::SelectAr() {
@@ -35,18 +34,16 @@ void LanguageButton::SelectEn() {
 }
 
 void LanguageButton::select(bool arabic) {
-    if (LocalizationManager* m = LocalizationManager::instance.get())
-        m->LoadLocalizedText(arabic ? "ar.json" : "en.json");
-    const eng::Ref<eng::Button>& chosen = arabic ? arButton : enButton;
-    if (eng::EventSystem* events = eng::EventSystem::current(engine()); events && chosen)
-        events->setSelected(chosen.get());
-    colourLabel(chosen, textEnableColor);
-    colourLabel(arabic ? enButton : arButton, textDisableColor);
     GameManager* gm = GameManager::instance.get();
     if (gm) {
         gm->language = arabic ? kArabic : kEnglish;
         gm->SaveData();
     }
+    const eng::Ref<eng::Button>& chosen = arabic ? arButton : enButton;
+    if (eng::EventSystem* events = eng::EventSystem::current(engine()); events && chosen)
+        events->setSelected(chosen.get());
+    colourLabel(chosen, textEnableColor);
+    colourLabel(arabic ? enButton : arButton, textDisableColor);
     if (const eng::GameObject* side = (arabic ? arText : enText).get())
         for (const auto& t : transforms)
             if (eng::GameObject* o = t.get(); o && o->hasLayout())
@@ -54,11 +51,11 @@ void LanguageButton::select(bool arabic) {
     for (size_t i = 0; i < mirrored.size() && i < englishX_.size(); ++i)
         if (eng::GameObject* o = mirrored[i].get(); o && o->hasLayout())
             o->layout().anchoredPosition.x = arabic ? -englishX_[i] : englishX_[i];
-    if (gm) gm->InitailizeTexts();
-    for (const auto* message : {&playerInfoMessage, &NetworkMessage})
-        if (*message) (*message)->TextModify();
-    // every other label on the screen (and the managers') follows the language too
-    RTLTextMeshOptions::modifyAll(engine());
+    // every label on the screen (and the managers') follows the language
+    if (LocalizationManager* m = LocalizationManager::instance.get())
+        m->LoadLocalizedText(arabic ? "ar.json" : "en.json");
+    else
+        refreshTexts(engine());
 }
 
 }  // namespace game

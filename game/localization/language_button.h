@@ -1,3 +1,4 @@
+// The pair of language buttons on the settings screen.
 #pragma once
 
 #include <vector>

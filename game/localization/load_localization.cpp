@@ -1,3 +1,4 @@
+// Loads the saved language's string table when a screen starts.
 #include "game/localization/load_localization.h"
 
 #include "game/core/game_manager.h"
@@ -8,8 +9,7 @@ namespace game {
 void LoadLocalization::start() {
     LocalizationManager* m = LocalizationManager::instance.get();
     if (!m) return;
-    const GameManager* gm = GameManager::instance.get();
-    m->LoadLocalizedText(gm && gm->language == kArabic ? "ar.json" : "en.json");
+    m->LoadLocalizedText(currentLanguageRightToLeft() ? "ar.json" : "en.json");
 }
 
 }  // namespace game

@@ -1,3 +1,4 @@
+// Loads the string table of the saved language when it starts.
 #pragma once
 
 #include "engine/core/component.h"

@@ -1,3 +1,4 @@
+// The language file reader: the pairs worth keeping and what was wrong.
 #include "game/localization/localization_file.h"
 
 #include <nlohmann/json.hpp>

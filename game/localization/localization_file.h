@@ -1,3 +1,4 @@
+// A language file as read: its key and value pairs, and what was wrong with it.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// A keyed label: the table's text for its key, or its authored text.
 #include "game/localization/localized_text.h"
 
 #include "engine/core/object.h"

@@ -1,3 +1,4 @@
+// Marks a label as fixed text that takes the string table's text for its key.
 #pragma once
 
 #include <string>

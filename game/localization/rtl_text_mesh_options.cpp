@@ -1,3 +1,4 @@
+// A label's side and word spacing per language, and a network option greyed while offline.
 #include "game/localization/rtl_text_mesh_options.h"
 
 #include "engine/core/engine.h"
@@ -5,29 +6,14 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/level_controller.h"
+#include "game/core/game_screen.h"
 
 namespace game {
 
 namespace {
 
-constexpr float kEnglishWordSpacing = 25;
 const eng::Color kGreyText{0.75f, 0.75f, 0.75f, 1};
 const eng::Color kGreyImage{0.5f, 0.5f, 0.5f, 1};
-
-bool arabic() {
-    const GameManager* gm = GameManager::instance.get();
-    return gm && gm->language == kArabic;
-}
-
-void modifyTree(eng::GameObject& o) {
-    if (o.destroyed()) return;
-    for (const auto& c : o.components())
-        if (auto* options = dynamic_cast<RTLTextMeshOptions*>(c.get());
-            options && options->enabled())
-            options->TextModify();
-    for (const auto& child : o.children()) modifyTree(*child);
-}
 
 }  // namespace
 
@@ -35,7 +21,7 @@ void RTLTextMeshOptions::start() {
     textObject = gameObject().getComponent<eng::TextLabel>();
     TextModify();
     const GameManager* gm = GameManager::instance.get();
-    const LevelController* screen = LevelController::instance.get();
+    const GameScreen* screen = GameScreen::current.get();
     if (relatedToNetwork && gm && !gm->allowToConnect && screen &&
         screen->sceneType == SceneType::SETTING) {
         if (toggleButton) toggleButton->interactable = false;
@@ -46,9 +32,9 @@ void RTLTextMeshOptions::start() {
 void RTLTextMeshOptions::TextModify() {
     eng::TextLabel* label = textObject.get();
     if (!label) return;
-    const bool ar = arabic();
+    const bool ar = currentLanguageRightToLeft();
     const float spacing =
-        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : (ar ? 0 : kEnglishWordSpacing);
+        customWordSpacing ? (ar ? arWordSpacing : enWordSpacing) : defaultWordSpacing(ar);
     label->setWordSpacing(spacing);
     if (centerlizedText)
         label->setAlignment(eng::TextAlignment::Center);
@@ -63,12 +49,6 @@ void RTLTextMeshOptions::DisableContent() {
         if (i) i->setColor(kGreyImage);
     for (const auto& b : buttons)
         if (b) b->interactable = false;
-}
-
-void RTLTextMeshOptions::modifyAll(eng::Engine& engine) {
-    for (eng::Scene* scene : engine.loadedScenes())
-        for (const auto& root : scene->roots()) modifyTree(*root);
-    for (const auto& root : engine.persistentScene().roots()) modifyTree(*root);
 }
 
 }  // namespace game

@@ -1,3 +1,4 @@
+// How a label is laid out in each language.
 #pragma once
 
 #include <vector>
@@ -7,7 +8,6 @@
 
 namespace eng {
 class Button;
-class Engine;
 class Image;
 class TextLabel;
 }  // namespace eng
@@ -34,10 +34,6 @@ class RTLTextMeshOptions : public eng::Component {
     void start() override;
     void TextModify();
     void DisableContent();
-
-    // Lays out again every label with options in the loaded screens and the managers (after a
-    // language switch).
-    static void modifyAll(eng::Engine& engine);
 };
 
 }  // namespace game

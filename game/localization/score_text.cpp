@@ -1,3 +1,4 @@
+// The score line of a game screen laid out for the language.
 #include "game/localization/score_text.h"
 
 #include <utility>
@@ -5,7 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/level_controller.h"
+#include "game/core/game_screen.h"
 
 namespace game {
 
@@ -41,8 +42,7 @@ void align(eng::GameObject* o, eng::TextAlignment a) {
 }  // namespace
 
 void ScoreText::start() {
-    const GameManager* gm = GameManager::instance.get();
-    const bool arabic = gm && gm->language == kArabic;
+    const bool arabic = currentLanguageRightToLeft();
     eng::GameObject* container = textContainer.get();
     eng::GameObject* side = (arabic ? arTextPosition : enTextPosition).get();
     if (container && side) moveOnto(*container, *side);
@@ -52,7 +52,7 @@ void ScoreText::start() {
     if (scoresText && scorePlace) takeHorizontalPlace(*scoresText, *scorePlace);
     align(scoreTitle.get(), arabic ? eng::TextAlignment::Left : eng::TextAlignment::Right);
     align(scoresText.get(), arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left);
-    const LevelController* screen = LevelController::instance.get();
+    const GameScreen* screen = GameScreen::current.get();
     if (eng::GameObject* mango = mangoIcon.get();
         mango && screen && screen->mode() == LevelMode::VivarIzozi) {
         const float x = mango->transform().localScale.x;

@@ -1,3 +1,4 @@
+// Lays out the score line of a game screen for the language.
 #pragma once
 
 #include "engine/core/component.h"

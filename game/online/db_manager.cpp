@@ -98,12 +98,17 @@ void DBManager::start() {
         reference = services->database;
         reference->setRoot(services->databaseRoot);
     }
-    if (GameManager* gm = GameManager::instance.get())
+    if (GameManager* gm = GameManager::instance.get()) {
         gm->postFFScoreRequest = [] {
             // Without the database there is nothing to send the new best score to.
             DBManager* db = instance.get();
             return db ? db->PostFFScoreRequest() : eng::Routine{};
         };
+        gm->postItemsRequest = [] {
+            DBManager* db = instance.get();
+            return db ? db->PostItemsRequest() : eng::Routine{};
+        };
+    }
 }
 
 eng::Routine DBManager::PostFFScoreRequest() {

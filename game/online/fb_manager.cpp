@@ -31,6 +31,12 @@ void stop(const std::string& why) {
 
 void FBManager::awake() {
     eng::claimInstance(instance, this);
+    GameManager::signIn = [] {
+        if (FBManager* fb = instance.get()) fb->Connect();
+    };
+    GameManager::signOut = [] {
+        if (FBManager* fb = instance.get()) fb->SignOut();
+    };
 }
 
 void FBManager::Connect() {

@@ -1,3 +1,4 @@
+// The handlers screen animations call: scenes, objects, the consent and the way into a game.
 #include "game/screens/implement_func_on_animation.h"
 
 #include "engine/core/engine.h"
@@ -7,7 +8,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/gameplay/level_controller.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
 

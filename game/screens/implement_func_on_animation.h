@@ -1,3 +1,4 @@
+// The handlers that screen animations call by their events.
 #pragma once
 
 #include "engine/core/component.h"

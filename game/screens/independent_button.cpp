@@ -1,3 +1,4 @@
+// The handlers of the screens' buttons: navigation, pause, the agreement's answer.
 #include "game/screens/independent_button.h"
 
 #include "engine/anim/animator.h"

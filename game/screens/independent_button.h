@@ -1,3 +1,4 @@
+// The handlers that screens bind to their buttons and widgets' animations.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The loading overlay's cycling dots and its fruit toy.
 #include "game/screens/loading_panel.h"
 
 #include "engine/anim/animator.h"

@@ -1,3 +1,4 @@
+// Keeps a loading overlay lively while it is up.
 #pragma once
 
 #include <cstdint>

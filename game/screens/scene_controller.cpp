@@ -1,3 +1,4 @@
+// The screen graph: navigation, pause, retry and quit, and the waits for uploads.
 #include "game/screens/scene_controller.h"
 
 #include "engine/anim/animator.h"
@@ -9,10 +10,10 @@
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/gameplay/level_controller.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
-#include "game/screens/menu_manager.h"
 #include "game/screens/transition_controller.h"
 
 namespace game {
@@ -33,6 +34,9 @@ void resetDifficulty(GameManager& gm) {
 
 void SceneController::awake() {
     eng::claimInstance(instance, this);
+    GameManager::openSignInAgreement = [] {
+        withInstance([](SceneController& c) { c.LoadSignInAgreement(); });
+    };
 }
 
 void SceneController::start() {
@@ -118,8 +122,7 @@ bool SceneController::leaveGame(bool retry) {
     LevelController* level = LevelController::instance.get();
     if (!level) return true;
     if (level->retryClick || level->quitClick) return false;
-    const GameManager* gm = GameManager::instance.get();
-    if (StartText* prompt = level->prompt(gm && gm->language == kArabic)) prompt->startGame = false;
+    if (StartText* prompt = level->prompt(currentLanguageRightToLeft())) prompt->startGame = false;
     (retry ? level->retryClick : level->quitClick) = true;
     return true;
 }

@@ -1,3 +1,4 @@
+// The screen graph and the ways between the screens.
 #pragma once
 
 #include <string_view>
@@ -5,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "game/screens/screen_table.h"
 
 namespace eng {
 class Button;
@@ -21,15 +23,15 @@ class DBManager;
 class SceneController : public eng::Component {
   public:
     // Build indices; the two game screens are opened by name.
-    static constexpr int kTitleScreen = 1;
-    static constexpr int kSelectScreen = 2;
-    static constexpr int kPauseScreen = 6;
-    static constexpr int kSettingScreen = 7;
-    static constexpr int kLeaderboardScreen = 8;
-    static constexpr int kAgreementScreen = 10;
-    static constexpr int kShopScreen = 11;
-    static constexpr const char* kVivureVoriraScene = "Zureza Zozezi";
-    static constexpr const char* kVivarIzoziScene = "Dodoz Udozi";
+    static constexpr int kTitleScreen = screens::kTitle.index;
+    static constexpr int kSelectScreen = screens::kModeSelection.index;
+    static constexpr int kPauseScreen = screens::kPause.index;
+    static constexpr int kSettingScreen = screens::kSettings.index;
+    static constexpr int kLeaderboardScreen = screens::kLeaderboard.index;
+    static constexpr int kAgreementScreen = screens::kAgreement.index;
+    static constexpr int kShopScreen = screens::kShop.index;
+    static constexpr const char* kVivureVoriraScene = screens::kVivureVorira.name;
+    static constexpr const char* kVivarIzoziScene = screens::kVivarIzozi.name;
 
     // The title screen's start button (`start` is the engine's start-up step).
     eng::Ref<eng::Button> startButton;

@@ -1,4 +1,6 @@
+// The slider canvases and the start of a game once the screen is in.
 #include "game/screens/transition_controller.h"
+#include "game/screens/screen_table.h"
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -11,11 +13,12 @@
 namespace game {
 
 namespace {
-constexpr int kTutorialScene = 9;
 constexpr double kPromptDelay = 1.0;  // seconds of game time before the start prompt shows
 }  // namespace
 
-void TransitionController::awake() { eng::claimInstance(instance, this); }
+void TransitionController::awake() {
+    eng::claimInstance(instance, this);
+}
 
 void TransitionController::start() {
     const GameManager* gm = GameManager::instance.get();
@@ -36,21 +39,21 @@ void TransitionController::StartLevel() {
     const GameManager* gm = GameManager::instance.get();
     // A build without the tutorial screen goes straight to the prompt rather than leaving the
     // player in front of a game that never starts.
-    const bool tutorialThere = engine().registry().byIndex(kTutorialScene) != nullptr;
+    const bool tutorialThere = engine().registry().byIndex(screens::kTutorial.index) != nullptr;
     if (!gm || !gm->tutorial || gm->play || !tutorialThere)
         StartCoroutine(waitForStart());
     else
-        engine().loadScene(kTutorialScene, eng::LoadMode::Additive);
+        engine().loadScene(screens::kTutorial.index, eng::LoadMode::Additive);
 }
 
 eng::Routine TransitionController::waitForStart() {
     co_await eng::waitSeconds(kPromptDelay);
     const LevelController* level = LevelController::instance.get();
-    const GameManager* gm = GameManager::instance.get();
-    StartText* prompt = level ? level->prompt(gm && gm->language == kArabic) : nullptr;
+    StartText* prompt = level ? level->prompt(currentLanguageRightToLeft()) : nullptr;
     if (!prompt) co_return;
     prompt->gameObject().setActive(true);
-    if (SoundManager* pool = SoundManager::instance.get()) pool->PlayCertainClip(prompt->startSound);
+    if (SoundManager* pool = SoundManager::instance.get())
+        pool->PlayCertainClip(prompt->startSound);
 }
 
 void TransitionController::hide(const eng::Ref<eng::Animator>& canvas) {

@@ -1,3 +1,4 @@
+// The slider canvases of a screen and the start of a game.
 #pragma once
 
 #include "engine/core/component.h"

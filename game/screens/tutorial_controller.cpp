@@ -1,12 +1,14 @@
+// The tutorial's panels, paged before a game, and the game's start after it.
 #include "game/screens/tutorial_controller.h"
+#include "game/screens/screen_table.h"
 
 #include <array>
 #include <optional>
 
-#include "engine/core/show.h"
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/instance.h"
+#include "engine/core/show.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
@@ -17,11 +19,9 @@ namespace game {
 using eng::show;
 
 namespace {
-constexpr int kTutorialScene = 9;
 constexpr double kSlideOut = 1.25;  // seconds of game time for the panels to slide away
 
 using Panel = eng::Ref<eng::GameObject> TutorialController::*;
-
 
 // The mode of the game underneath; none without a game screen.
 std::optional<LevelMode> gameMode() {
@@ -116,14 +116,13 @@ void TutorialController::Play() {
 eng::Routine TutorialController::waitForStart() {
     if (panelContainer) panelContainer->setBool("slide_out", true);
     co_await eng::waitSeconds(kSlideOut);
-    const GameManager* gm = GameManager::instance.get();
     const LevelController* level = LevelController::instance.get();
-    if (StartText* prompt = level ? level->prompt(gm && gm->language == kArabic) : nullptr) {
+    if (StartText* prompt = level ? level->prompt(currentLanguageRightToLeft()) : nullptr) {
         prompt->gameObject().setActive(true);
         if (SoundManager* pool = SoundManager::instance.get())
             pool->PlayCertainClip(prompt->startSound);
     }
-    engine().unloadScene(kTutorialScene);
+    engine().unloadScene(screens::kTutorial.index);
 }
 
 bool& TutorialController::panelFlag(int32_t index) {

@@ -1,3 +1,4 @@
+// The tutorial in front of a game.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Numbers the shop's slots by their place.
 #include "game/shop/inventory_manager.h"
 
 #include <string>

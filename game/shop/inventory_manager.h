@@ -1,3 +1,4 @@
+// The shop's shelf: its slots in display order.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// One kind of item the shop sells, as content defines it.
 #pragma once
 
 #include <string>

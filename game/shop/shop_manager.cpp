@@ -1,3 +1,4 @@
+// The shop: balance and counts, the item panel, purchases and refusals.
 #include "game/shop/shop_manager.h"
 
 #include <string>
@@ -17,8 +18,6 @@
 namespace game {
 
 namespace {
-
-constexpr float kEnglishWordSpacing = 25;
 
 // The central state's count of an item, and the bound that count plus a pack must stay below.
 struct Stock {
@@ -61,7 +60,7 @@ void ShopManager::start() {
 }
 
 bool ShopManager::arabic() const {
-    return gameManager && gameManager->language == kArabic;
+    return gameManager && rightToLeft(gameManager->language);
 }
 
 void ShopManager::alignDescription(bool ar) {
@@ -97,7 +96,7 @@ void ShopManager::UpdateItemInfo(Slot& chosen) {
     if (description) description->setText(ar ? item->arDescription : item->enDescription);
     if (itemName) itemName->setText(ar ? item->arName : item->enName);
     for (const auto* label : {&description, &itemName})
-        if (*label) (*label)->setWordSpacing(ar ? 0 : kEnglishWordSpacing);
+        if (*label) (*label)->setWordSpacing(defaultWordSpacing(ar));
 }
 
 void ShopManager::HideItemPanel() {
@@ -146,7 +145,7 @@ void ShopManager::ItemMessageBox() {
 void ShopManager::refuse(eng::TextLabel* text, const char* trigger) {
     const bool ar = arabic();
     if (text) {
-        text->setWordSpacing(ar ? 0 : kEnglishWordSpacing);
+        text->setWordSpacing(defaultWordSpacing(ar));
         text->setFontSize(ar ? 35 : 30);
     }
     if (audioController) audioController->PlayClip("Disabled Button");

@@ -1,3 +1,4 @@
+// The shop screen's manager.
 #pragma once
 
 #include "engine/core/component.h"

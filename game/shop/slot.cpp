@@ -1,3 +1,4 @@
+// One place of the shop's shelf: its picture and its button.
 #include "game/shop/slot.h"
 
 #include "engine/core/object.h"

@@ -1,3 +1,4 @@
+// One place of the shop's shelf.
 #pragma once
 
 #include "engine/core/component.h"

@@ -21,11 +21,12 @@
 #include "game/gameplay/level_controller.h"
 #include "game/localization/localization_manager.h"
 #include "game/online/main_menu.h"
+#include "game/screens/screen_table.h"
+#include "game/screens/transition_controller.h"
 #include "game/shop/inventory_manager.h"
+#include "game/shop/item.h"
 #include "game/shop/shop_manager.h"
 #include "game/shop/slot.h"
-#include "game/shop/item.h"
-#include "game/screens/transition_controller.h"
 #include "tests/engine/storage/temp_folder.h"
 #include "tests/support/game_instances.h"
 
@@ -36,7 +37,9 @@ constexpr double kFrame = 1.0 / 30.0;
 // The program's systems over a temporary data folder, as the real program builds them.
 struct Program {
     eng::testing::TempFolder folder;
-    eng::DiskStorage storage{folder.root(), std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};  // the real string files
+    eng::DiskStorage storage{
+        folder.root(),
+        std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};  // the real string files
     eng::FakeSystemInfo system;
     eng::Engine engine{11};
     eng::Input input{engine, content::axisTable()};
@@ -59,6 +62,22 @@ struct Program {
 template <class T>
 void expectSet(const eng::Ref<T>& r, const char* what) {
     EXPECT_TRUE(r) << what << " is not wired";
+}
+
+TEST(Content, EveryScreenOfTheTableIsRegisteredUnderItsIndexAndName) {
+    eng::SceneRegistry registry;
+    content::registerScenes(registry);
+    EXPECT_EQ(registry.entries().size(), std::size(game::screens::kAll));
+    std::set<int> indices;
+    std::set<std::string> names;
+    for (const game::ScreenEntry& screen : game::screens::kAll) {
+        SCOPED_TRACE(screen.name);
+        EXPECT_TRUE(indices.insert(screen.index).second) << "a second screen at this index";
+        EXPECT_TRUE(names.insert(screen.name).second) << "a second screen of this name";
+        const eng::SceneRegistry::Entry* entry = registry.byIndex(screen.index);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, screen.name);
+    }
 }
 
 TEST(Content, EveryScreenBuildsAndRunsWithoutAComplaint) {
@@ -129,8 +148,8 @@ TEST(Content, TheShopWiresItsPanelAndSlotsAndEveryItemHasItsTexts) {
     const game::ShopManager* shop = game::ShopManager::instance.get();
     ASSERT_NE(shop, nullptr);
     for (const auto* label : {&shop->coinText, &shop->yumblerFruitText, &shop->cruncherFruitText,
-                              &shop->amuletGoldenText, &shop->price, &shop->itemName, &shop->description,
-                              &shop->moneyText, &shop->itemText})
+                              &shop->amuletGoldenText, &shop->price, &shop->itemName,
+                              &shop->description, &shop->moneyText, &shop->itemText})
         expectSet(*label, "a label of the shop");
     expectSet(shop->Panel, "Panel");
     expectSet(shop->icon, "icon");
@@ -146,7 +165,8 @@ TEST(Content, TheShopWiresItsPanelAndSlotsAndEveryItemHasItsTexts) {
         kinds.insert(item.type);
         EXPECT_GT(item.price, 0);
         EXPECT_EQ(item.qtn, 1);
-        for (const std::string* text : {&item.enName, &item.arName, &item.enDescription, &item.arDescription})
+        for (const std::string* text :
+             {&item.enName, &item.arName, &item.enDescription, &item.arDescription})
             EXPECT_FALSE(text->empty());
     }
     EXPECT_EQ(kinds.size(), 3u);

@@ -11,7 +11,7 @@
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/online/highscore_controller.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu_manager.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
 #include "game/screens/tutorial_controller.h"

@@ -1,3 +1,4 @@
+// The new-record effect: its burst and its sound.
 #include "engine/anim/particle_system.h"
 #include "game/audio/record_particles.h"
 #include "sound_pool.h"

@@ -1,3 +1,4 @@
+// Playing and dropping sounds allocate nothing.
 #include <cstdlib>
 #include <new>
 

@@ -1,3 +1,4 @@
+// Named sounds and the pool: which source plays, what is dropped, the sound switch.
 #include <functional>
 
 #include "engine/core/log.h"

@@ -1,3 +1,4 @@
+// A screen with the central state, a small pool of sources and named sounds.
 #pragma once
 
 #include <gtest/gtest.h>

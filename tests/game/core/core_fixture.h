@@ -1,3 +1,4 @@
+// One run of the program over a temporary data folder, with the central state.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The difficulty rules: the drop-mix band and the pace of each difficulty.
 #include <gtest/gtest.h>
 
 #include "engine/world/physics.h"

@@ -1,3 +1,4 @@
+// The parental gate: its sums, right and wrong answers, and sharing behind it.
 #include <gtest/gtest.h>
 
 #include <cstdio>

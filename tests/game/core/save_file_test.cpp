@@ -1,3 +1,4 @@
+// The save file: fields by name, ranges, broken files kept aside, failed saves.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// The screen's controller: its start, the heads-up display, the end of a game.
 #include "engine/core/log.h"
 #include "screen_fixture.h"
 #include "tests/support/game_instances.h"

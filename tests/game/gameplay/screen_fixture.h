@@ -1,3 +1,4 @@
+// A screen with the central state and a level controller of the given kind.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A screen with the central state, the string tables and a level controller.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -74,13 +75,12 @@ struct LocalizationTest : ::testing::Test {
         build(kind, [](eng::Scene&) {});
     }
 
-    // A label with a key and an authored text, registered with the screen when `enrol`.
-    LocalizedText* keyed(eng::Scene& s, const char* key, const char* authored, bool enrol = true) {
+    // A label with a key and an authored text.
+    LocalizedText* keyed(eng::Scene& s, const char* key, const char* authored) {
         eng::GameObject* o = s.create(key);
         o->addComponent<eng::TextLabel>()->setText(authored);
         auto* t = o->addComponent<LocalizedText>();
         t->key = key;
-        if (enrol && level) level->loclizedTexts.push_back(t);
         return t;
     }
     static std::string textOf(const LocalizedText* t) {

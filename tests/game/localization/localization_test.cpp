@@ -78,7 +78,7 @@ TEST_F(LocalizationManagerTest, AnUnknownKeyAnswersTheLastTextFoundOrTheAuthored
     EXPECT_EQ(tables->result, "Back");
 }
 
-TEST_F(LocalizationManagerTest, SwitchingLanguageRebuildsTheTableFromItsFileEachTime) {
+TEST_F(LocalizationManagerTest, SwitchingLanguageSwapsTheWholeTableAndReadsEachFileOnce) {
     writeTable("en.json", {{"play", "Play"}, {"onlyEnglish", "E"}});
     writeTable("ar.json", {{"play", "العب"}});
     build();
@@ -95,12 +95,15 @@ TEST_F(LocalizationManagerTest, SwitchingLanguageRebuildsTheTableFromItsFileEach
         EXPECT_EQ(textOf(only), "fallback");  // a key the table lacks keeps its authored text
         EXPECT_NE(tables->filePath.find("ar.json"), std::string::npos);
     }
+    writeTable("en.json", {{"play", "Changed on disk"}});
+    tables->LoadLocalizedText("en.json");
+    EXPECT_EQ(textOf(play), "Play");  // the table read first is kept for the run
 }
 
 TEST_F(LocalizationManagerTest, ALabelThatStartsBeforeTheFirstLoadShowsItsTextOnceTheTableIsThere) {
     writeTable("en.json", {{"play", "Play"}});
     build();
-    LocalizedText* early = keyed(*scene, "play", "authored", false);
+    LocalizedText* early = keyed(*scene, "play", "authored");
     frames(3);
     EXPECT_FALSE(tables->GetIsReady());
     EXPECT_EQ(textOf(early), "authored");

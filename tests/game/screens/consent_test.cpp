@@ -1,3 +1,4 @@
+// The consent asked before the first Zureza Zozezi game.
 #include <gtest/gtest.h>
 
 #include <climits>

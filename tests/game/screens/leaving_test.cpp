@@ -1,3 +1,4 @@
+// The ways between the screens, and leaving a screen or a game while uploads are under way.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The loading overlay's dots and fruit toy.
 #include <set>
 #include <string>
 #include <vector>

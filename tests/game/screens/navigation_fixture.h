@@ -1,3 +1,4 @@
+// The managers' root and the screens of a run, for the navigation tests.
 #pragma once
 
 #include <gtest/gtest.h>

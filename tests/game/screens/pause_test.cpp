@@ -1,3 +1,4 @@
+// Pause and resume, and retry and quit from the pause screen.
 #include <gtest/gtest.h>
 
 #include "tests/game/screens/navigation_fixture.h"

@@ -1,3 +1,4 @@
+// The slider canvases and the start of a game.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The tutorial before a game: its panels and the game's start.
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
+// The character: lanes, keys, touch, the pad, the Doredero form and a lost game.
 #include <cmath>
 
-#include "tests/game/play/play_fixture.h"
+#include "tests/game/gameplay/play_fixture.h"
 
 namespace game::testing {
 namespace {

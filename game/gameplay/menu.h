@@ -1,3 +1,4 @@
+// One difficulty of the difficulty menu.
 #pragma once
 
 #include "engine/core/component.h"

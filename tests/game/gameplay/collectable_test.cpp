@@ -1,7 +1,8 @@
+// Collectables: contacts, misses, spin, effects and the heads-up display.
 #include <string>
 
 #include "game/gameplay/collectable_collider.h"
-#include "tests/game/play/play_fixture.h"
+#include "tests/game/gameplay/play_fixture.h"
 
 namespace game::testing {
 namespace {

@@ -1,10 +1,11 @@
+// The difficulty menu: the choice shown, the steps and the clicks.
 #include <optional>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
-#include "game/screens/menu.h"
-#include "game/screens/menu_manager.h"
+#include "game/gameplay/menu.h"
+#include "game/gameplay/menu_manager.h"
 #include "tests/game/audio/sound_pool.h"
 
 namespace game::testing {

@@ -1,4 +1,5 @@
-#include "end_fixture.h"
+// The end of a game: banners, rewards, the best score and the Dodoz Udozi check.
+#include "tests/game/core/end_fixture.h"
 #include "engine/core/engine.h"
 #include "tests/support/game_instances.h"
 

@@ -1,3 +1,4 @@
+// The difficulty menu of the difficulty screen.
 #pragma once
 
 #include <vector>

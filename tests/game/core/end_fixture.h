@@ -1,3 +1,4 @@
+// A game screen for the end of a game: banners, coin counter and sounds.
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,8 @@
+// The drop spawner: the mix, the counters, the pools and the amulets.
 #include <map>
 #include <string>
 
-#include "tests/game/play/play_fixture.h"
+#include "tests/game/gameplay/play_fixture.h"
 
 namespace game::testing {
 namespace {

@@ -1,5 +1,6 @@
+// The item buttons: counts, healing, the Doredero form and the lucky effect.
 #include "game/gameplay/item_controller.h"
-#include "end_fixture.h"
+#include "tests/game/core/end_fixture.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/gameplay/player_controller.h"

@@ -1,4 +1,4 @@
-#include "game/core/state_report.h"
+#include "app/state_report.h"
 
 #include <charconv>
 #include <variant>

@@ -1,16 +1,17 @@
-#include "game/screens/menu_manager.h"
+// The difficulty menu: the choice shown, stepped through and written into the central state.
+#include "game/gameplay/menu_manager.h"
 
 #include <string>
 
-#include "engine/core/engine.h"
-#include "engine/core/show.h"
 #include "engine/anim/animator.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/show.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"
-#include "game/screens/menu.h"
+#include "game/gameplay/menu.h"
 
 namespace game {
 
@@ -21,8 +22,7 @@ constexpr float kPitchStep = 0.5f;  // the click rises a little with every step 
 constexpr float kStartPitch = 2.0f;
 
 bool arabic() {
-    const GameManager* gm = GameManager::instance.get();
-    return gm && gm->language == kArabic;
+    return currentLanguageRightToLeft();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// A game screen in play: the character, the spawner and its pools.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,59 @@
+// The leaderboard screen: the rows, the player's own row, the loading and error panels.
+#include "content/scenes/screens.h"
+
+#include "content/prefabs/localized.h"
+#include "content/prefabs/score_row.h"
+#include "content/prefabs/widgets.h"
+#include "content/scenes/screen_frame.h"
+#include "game/online/highscore_controller.h"
+#include "game/online/score_unit.h"
+#include "game/screens/scene_controller.h"
+
+namespace content {
+
+// The leaderboard: up to 20 rows copied from the template into the list, the player's own row
+// below it, and the loading and error panels in both languages.
+void buildLeaderboardScreen(eng::Scene& scene) {
+    Screen s = screen(scene, game::SceneType::HIGHSCORE);
+    title(s, "leaderboard.title", "Leaderboard", 720);
+    auto* board = scene.create("HighscoreController")->addComponent<game::HighscoreController>();
+    board->height = 58;
+    board->rowPrefab = scoreRow;
+
+    eng::GameObject* list =
+        image(scene, "highscorePanel", s.canvas, {0, 20}, {1000, 1230}, "board");
+    board->highscorePanel = list;
+    board->viewContainer = widget(scene, "viewContainer", list, {0, 0}, {940, 1170});
+    board->scoreUnit = scoreRow(*widget(scene, "template", list, {0, 0}, {940, 1170}));
+    board->scoreUnit->gameObject().setActive(false);
+
+    eng::GameObject* mine = image(scene, "ownRow", s.canvas, {0, -660}, {1000, 150}, "board");
+    localized(
+        label(scene, "you", mine, {0, 42}, {900, 50}, "You", 34, eng::TextAlignment::Center, kInk),
+        "leaderboard.you");
+    board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -20}, {940, 62}));
+
+    // child 2 the Arabic text, child 3 the English one
+    eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "board");
+    image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
+    image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
+    localized(
+        label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جارٍ تحميل لوحة المتصدرين...", 54),
+        "leaderboard.loading");
+    localized(
+        label(scene, "enLoading", loading, {0, -60}, {820, 160}, "Loading the leaderboard...", 54),
+        "leaderboard.loading");
+    board->loadingPanel = loading;
+
+    eng::GameObject* error = image(scene, "errorPanel", s.canvas, {0, 80}, {900, 400}, "board");
+    image(scene, "icon", error, {0, 110}, {120, 120}, "lost_eye");
+    localized(label(scene, "text", error, {0, -60}, {820, 200},
+                    "The leaderboard could not be loaded. Try again later.", 50,
+                    eng::TextAlignment::Center, kInk),
+              "leaderboard.error");
+    board->errorPanel = error;
+
+    select(homeButton(s, &game::SceneController::HomeScreen), s);
+}
+
+}  // namespace content

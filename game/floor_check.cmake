@@ -1,0 +1,30 @@
+# Refuses a file of a game floor that includes a header it may not use: another folder of the
+# game that is not in ALLOWED (comma-separated), or anything of content/, app/ or the cloud
+# (the engine, the wire records and the services lie below every floor).
+# cmake -DFLOOR=<folder> -DALLOWED=<folders> -DFOLDER=<path> -P floor_check.cmake
+cmake_minimum_required(VERSION 3.24)
+string(REPLACE "," ";" allowed "${ALLOWED}")
+file(GLOB files ${FOLDER}/*.cpp ${FOLDER}/*.h)
+set(refused "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    set(ok FALSE)
+    if(header MATCHES "^(engine|wire|services)/")
+      set(ok TRUE)
+    elseif(header MATCHES "^game/([a-z_]+)/")
+      if(CMAKE_MATCH_1 IN_LIST allowed)
+        set(ok TRUE)
+      endif()
+    endif()
+    if(NOT ok)
+      file(RELATIVE_PATH shown ${FOLDER}/../.. ${file})
+      string(APPEND refused "\n  ${shown} includes ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(refused)
+  message(FATAL_ERROR "game/${FLOOR} may use only game/{${ALLOWED}}, engine/, wire/ and services/:"
+                      "${refused}")
+endif()
