@@ -56,7 +56,8 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     if (window)
         driver.setAfterFrame([&] {
             window->pollEvents([&](const eng::WindowEvent& e) { feed(runtime.input, e); });
-            window->present(runtime.draw.draw());
+            const eng::Bitmap& frame = runtime.draw.draw();
+            window->present(frame, runtime.draw.damage());
         });
     std::string line;
     while (!driver.quitRequested() && std::getline(in, line)) {
@@ -112,7 +113,8 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
         device.apply();
         runtime.beforeFrame();
         runtime.engine.frame(dt);
-        window->present(runtime.draw.draw());
+        const eng::Bitmap& frame = runtime.draw.draw();
+        window->present(frame, runtime.draw.damage());
         dt = window->pace(runtime.engine.time().targetFrameRate());
     }
     eng::Log::setFile("");
