@@ -97,6 +97,8 @@ struct DeviceFollower {
 int runWindowed(Runtime& runtime, eng::Window* window) {
     const std::string logFile = runtime.storage.dataFolder() + "/yumbler.log";
     if (!eng::Log::setFile(logFile)) eng::Log::warning("cannot write the log file " + logFile);
+    // what was said while starting (the sound device, the cloud) goes to the file as well
+    for (const eng::LogLine& line : eng::Log::drain()) eng::Log::write(line.level, line.message);
     bool running = true;
     DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();
