@@ -20,10 +20,14 @@ namespace eng {
 
 namespace {
 const std::string kParticleSprite = "engine-particle";
-}
+// More boxes than this are merged: past a few, painting a little more beats visiting every
+// step once per box.
+constexpr size_t kMaxDamageBoxes = 8;
+}  // namespace
 
 DrawSystem::DrawSystem(Engine& engine, int width, int height)
     : engine_(engine), frame_(width, height) {
+    damage_.reserve(kMaxDamageBoxes + 1);
     sprites_.add(kParticleSprite,
                  "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 20'>"
                  "<circle cx='10' cy='10' r='9' fill='#ffffff'/></svg>");
@@ -49,12 +53,6 @@ int DrawSystem::loadSprites(const std::string& folder) {
     return n;
 }
 
-namespace {
-// More boxes than this are merged: past a few, painting a little more beats visiting every
-// step once per box.
-constexpr size_t kMaxDamageBoxes = 8;
-}  // namespace
-
 bool DrawSystem::Step::looksLike(const Step& o) const {
     return version == o.version && at.centre == o.at.centre && at.rotation == o.at.rotation &&
            at.scale == o.at.scale && rect.x == o.rect.x && rect.y == o.rect.y &&
@@ -75,6 +73,8 @@ const Bitmap& DrawSystem::draw() {
     findDamage();
     for (const PixelBox& box : damage_) paint(box);
     std::swap(steps_, shown_);
+    steps_.reserve(
+        shown_.capacity());  // both lists grow together: a steady frame allocates nothing
     shownBackground_ = background_;
     painted_ = true;
     return frame_;
