@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/anim/particle_system.h"
@@ -170,29 +171,36 @@ void DrawSystem::listCanvases() {
 void DrawSystem::listWidgets(const GameObject& object) {
     if (!object.activeInHierarchy()) return;
     const float k = float(frame_.height()) / Canvas::kReferenceSize.y;
-    if (const auto rect = screenRect(object)) {
-        const Vec2 centre = rect->center() * k, size = rect->size() * k;
-        for (const auto& c : object.components()) {
-            if (!c->enabled()) continue;
-            if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-                const Color colour = image->color();
-                if (colour.a <= 0 || size.x < 1 || size.y < 1) continue;
-                if (image->sprite.empty()) {
-                    const PixelRect box{centre.x - size.x / 2, centre.y - size.y / 2, size.x,
-                                        size.y};
-                    const PixelBox reach = measure_.reach(box);
-                    if (!reach.empty()) steps_.push_back({nullptr, 0, {}, box, colour, reach});
-                } else {
-                    const Bitmap& b = sprites_.image(image->sprite, int(std::lround(size.x)),
-                                                     int(std::lround(size.y)));
-                    // a negative scale mirrors the picture, as in the world
-                    const Vec2 scale = object.worldScale();
-                    listImage(b, {centre, 0, {scale.x < 0 ? -1.f : 1.f, scale.y < 0 ? -1.f : 1.f}},
-                              colour);
-                }
-            } else if (const auto* label = dynamic_cast<const TextLabel*>(c.get())) {
-                listLabel(*label, centre, size);
-            }
+    // Laid out only when something on it is drawn: most objects of a screen merely group others.
+    std::optional<Rect> rect;
+    Vec2 centre, size;
+    for (const auto& c : object.components()) {
+        if (!c->enabled()) continue;
+        const auto* image = dynamic_cast<const Image*>(c.get());
+        const auto* label = image ? nullptr : dynamic_cast<const TextLabel*>(c.get());
+        if (!image && !label) continue;
+        if (!rect) {
+            rect = screenRect(object);
+            if (!rect) break;
+            centre = rect->center() * k;
+            size = rect->size() * k;
+        }
+        if (label) {
+            listLabel(*label, centre, size);
+            continue;
+        }
+        const Color colour = image->color();
+        if (colour.a <= 0 || size.x < 1 || size.y < 1) continue;
+        if (image->sprite.empty()) {
+            const PixelRect box{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+            const PixelBox reach = measure_.reach(box);
+            if (!reach.empty()) steps_.push_back({nullptr, 0, {}, box, colour, reach});
+        } else {
+            const Bitmap& b =
+                sprites_.image(image->sprite, int(std::lround(size.x)), int(std::lround(size.y)));
+            // a negative scale mirrors the picture, as in the world
+            const Vec2 scale = object.worldScale();
+            listImage(b, {centre, 0, {scale.x < 0 ? -1.f : 1.f, scale.y < 0 ? -1.f : 1.f}}, colour);
         }
     }
     for (const auto& child : object.children()) listWidgets(*child);
