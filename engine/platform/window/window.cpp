@@ -40,12 +40,14 @@ struct Window::Impl {
         SDL_QuitSubSystem(kSubsystems);
     }
 
-    // After a change of size the window has a new surface.
+    // After a change of size the window has a new surface. One that cannot be had (a window
+    // shrunk to nothing) is asked for again at the next frame, and said once.
     void fitViewport() {
         repaint = true;
+        const bool had = surface != nullptr;
         surface = SDL_GetWindowSurface(window);
         if (!surface) {
-            Log::error(std::string("window: no surface to draw on: ") + SDL_GetError());
+            if (had) Log::error(std::string("window: no surface to draw on: ") + SDL_GetError());
             return;
         }
         const double scale =
@@ -229,6 +231,7 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
 
 void Window::present(const Bitmap& frame, std::span<const PixelBox> damage) {
     Impl& w = *impl_;
+    if (!w.surface) w.fitViewport();
     if (!w.surface || frame.empty()) return;
     if (w.stretch.fromWidth() != frame.width() || w.stretch.fromHeight() != frame.height() ||
         w.stretch.toWidth() != w.viewport.w || w.stretch.toHeight() != w.viewport.h) {
