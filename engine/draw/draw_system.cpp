@@ -74,8 +74,8 @@ const Bitmap& DrawSystem::draw() {
     findDamage();
     for (const PixelBox& box : damage_) paint(box);
     std::swap(steps_, shown_);
-    steps_.reserve(
-        shown_.capacity());  // both lists grow together: a steady frame allocates nothing
+    // both lists grow together, so a steady frame allocates nothing
+    steps_.reserve(shown_.capacity());
     shownBackground_ = background_;
     painted_ = true;
     return frame_;
