@@ -71,6 +71,7 @@ struct Window::Impl {
     // Puts the frame's pixels for a rectangle of the viewport (in viewport pixels) on the
     // surface, in whatever format the surface has.
     void show(const Bitmap& frame, const PixelBox& box) {
+        if (box.empty()) return;
         const int width = box.x1 - box.x0;
         row.resize(std::size_t(width));
         auto* base = static_cast<std::uint8_t*>(surface->pixels);
