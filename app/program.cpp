@@ -57,7 +57,8 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     if (window)
         driver.setAfterFrame([&] {
             window->pollEvents([&](const eng::WindowEvent& e) { feed(runtime.input, e); });
-            window->present(runtime.draw.draw());
+            const eng::Bitmap& frame = runtime.draw.draw();
+            window->present(frame, runtime.draw.damage());
         });
     std::string line;
     while (!driver.quitRequested() && std::getline(in, line)) {
@@ -97,6 +98,8 @@ struct DeviceFollower {
 int runWindowed(Runtime& runtime, eng::Window* window) {
     const std::string logFile = runtime.storage.dataFolder() + "/yumbler.log";
     if (!eng::Log::setFile(logFile)) eng::Log::warning("cannot write the log file " + logFile);
+    // what was said while starting (the sound device, the cloud) goes to the file as well
+    for (const eng::LogLine& line : eng::Log::drain()) eng::Log::write(line.level, line.message);
     bool running = true;
     DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();
@@ -113,7 +116,8 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
         device.apply();
         runtime.beforeFrame();
         runtime.engine.frame(dt);
-        window->present(runtime.draw.draw());
+        const eng::Bitmap& frame = runtime.draw.draw();
+        window->present(frame, runtime.draw.damage());
         dt = window->pace(runtime.engine.time().targetFrameRate());
     }
     eng::Log::setFile("");

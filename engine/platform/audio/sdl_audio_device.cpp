@@ -2,6 +2,7 @@
 #include "engine/platform/audio/sdl_audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <span>
@@ -27,9 +28,36 @@ bool isStandIn(std::string_view driver) {
     return driver == "dummy" || driver == "disk";
 }
 
+extern "C" void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA prints eight lines of its own on standard error while SDL tries
+// it; they are held back while the device opens, and the reason SDL gives is the one line the
+// log gets. SDL loads the same library by the same name, so its handler is the one set here.
+class QuietAlsa {
+  public:
+    QuietAlsa() : library_(dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        if (library_)
+            setHandler_ =
+                reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&ignoreAlsa);
+    }
+    ~QuietAlsa() {
+        if (setHandler_) setHandler_(nullptr);  // ALSA's own again, for anything later
+        if (library_) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  private:
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    void* library_;
+    SetHandler setHandler_ = nullptr;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
+    const QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silentBecause(SDL_GetError());
         return nullptr;

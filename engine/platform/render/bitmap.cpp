@@ -2,6 +2,7 @@
 #include "engine/platform/render/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "engine/platform/render/bitmap_cache.h"
@@ -26,6 +27,11 @@ cairo_surface_t* BitmapCache::freshSurface(const Bitmap& image) {
     return surface;
 }
 
+std::uint64_t Bitmap::freshVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 Bitmap::Bitmap() = default;
 
 Bitmap::Bitmap(int width, int height)
@@ -47,7 +53,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
 Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
-      version_(other.version_),
+      version_(std::exchange(other.version_, freshVersion())),
       pixels_(std::move(other.pixels_)),
       cache_(std::move(other.cache_)) {}
 
@@ -56,7 +62,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
         cache_.reset();
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
-        version_ = other.version_;
+        version_ = std::exchange(other.version_, freshVersion());
         pixels_ = std::move(other.pixels_);
         cache_ = std::move(other.cache_);
     }

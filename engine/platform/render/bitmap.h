@@ -34,18 +34,22 @@ class Bitmap {
     std::uint32_t* pixels();
     std::uint32_t pixel(int x, int y) const { return pixels()[y * width_ + x]; }
 
-    // Changes whenever the pixels may have changed.
+    // Changes whenever the pixels may have changed, and is never shared by two pictures with
+    // different pixels: equal versions mean equal pictures, so a frame can tell what it drew
+    // before.
     std::uint64_t version() const { return version_; }
-    void touch() { ++version_; }
+    void touch() { version_ = freshVersion(); }
 
     // What the render layer keeps beside the pixels (cairo's view of them, tinted copies);
     // made on first use.
     BitmapCache& cache() const;
 
   private:
+    static std::uint64_t freshVersion();
+
     int width_ = 0;
     int height_ = 0;
-    std::uint64_t version_ = 0;
+    std::uint64_t version_ = freshVersion();
     std::vector<std::uint32_t> pixels_;
     // Declared after the pixels so that it goes first: its surface points into them.
     mutable std::unique_ptr<BitmapCache> cache_;

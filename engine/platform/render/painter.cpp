@@ -151,21 +151,29 @@ void blendRow(std::uint32_t* out, const std::uint32_t* texel, int step, int coun
     for (; x < count; ++x, texel += step) blend(out[x], *texel, opacity);
 }
 
-// Texture pixel (u, v) covers target pixel (ox + sx * u, oy + sy * v), counting from the far
-// edge when mirrored; sx and sy are 1 or -1.
-void blendExact(const Bitmap& source, Bitmap& target, int ox, int oy, int sx, int sy,
+// Where an unturned, unscaled texture lands: texture pixel (u, v) covers target pixel
+// (ox + sx * u, oy + sy * v), counting from the far edge when mirrored; sx and sy are 1 or -1.
+struct ExactPlace {
+    int ox, oy, sx, sy;
+};
+
+PixelBox exactBox(const Bitmap& source, const ExactPlace& p) {
+    const int w = source.width(), h = source.height();
+    const int left = p.sx > 0 ? p.ox : p.ox - w, top = p.sy > 0 ? p.oy : p.oy - h;
+    return {left, top, left + w, top + h};
+}
+
+void blendExact(const Bitmap& source, Bitmap& target, const ExactPlace& p, const PixelBox& clip,
                 std::uint32_t opacity) {
-    const int w = source.width(), h = source.height(), tw = target.width();
-    const int left = sx > 0 ? ox : ox - w, top = sy > 0 ? oy : oy - h;
-    const int x0 = std::max(left, 0), x1 = std::min(left + w, tw);
-    const int y0 = std::max(top, 0), y1 = std::min(top + h, target.height());
-    if (x0 >= x1 || y0 >= y1) return;
+    const PixelBox box = exactBox(source, p).intersection(clip);
+    if (box.empty()) return;
+    const int w = source.width(), tw = target.width();
     const std::uint32_t* from = source.pixels();
     std::uint32_t* to = target.pixels();
-    for (int y = y0; y < y1; ++y) {
-        const int v = sy > 0 ? y - oy : oy - 1 - y;
-        const std::uint32_t* texel = from + v * w + (sx > 0 ? x0 - ox : ox - 1 - x0);
-        blendRow(to + y * tw + x0, texel, sx, x1 - x0, opacity);
+    for (int y = box.y0; y < box.y1; ++y) {
+        const int v = p.sy > 0 ? y - p.oy : p.oy - 1 - y;
+        const std::uint32_t* texel = from + v * w + (p.sx > 0 ? box.x0 - p.ox : p.ox - 1 - box.x0);
+        blendRow(to + y * tw + box.x0, texel, p.sx, box.x1 - box.x0, opacity);
     }
 }
 
@@ -224,8 +232,8 @@ inline std::uint32_t sample(const Bitmap& texture, const std::uint32_t* texels, 
     return pixel::lerp(pixel::lerp(p00, p10, fu), pixel::lerp(p01, p11, fu), fv);
 }
 
-void blendTransformed(const Bitmap& source, Bitmap& target, const Affine& toTarget,
-                      std::uint32_t opacity) {
+// The target pixels a transformed texture may cover: its corners' bounding box.
+PixelBox transformedBox(const Bitmap& source, const Affine& toTarget) {
     const double w = source.width(), h = source.height();
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (const auto& [u, v] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
@@ -234,81 +242,122 @@ void blendTransformed(const Bitmap& source, Bitmap& target, const Affine& toTarg
         minX = std::min(minX, x), maxX = std::max(maxX, x);
         minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    const int x0 = std::max(int(std::floor(minX)), 0);
-    const int x1 = std::min(int(std::ceil(maxX)), target.width());
-    const int y0 = std::max(int(std::floor(minY)), 0);
-    const int y1 = std::min(int(std::ceil(maxY)), target.height());
-    if (x0 >= x1 || y0 >= y1) return;
+    auto whole = [](double at) { return int(std::clamp(at, -1e8, 1e8)); };
+    return {whole(std::floor(minX)), whole(std::floor(minY)), whole(std::ceil(maxX)),
+            whole(std::ceil(maxY))};
+}
+
+void blendTransformed(const Bitmap& source, Bitmap& target, const Affine& toTarget,
+                      const PixelBox& clip, std::uint32_t opacity) {
+    const double w = source.width(), h = source.height();
+    // Rows are sampled from the first column on the target, whatever the clip, so that a
+    // clipped draw steps through exactly the texture coordinates of an unclipped one.
+    const PixelBox onTarget =
+        transformedBox(source, toTarget).intersection({0, 0, target.width(), target.height()});
+    const PixelBox box = onTarget.intersection(clip);
+    if (box.empty()) return;
+    const int x0 = onTarget.x0;
 
     const Affine m = toTarget.inverse();
     const std::uint32_t* texels = source.pixels();
     std::uint32_t* to = target.pixels();
     const int du = int(std::lround(m.xx * 65536)), dv = int(std::lround(m.yx * 65536));
-    for (int y = y0; y < y1; ++y) {
+    for (int y = box.y0; y < box.y1; ++y) {
         // Sample at the target pixel's centre, in coordinates where texel centres are whole.
         const double cx = x0 + 0.5, cy = y + 0.5;
         const double u = m.xx * cx + m.xy * cy + m.x0 - 0.5;
         const double v = m.yx * cx + m.yy * cy + m.y0 - 0.5;
-        int kLo = 0, kHi = x1 - x0 - 1;
+        int kLo = 0, kHi = onTarget.x1 - x0 - 1;
         narrow(u, m.xx, -1, w, kLo, kHi);
         narrow(v, m.yx, -1, h, kLo, kHi);
         int fu = int(std::lround((u + m.xx * kLo) * 65536));
         int fv = int(std::lround((v + m.yx * kLo) * 65536));
+        const int first = std::max(kLo, box.x0 - x0), last = std::min(kHi, box.x1 - x0 - 1);
+        fu += du * (first - kLo);
+        fv += dv * (first - kLo);
         std::uint32_t* out = to + y * target.width() + x0;
         // Sampling a run first and blending it after keeps the samples independent of each
         // other, which lets them overlap in the processor, and the blend runs four at a time.
         constexpr int kRun = 64;
         std::uint32_t run[kRun];
-        for (int k = kLo; k <= kHi; k += kRun) {
-            const int n = std::min(kRun, kHi - k + 1);
+        for (int k = first; k <= last; k += kRun) {
+            const int n = std::min(kRun, last - k + 1);
             for (int i = 0; i < n; ++i, fu += du, fv += dv) run[i] = sample(source, texels, fu, fv);
             blendRow(out + k, run, 1, n, opacity);
         }
     }
 }
 
+bool isExact(const SpriteTransform& at) {
+    return at.rotation == 0 && std::abs(at.scale.x) == 1 && std::abs(at.scale.y) == 1;
+}
+
+ExactPlace exactPlace(const Bitmap& source, const SpriteTransform& at) {
+    const float sx = at.scale.x, sy = at.scale.y;
+    return {int(std::lround(at.centre.x - sx * source.width() / 2.f)),
+            int(std::lround(at.centre.y - sy * source.height() / 2.f)), int(sx), int(sy)};
+}
+
+// Flat rectangles snap their edges to whole pixels.
+PixelBox snapped(const PixelRect& rect) {
+    auto edge = [](float at) { return int(std::lround(std::clamp(at, -1e8f, 1e8f))); };
+    return {edge(rect.x), edge(rect.y), edge(rect.x + rect.width), edge(rect.y + rect.height)};
+}
+
 }  // namespace
 
-Painter::Painter(Bitmap& target) : target_(target) {}
+Painter::Painter(Bitmap& target) : Painter(target, {0, 0, target.width(), target.height()}) {}
+
+Painter::Painter(Bitmap& target, const PixelBox& clip)
+    : target_(target), clip_(clip.intersection({0, 0, target.width(), target.height()})) {}
+
+PixelBox Painter::reach(const PixelRect& rect) const {
+    return snapped(rect).intersection({0, 0, target_.width(), target_.height()});
+}
+
+PixelBox Painter::reach(const Bitmap& texture, const SpriteTransform& at) const {
+    if (texture.empty() || at.scale.x == 0 || at.scale.y == 0) return {};
+    const PixelBox box = isExact(at) ? exactBox(texture, exactPlace(texture, at))
+                                     : transformedBox(texture, placement(texture, at));
+    return box.intersection({0, 0, target_.width(), target_.height()});
+}
 
 void Painter::clear(Color colour) {
-    std::fill_n(target_.pixels(), target_.width() * target_.height(), pixel::premultiplied(colour));
+    if (clip_.empty()) return;
+    const std::uint32_t fill = pixel::premultiplied(colour);
+    std::uint32_t* to = target_.pixels();
+    for (int y = clip_.y0; y < clip_.y1; ++y)
+        std::fill(to + y * target_.width() + clip_.x0, to + y * target_.width() + clip_.x1, fill);
 }
 
 void Painter::fillRect(const PixelRect& rect, Color colour) {
-    auto edge = [](float at, int size) { return std::clamp(int(std::lround(at)), 0, size); };
-    const int x0 = edge(rect.x, target_.width()), x1 = edge(rect.x + rect.width, target_.width());
-    const int y0 = edge(rect.y, target_.height());
-    const int y1 = edge(rect.y + rect.height, target_.height());
-    if (x0 >= x1 || y0 >= y1) return;
+    const PixelBox box = snapped(rect).intersection(clip_);
+    if (box.empty()) return;
     const std::uint32_t source = pixel::premultiplied(colour);
     std::uint32_t* to = target_.pixels();
-    for (int y = y0; y < y1; ++y) {
+    for (int y = box.y0; y < box.y1; ++y) {
         std::uint32_t* row = to + y * target_.width();
-        int x = x0;
+        int x = box.x0;
 #if defined(__SSE2__)
         // full-screen tints are common (amulet effects, veils): four pixels at a time
         const __m128i four = _mm_set1_epi32(int(source));
         const __m128i opaque = _mm_set1_epi32(255);
-        for (; x + 4 <= x1; x += 4) blend4(row + x, four, opaque, false);
+        for (; x + 4 <= box.x1; x += 4) blend4(row + x, four, opaque, false);
 #endif
-        for (; x < x1; ++x) blend(row[x], source, 255);
+        for (; x < box.x1; ++x) blend(row[x], source, 255);
     }
 }
 
 void Painter::drawImage(const Bitmap& texture, const SpriteTransform& at, Color multiplier) {
     const std::uint32_t opacity = pixel::channel(multiplier.a);
     if (texture.empty() || opacity == 0 || at.scale.x == 0 || at.scale.y == 0) return;
+    if (!reach(texture, at).overlaps(clip_)) return;
     const std::uint32_t key = tintKey(multiplier);
     const Bitmap& source = key == 0xffffff ? texture : tinted(texture, key);
-
-    const float sx = at.scale.x, sy = at.scale.y;
-    if (at.rotation == 0 && std::abs(sx) == 1 && std::abs(sy) == 1) {
-        const int ox = int(std::lround(at.centre.x - sx * source.width() / 2.f));
-        const int oy = int(std::lround(at.centre.y - sy * source.height() / 2.f));
-        blendExact(source, target_, ox, oy, int(sx), int(sy), opacity);
+    if (isExact(at)) {
+        blendExact(source, target_, exactPlace(source, at), clip_, opacity);
     } else {
-        blendTransformed(source, target_, placement(source, at), opacity);
+        blendTransformed(source, target_, placement(source, at), clip_, opacity);
     }
 }
 

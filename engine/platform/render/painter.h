@@ -3,6 +3,7 @@
 
 #include "engine/core/math.h"
 #include "engine/platform/render/bitmap.h"
+#include "engine/platform/render/pixel_box.h"
 
 namespace eng {
 
@@ -21,15 +22,21 @@ struct PixelRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-// Composites into an Bitmap in software; anything outside the image is clipped. The sprite
-// path is our own rather than cairo's because cairo allocates on every paint and its rotated
-// bilinear path is several times too slow for a full frame. The target must outlive the
-// painter.
+// Composites into an Bitmap in software; anything outside the image, or outside the clip box
+// when one is given, is left alone. A pixel inside the clip comes out exactly as it would
+// without one, so part of a frame can be painted again on its own. The sprite path is our own
+// rather than cairo's because cairo allocates on every paint and its rotated bilinear path is
+// several times too slow for a full frame. The target must outlive the painter.
 class Painter {
   public:
     explicit Painter(Bitmap& target);
+    Painter(Bitmap& target, const PixelBox& clip);
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
+
+    // The pixels that fillRect or drawImage with these arguments may change, ignoring the clip.
+    PixelBox reach(const PixelRect& rect) const;
+    PixelBox reach(const Bitmap& texture, const SpriteTransform& at) const;
 
     // Replaces every pixel (no blending).
     void clear(Color colour);
@@ -44,6 +51,7 @@ class Painter {
 
   private:
     Bitmap& target_;
+    PixelBox clip_;
 };
 
 }  // namespace eng

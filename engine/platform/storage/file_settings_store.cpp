@@ -3,14 +3,13 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/platform/storage/file_io.h"
+#include "engine/platform/storage/kept_aside.h"
 
 namespace eng {
 
@@ -76,12 +75,10 @@ void FileSettingsStore::load() {
     }
     const json root = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
-        const std::string bad = path_ + ".bad";
-        Log::error("settings file " + path_ + " is damaged; starting afresh and keeping it as " +
-                   bad);
-        if (std::rename(path_.c_str(), bad.c_str()) != 0) {
-            Log::error("cannot rename " + path_ + " to " + bad + ": " + std::strerror(errno));
-        }
+        std::string error;
+        const std::string bad = keepAside(path_, kKeptAside, error);
+        Log::error("settings file " + path_ + " is damaged; starting afresh and " +
+                   (bad.empty() ? "could not keep it aside: " + error : "keeping it as " + bad));
         return;
     }
     for (const auto& [key, value] : root.items()) {

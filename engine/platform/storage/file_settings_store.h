@@ -11,8 +11,11 @@ namespace eng {
 // change so that a crash never loses more than the change in flight.
 class FileSettingsStore final : public SettingsStore {
   public:
-    // Loads the file if there is one. A file that cannot be parsed is logged and moved aside to
-    // "<path>.bad" (for the player or a bug report) and the store starts empty.
+    static constexpr int kKeptAside = 5;
+
+    // Loads the file if there is one. A file that cannot be parsed is logged and kept aside as
+    // "<path>.<time>.bad" (for the player or a bug report; never over an older one, the
+    // newest kKeptAside are kept) and the store starts empty.
     explicit FileSettingsStore(std::string path);
 
     std::optional<Value> get(std::string_view key) const override { return values_.get(key); }

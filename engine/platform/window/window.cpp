@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/render/bitmap.h"
+#include "engine/platform/render/stretch.h"
 
 namespace eng {
 
@@ -21,47 +24,66 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMEC
 struct Window::Impl {
     std::vector<SDL_GameController*> pads;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0, textureH = 0;
-    SDL_Rect viewport{0, 0, 1, 1};  // where the picture sits, in output pixels
-    Uint64 lastFrame = 0;
+    // The window's own pixels, sent to the screen a rectangle at a time: a frame where little
+    // changed costs little, and one where nothing changed costs nothing.
+    SDL_Surface* surface = nullptr;
+    SDL_Rect viewport{0, 0, 1, 1};  // where the picture sits, in window pixels
+    Stretch stretch;                // the frame to the viewport's size
+    std::vector<std::uint32_t> row;
+    std::vector<SDL_Rect> sent;
+    std::chrono::steady_clock::time_point lastFrame, nextFrame;
     bool fullscreen = false;
-    // The picture on screen, so that an unchanged frame (a menu at rest, the pause screen) is
-    // not sent again: uploading and presenting it is most of an idle frame's cost.
-    std::vector<std::uint32_t> shown;
     bool repaint = true;  // the window lost what it showed (exposed, resized, full screen)
-    int outputW = 0, outputH = 0;
 
     ~Impl() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         for (SDL_GameController* pad : pads) SDL_GameControllerClose(pad);
         SDL_QuitSubSystem(kSubsystems);
     }
 
+    // After a change of size the window has a new surface. One that cannot be had (a window
+    // shrunk to nothing) is asked for again at the next frame, and said once.
     void fitViewport() {
         repaint = true;
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer, &w, &h);
-        outputW = w;
-        outputH = h;
-        const double scale = std::min(double(w) / kReferenceWidth, double(h) / kReferenceHeight);
+        const bool had = surface != nullptr;
+        surface = SDL_GetWindowSurface(window);
+        if (!surface) {
+            if (had) Log::error(std::string("window: no surface to draw on: ") + SDL_GetError());
+            return;
+        }
+        const double scale =
+            std::min(double(surface->w) / kReferenceWidth, double(surface->h) / kReferenceHeight);
         viewport.w = std::max(1, int(kReferenceWidth * scale));
         viewport.h = std::max(1, int(kReferenceHeight * scale));
-        viewport.x = (w - viewport.w) / 2;
-        viewport.y = (h - viewport.h) / 2;
+        viewport.x = (surface->w - viewport.w) / 2;
+        viewport.y = (surface->h - viewport.h) / 2;
     }
 
     // Window coordinates (points) to reference canvas pixels, through the letterbox.
     Vec2 toReference(int x, int y) const {
-        int ww = 1, wh = 1, ow = 1, oh = 1;
+        int ww = 1, wh = 1, pw = 1, ph = 1;
         SDL_GetWindowSize(window, &ww, &wh);
-        SDL_GetRendererOutputSize(renderer, &ow, &oh);
-        const double px = double(x) * ow / ww, py = double(y) * oh / wh;
+        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+        const double px = double(x) * pw / ww, py = double(y) * ph / wh;
         return {float((px - viewport.x) * kReferenceWidth / viewport.w),
                 float((py - viewport.y) * kReferenceHeight / viewport.h)};
+    }
+
+    // Puts the frame's pixels for a rectangle of the viewport (in viewport pixels) on the
+    // surface, in whatever format the surface has.
+    void show(const Bitmap& frame, const PixelBox& box) {
+        if (box.empty()) return;
+        const int width = box.x1 - box.x0;
+        row.resize(std::size_t(width));
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        for (int y = box.y0; y < box.y1; ++y) {
+            stretch.row(frame, y, box.x0, box.x1, row.data());
+            std::uint8_t* to = base + std::ptrdiff_t(viewport.y + y) * surface->pitch +
+                               std::ptrdiff_t(viewport.x + box.x0) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_ARGB8888, row.data(), width * 4,
+                              surface->format->format, to, surface->pitch);
+        }
+        sent.push_back({viewport.x + box.x0, viewport.y + box.y0, width, box.y1 - box.y0});
     }
 };
 
@@ -82,23 +104,31 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const bool invisible =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (invisible && !driverNamed) {
         SDL_QuitSubSystem(kSubsystems);
         error = "no display";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    // The frame is drawn in software; on X11 the window's pixels then go straight to the
+    // server, changed rectangles only, where SDL's default would push every frame whole
+    // through OpenGL (software GL, without a graphics card).
+    if (driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-    if (!impl->renderer) {
+    if (!impl->window) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     impl->fitViewport();
-    impl->lastFrame = SDL_GetPerformanceCounter();
+    if (!impl->surface) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    impl->lastFrame = impl->nextFrame = std::chrono::steady_clock::now();
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
@@ -114,18 +144,22 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
     while (SDL_PollEvent(&e)) {
         WindowEvent out;
         switch (e.type) {
-            case SDL_QUIT: out.kind = WindowEvent::Kind::Quit; break;
+            case SDL_QUIT:
+                out.kind = WindowEvent::Kind::Quit;
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (e.key.repeat) continue;
-                out.kind = e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
+                out.kind =
+                    e.type == SDL_KEYDOWN ? WindowEvent::Kind::KeyDown : WindowEvent::Kind::KeyUp;
                 out.key = keyName(e.key.keysym.sym);
                 if (out.key == "f11" && e.type == SDL_KEYDOWN) toggleFullscreen();
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // touches also arrive as touch events; take them once
-                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) continue;
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID)
+                    continue;
                 out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown
                                                          : WindowEvent::Kind::PointerUp;
                 out.pointer = impl_->toReference(e.button.x, e.button.y);
@@ -142,7 +176,8 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
                 out.kind = e.type == SDL_FINGERDOWN ? WindowEvent::Kind::PointerDown
                            : e.type == SDL_FINGERUP ? WindowEvent::Kind::PointerUp
                                                     : WindowEvent::Kind::PointerMove;
-                out.pointer = impl_->toReference(int(e.tfinger.x * float(ww)), int(e.tfinger.y * float(wh)));
+                out.pointer =
+                    impl_->toReference(int(e.tfinger.x * float(ww)), int(e.tfinger.y * float(wh)));
                 out.finger = int(e.tfinger.fingerId & 0x7fffffff);
                 break;
             }
@@ -154,7 +189,8 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
                 continue;
             case SDL_CONTROLLERDEVICEREMOVED:
                 for (auto it = impl_->pads.begin(); it != impl_->pads.end(); ++it)
-                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) ==
+                        e.cdevice.which) {
                         SDL_GameControllerClose(*it);
                         impl_->pads.erase(it);
                         Log::info("controller disconnected");
@@ -164,7 +200,8 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
                 out.kind = WindowEvent::Kind::PadButton;
-                out.key = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+                out.key = SDL_GameControllerGetStringForButton(
+                    SDL_GameControllerButton(e.cbutton.button));
                 out.down = e.type == SDL_CONTROLLERBUTTONDOWN;
                 break;
             case SDL_CONTROLLERAXISMOTION:
@@ -187,75 +224,64 @@ void Window::pollEvents(const std::function<void(const WindowEvent&)>& handle) {
                 else
                     continue;
                 break;
-            default: continue;
+            default:
+                continue;
         }
         handle(out);
     }
 }
 
-// The band of rows in which `frame` differs from the picture on screen (empty when it does
-// not), remembering the new picture.
-static SDL_Rect changedRows(std::vector<std::uint32_t>& shown, const Bitmap& frame) {
-    const std::uint32_t* pixels = frame.pixels();
-    const int w = frame.width(), h = frame.height();
-    const size_t count = size_t(w) * size_t(h);
-    if (shown.size() != count) {
-        shown.assign(pixels, pixels + count);
-        return {0, 0, w, h};
-    }
-    auto rowDiffers = [&](int y) {
-        const size_t at = size_t(y) * size_t(w);
-        return !std::equal(pixels + at, pixels + at + w, shown.begin() + std::ptrdiff_t(at));
-    };
-    int top = 0, bottom = h;
-    while (top < h && !rowDiffers(top)) ++top;
-    if (top == h) return {0, 0, 0, 0};
-    while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
-    const size_t from = size_t(top) * size_t(w), to = size_t(bottom) * size_t(w);
-    std::copy(pixels + from, pixels + to, shown.begin() + std::ptrdiff_t(from));
-    return {0, top, w, bottom - top};
-}
-
-void Window::present(const Bitmap& frame) {
+void Window::present(const Bitmap& frame, std::span<const PixelBox> damage) {
     Impl& w = *impl_;
-    const bool sameSize = w.texture && w.textureW == frame.width() && w.textureH == frame.height();
-    SDL_Rect band = changedRows(w.shown, frame);
-    if (!sameSize) band = {0, 0, frame.width(), frame.height()};
-    if (band.h == 0 && !w.repaint) return;
+    if (!w.surface) w.fitViewport();
+    if (!w.surface || frame.empty()) return;
+    if (w.stretch.fromWidth() != frame.width() || w.stretch.fromHeight() != frame.height() ||
+        w.stretch.toWidth() != w.viewport.w || w.stretch.toHeight() != w.viewport.h) {
+        w.stretch.resize(frame.width(), frame.height(), w.viewport.w, w.viewport.h);
+        w.repaint = true;
+    }
+    if (!w.repaint && damage.empty()) return;
+    if (SDL_MUSTLOCK(w.surface) && SDL_LockSurface(w.surface) != 0) return;
+    w.sent.clear();
+    if (w.repaint) {
+        SDL_FillRect(w.surface, nullptr, SDL_MapRGB(w.surface->format, 0, 0, 0));  // the bars
+        w.show(frame, {0, 0, w.viewport.w, w.viewport.h});
+    } else {
+        for (const PixelBox& box : damage) w.show(frame, w.stretch.reach(box));
+    }
+    if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
+    if (w.repaint) {
+        SDL_UpdateWindowSurface(w.window);
+    } else {
+        SDL_UpdateWindowSurfaceRects(w.window, w.sent.data(), int(w.sent.size()));
+    }
     w.repaint = false;
-    if (!w.texture || w.textureW != frame.width() || w.textureH != frame.height()) {
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
-        // the frame is the whole picture: copied, not blended over what was there
-        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
-        w.textureW = frame.width();
-        w.textureH = frame.height();
-    }
-    if (band.h > 0)  // only the rows that changed travel to the texture
-        SDL_UpdateTexture(w.texture, &band, frame.pixels() + size_t(band.y) * size_t(frame.width()),
-                          frame.stride());
-    // Shown pixel for pixel, nearest sampling gives the same picture as linear at a fraction of
-    // the cost on software GL; and a picture that fills the window leaves no bars to clear.
-    const bool oneToOne = w.viewport.w == frame.width() && w.viewport.h == frame.height();
-    SDL_SetTextureScaleMode(w.texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (w.viewport.w != w.outputW || w.viewport.h != w.outputH) {
-        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.renderer);
-    }
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &w.viewport);
-    SDL_RenderPresent(w.renderer);
 }
 
 bool Window::capture(Bitmap& out, std::string& error) {
     Impl& w = *impl_;
+    if (!w.surface) {
+        error = "the window has no surface";
+        return false;
+    }
     out = Bitmap(w.viewport.w, w.viewport.h);
-    if (SDL_RenderReadPixels(w.renderer, &w.viewport, SDL_PIXELFORMAT_ARGB8888, out.pixels(),
-                             out.stride()) != 0) {
+    if (SDL_MUSTLOCK(w.surface) && SDL_LockSurface(w.surface) != 0) {
         error = SDL_GetError();
         return false;
     }
-    out.touch();
+    const auto* from = static_cast<const std::uint8_t*>(w.surface->pixels) +
+                       std::ptrdiff_t(w.viewport.y) * w.surface->pitch +
+                       std::ptrdiff_t(w.viewport.x) * w.surface->format->BytesPerPixel;
+    const int failed =
+        SDL_ConvertPixels(w.viewport.w, w.viewport.h, w.surface->format->format, from,
+                          w.surface->pitch, SDL_PIXELFORMAT_ARGB8888, out.pixels(), out.stride());
+    if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
+    if (failed != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    // the window's pixels carry no alpha of their own: the picture is opaque
+    for (int i = 0; i < out.width() * out.height(); ++i) out.pixels()[i] |= 0xff000000u;
     return true;
 }
 
@@ -266,14 +292,19 @@ void Window::toggleFullscreen() {
 }
 
 double Window::pace(int fps) {
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    const Uint64 period = freq / Uint64(std::max(1, fps));
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (now - impl_->lastFrame < period) {
-        SDL_Delay(Uint32((period - (now - impl_->lastFrame)) * 1000 / freq));
-        now = SDL_GetPerformanceCounter();
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / std::max(1, fps));
+    // Frames keep to a fixed schedule, sleeping until each is due; one that is late by more
+    // than a frame starts the schedule afresh rather than hurrying to catch up.
+    impl_->nextFrame += period;
+    Clock::time_point now = Clock::now();
+    if (now < impl_->nextFrame) {
+        std::this_thread::sleep_until(impl_->nextFrame);
+        now = Clock::now();
+    } else if (now - impl_->nextFrame > period) {
+        impl_->nextFrame = now;
     }
-    const double elapsed = double(now - impl_->lastFrame) / double(freq);
+    const double elapsed = std::chrono::duration<double>(now - impl_->lastFrame).count();
     impl_->lastFrame = now;
     return std::min(elapsed, 0.1);  // a long stall counts as a short frame
 }

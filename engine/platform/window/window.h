@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/platform/render/pixel_box.h"
 
 namespace eng {
 
@@ -13,15 +15,24 @@ class Bitmap;
 
 struct WindowEvent {
     enum class Kind {
-        Quit, KeyDown, KeyUp, Text, PointerDown, PointerUp, PointerMove, PadButton, PadAxis,
-        FocusLost, FocusGained
+        Quit,
+        KeyDown,
+        KeyUp,
+        Text,
+        PointerDown,
+        PointerUp,
+        PointerMove,
+        PadButton,
+        PadAxis,
+        FocusLost,
+        FocusGained
     };
     Kind kind = Kind::Quit;
     // A key's lower-case name ("left", "return", "a", "f11"), typed text, or a controller
     // button's or axis' game-controller name ("a", "leftshoulder", "dpup", "leftx").
     std::string key;
-    Vec2 pointer;     // in reference canvas pixels (1080x1920, y down from the top-left)
-    int finger = -1;  // -1 for the mouse, else the touch's finger
+    Vec2 pointer;       // in reference canvas pixels (1080x1920, y down from the top-left)
+    int finger = -1;    // -1 for the mouse, else the touch's finger
     bool down = false;  // a controller button
     float value = 0;    // a controller axis, -1..1
 };
@@ -30,7 +41,7 @@ struct WindowEvent {
 // F11 for full screen, the frame paced to the target rate. Game controllers are opened as they
 // are plugged in; a touch is reported as a pointer with its finger.
 class Window {
-public:
+  public:
     static constexpr int kReferenceWidth = 1080, kReferenceHeight = 1920;
 
     // Null with a reason when there is no display.
@@ -42,8 +53,10 @@ public:
 
     // Hands every pending event to `handle`.
     void pollEvents(const std::function<void(const WindowEvent&)>& handle);
-    // Shows a frame; the picture keeps its proportions, with bars where the window differs.
-    void present(const Bitmap& frame);
+    // Shows a frame that differs from the one before only inside `damage` (frame pixels); the
+    // picture keeps its proportions, with bars where the window differs. Nothing is sent when
+    // nothing changed, unless the window lost its picture (exposed, resized, full screen).
+    void present(const Bitmap& frame, std::span<const PixelBox> damage);
     void toggleFullscreen();
     // What the window shows now, as the picture inside the letterbox, read back from the screen.
     bool capture(Bitmap& out, std::string& error);
@@ -52,7 +65,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,9 @@
 // Tests of opening sound: the silent device behaves as a listened one; no card falls back to it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -101,6 +104,50 @@ TEST(AudioDevice, DriversWithoutASoundCardFallBackToSilence) {
         device->pump();
         EXPECT_EQ(mixer.buffered(), 0u);
     }
+}
+
+// What the code under test writes on standard error, read back from a file put in its place.
+class StderrCapture {
+  public:
+    StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+    }
+    ~StderrCapture() {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text() {
+        restore();
+        std::string out;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) out += char(c);
+        return out;
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_;
+};
+
+TEST(AudioDevice, ASoundCardThatIsNotThereIsOneLineInTheLogAndNothingOnStandardError) {
+    const ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    const ScopedEnv card("ALSA_CARD", "no-such-card");  // ALSA's default device names this card
+    LogCapture log;
+    StderrCapture err;
+    EXPECT_EQ(SdlAudioDevice::open(), nullptr);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Info, "sound is silent"));
 }
 
 }  // namespace

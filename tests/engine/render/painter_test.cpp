@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/engine/render/pixels.h"
 
 namespace eng {
@@ -182,6 +184,51 @@ TEST(Painter, AnImageDrawnIntoCanBeDrawnFrom) {
     inner.clear({0, 0, 1, 1});
     outer.drawImage(canvas, {{5, 5}}, {1, 1, 1, 1});
     EXPECT_EQ(target.pixel(5, 5), kBlue);
+}
+
+// A clip box only decides which pixels are touched: inside it they come out as without one,
+// and every pixel a draw changes lies within its reach.
+TEST(Painter, AClippedDrawIsTheUnclippedOneInsideTheBoxAndNothingOutside) {
+    Bitmap texture = quarters();
+    for (std::uint32_t& p : std::span(texture.pixels(), 800))
+        p = (p >> 1) & 0x7f7f7f7fu;  // half clear
+    struct Draw {
+        SpriteTransform at;
+        Color tint;
+    };
+    const Draw draws[] = {{{{31.4f, 17.2f}, 0, {1, 1}}, {}},
+                          {{{30, 20}, 33, {1, 1}}, {}},
+                          {{{25.5f, 22.5f}, -71, {-1.7f, 0.6f}}, {1, 0.5f, 0.5f, 0.7f}},
+                          {{{2, 38}, 10, {1.2f, 1.2f}}, {}}};
+    const PixelBox clips[] = {
+        {0, 0, 60, 40}, {13, 9, 29, 27}, {30, 0, 31, 40}, {0, 21, 60, 22}, {50, 30, 70, 50}};
+    for (const Draw& d : draws)
+        for (const PixelBox& clip : clips) {
+            Bitmap whole(60, 40), clipped(60, 40);
+            Painter(whole).clear({0.2f, 0.3f, 0.4f, 1});
+            Painter(clipped).clear({0.2f, 0.3f, 0.4f, 1});
+            const Bitmap background = whole;
+            Painter all(whole);
+            all.drawImage(texture, d.at, d.tint);
+            all.fillRect({3.4f, 5.6f, 20.2f, 9.7f}, {1, 1, 1, 0.3f});
+            Painter part(clipped, clip);
+            part.drawImage(texture, d.at, d.tint);
+            part.fillRect({3.4f, 5.6f, 20.2f, 9.7f}, {1, 1, 1, 0.3f});
+            const PixelBox reach =
+                all.reach(texture, d.at).unite(all.reach(PixelRect{3.4f, 5.6f, 20.2f, 9.7f}));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const bool inClip = x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1;
+                    const bool inReach =
+                        x >= reach.x0 && x < reach.x1 && y >= reach.y0 && y < reach.y1;
+                    ASSERT_EQ(clipped.pixel(x, y),
+                              inClip ? whole.pixel(x, y) : background.pixel(x, y))
+                        << x << "," << y;
+                    if (!inReach) {
+                        ASSERT_EQ(whole.pixel(x, y), background.pixel(x, y)) << x << "," << y;
+                    }
+                }
+        }
 }
 
 }  // namespace

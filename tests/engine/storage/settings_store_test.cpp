@@ -74,7 +74,16 @@ TEST(FileSettingsStore, EveryChangeIsOnDiskAtOnceAsAJsonObject) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"settings.json"});
 }
 
-TEST(FileSettingsStore, DamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
+// The copies a damaged settings file left beside it, oldest first.
+std::vector<std::string> keptCopies(const TempFolder& folder) {
+    std::vector<std::string> out;
+    for (const std::string& name : folder.names())
+        if (name.starts_with("settings.json.") && name.ends_with(".bad"))
+            out.push_back(folder.path(name));
+    return out;
+}
+
+TEST(FileSettingsStore, DamagedFileIsKeptUnderADatedNameAndTheStoreStartsEmpty) {
     for (const std::string damaged : {"{\"ff_highscore\": 12", "[1, 2]", "", "\"text\"", "\xff"}) {
         SCOPED_TRACE(damaged);
         TempFolder folder;
@@ -83,14 +92,30 @@ TEST(FileSettingsStore, DamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
         LogCapture log;
 
         FileSettingsStore store(path);
-        EXPECT_TRUE(log.contains(LogLevel::Error, "settings.json.bad"));
         EXPECT_FALSE(store.has("ff_highscore"));
-        EXPECT_EQ(readFile(path + ".bad"), damaged);
+        const auto kept = keptCopies(folder);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(log.contains(LogLevel::Error, "keeping it as " + kept[0]));
+        EXPECT_EQ(readFile(kept[0]), damaged);
 
         store.setInt("ff_highscore", 5);
         EXPECT_EQ(FileSettingsStore(path).getInt("ff_highscore"), 5);
-        EXPECT_EQ(readFile(path + ".bad"), damaged);
+        EXPECT_EQ(readFile(kept[0]), damaged);
     }
+}
+
+TEST(FileSettingsStore, ASecondDamagedFileNeverReplacesTheFirstAndOnlyTheNewestFewStay) {
+    TempFolder folder;
+    const std::string path = folder.path("settings.json");
+    std::vector<std::string> damaged;
+    for (int i = 0; i < FileSettingsStore::kKeptAside + 2; ++i) {
+        damaged.push_back("{broken " + std::to_string(i));
+        std::ofstream(path) << damaged.back();
+        const FileSettingsStore store(path);
+    }
+    const auto kept = keptCopies(folder);
+    ASSERT_EQ(kept.size(), size_t(FileSettingsStore::kKeptAside));
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(readFile(kept[i]), damaged[i + 2]);
 }
 
 TEST(FileSettingsStore, SkipsValuesOfOtherTypesAndKeepsNumbersOutsideIntAsFloats) {
