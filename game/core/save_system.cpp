@@ -1,12 +1,6 @@
 // The save file: read, kept aside when it is not player data, and written atomically.
 #include "game/core/save_system.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -14,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/storage/background_writer.h"
 #include "engine/platform/storage/file_io.h"
+#include "engine/platform/storage/kept_aside.h"
 
 namespace game {
 
@@ -21,54 +16,10 @@ namespace {
 
 constexpr const char* kFileName = "DataFile.data";
 
-namespace fs = std::filesystem;
-
-// UTC to the microsecond, so that names sort in the order the files were kept aside.
-std::string timeStamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const long micros = long(duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%06ld", micros);
-    return text;
-}
-
-// Moves `file` to a name of its own, never over another file; the name it got, or empty.
-std::string moveAside(const std::string& file, std::string& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string bad = file + "." + timeStamp() + ".bad";
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0)
-            return bad;
-        if (errno != EEXIST) break;
-    }
-    error = std::error_code(errno, std::generic_category()).message();
-    return {};
-}
-
-// Only the newest files kept aside stay; their names sort by the time they were made.
-void forgetOldest(const std::string& file) {
-    const fs::path path(file);
-    const std::string prefix = path.filename().string() + ".";
-    std::vector<fs::path> kept;
-    std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".bad")) kept.push_back(it->path());
-    }
-    std::sort(kept.begin(), kept.end());
-    for (size_t i = 0; i + SaveSystem::kKeptAside < kept.size(); ++i) fs::remove(kept[i], ec);
-}
-
 // Keeps a file that is not player data for a look later, out of the way of the defaults.
 void keepAside(const std::string& file, const std::string& why) {
     std::string error;
-    const std::string bad = moveAside(file, error);
-    if (!bad.empty()) forgetOldest(file);
+    const std::string bad = eng::keepAside(file, SaveSystem::kKeptAside, error);
     eng::Log::error("save file " + file + " is not player data (" + why + "); " +
                     (bad.empty() ? "could not keep it aside: " + error : "kept aside as " + bad));
 }
