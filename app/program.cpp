@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/driver_commands.h"
+#include "app/replay_playback.h"
 #include "app/runtime.h"
 #include "app/script_driver.h"
 #include "engine/core/log.h"
@@ -39,6 +40,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     addInputCommands(driver, runtime.engine, runtime.input);
     addGameCommands(driver);
     addOnlineState(driver, runtime.online.http(), runtime.online.cloudUrl());
+    addReplayCommand(driver, runtime);
     driver.setBeforeFrame([&] { runtime.beforeFrame(); });
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");
@@ -130,8 +132,8 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         out << versionText() << '\n';
         return 0;
     }
-    if (options.headless && options.script.empty()) {
-        err << "yumbler: --headless needs --script FILE|- (see --help)\n";
+    if (options.headless && options.script.empty() && options.replay.empty()) {
+        err << "yumbler: --headless needs --script FILE|- or --replay FILE (see --help)\n";
         return 2;
     }
 
@@ -148,7 +150,11 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         window = openWindow(err);
         if (!window) return 1;
     }
+    // a replay checked headless needs no cloud: nothing of it is uploaded
+    if (options.headless && !options.replay.empty()) settled.offline = true;
     Runtime runtime(settled);
+    if (options.headless && !options.replay.empty())
+        return checkReplay(runtime, options.replay, out, err);
     eng::Engine& engine = runtime.engine;
     const auto* start = options.scene.empty() ? engine.registry().byIndex(0)
                                               : engine.registry().lookup(options.scene);

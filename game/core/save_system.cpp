@@ -84,6 +84,7 @@ bool SaveSystem::FileExists() {
 
 bool SaveSystem::SaveData(const PlayerData& data) {
     lastError.clear();
+    if (suspended) return true;
     if (folder.empty()) {
         lastError = "no data folder";
     } else if (unreadable) {

@@ -15,13 +15,21 @@
 #include "game/screens/menu_manager.h"
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
+#include "game/replay/replay_system.h"
 #include "game/screens/menu_manager.h"
 
 namespace game {
 
 using eng::show;
 
-void LevelController::awake() { claimInstance(instance, this); }
+void LevelController::awake() {
+    if (claimInstance(instance, this) && sceneType == SceneType::GAMESCENE)
+        replay::screenBuilt(engine());
+}
+
+void LevelController::onDestroy() {
+    if (sceneType == SceneType::GAMESCENE) replay::screenGone(engine());
+}
 
 void LevelController::start() {
     gameManager = GameManager::instance;

@@ -73,6 +73,7 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     void Initiate();
     void buttonActivation();
