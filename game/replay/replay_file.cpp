@@ -13,12 +13,6 @@ constexpr char kMagic[4] = {'Y', 'M', 'R', 'P'};
 constexpr uint64_t kMaxCount = 1'000'000'000;
 constexpr uint64_t kMaxEventsInRecord = 64;
 
-uint32_t checksum(std::string_view bytes) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-    return h;
-}
-
 uint64_t zigzag(int64_t v) {
     return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
 }
@@ -287,6 +281,12 @@ void readFrames(Reader& r, Replay& out) {
 }
 
 }  // namespace
+
+uint32_t checksum(std::string_view bytes) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    return h;
+}
 
 const char* name(EndReason reason) {
     switch (reason) {

@@ -95,6 +95,9 @@ inline constexpr double kMaxFrameSeconds = 10;
 inline constexpr size_t kMaxFrames = 2'000'000;
 inline constexpr size_t kMaxTextBytes = 256;
 
+// The FNV-1a hash that ends every file, over the bytes before it.
+uint32_t checksum(std::string_view bytes);
+
 std::string encode(const Replay& replay);
 // False with `error` set when the bytes are not a replay this version reads.
 bool decode(std::string_view bytes, Replay& out, std::string& error);

@@ -87,14 +87,9 @@ TEST(ReplayFile, AHeadlessBotGameTakesAFewHundredBytesAMinute) {
 
 // ---- refused files
 
-uint32_t fnv(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-    return h;
-}
 // A file whose checksum is right, whatever its body says.
 std::string signedFile(std::string body) {
-    const uint32_t h = fnv(body);
+    const uint32_t h = game::replay::checksum(body);
     for (int i = 0; i < 4; ++i) body.push_back(char(h >> (8 * i)));
     return body;
 }
