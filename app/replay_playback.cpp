@@ -105,7 +105,12 @@ nlohmann::json verdictJson(const ReplaySystem::Verdict& v) {
     return j;
 }
 
+void muteForChecking(Runtime& runtime) {
+    runtime.engine.removeSystem(&runtime.audio);
+}
+
 int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err) {
+    muteForChecking(runtime);
     ReplayPlayer player(runtime);
     std::string error;
     if (!player.open(file, error)) {

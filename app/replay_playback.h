@@ -48,6 +48,10 @@ class ReplayPlayer {
 // "matched":..} and, when it drifted, "drift": the first second that differs.
 nlohmann::json verdictJson(const game::replay::ReplaySystem::Verdict& verdict);
 
+// A check needs no sound: the silent mixer's voices (a third of a headless frame) stop being
+// kept, for the rest of the program. Nothing that play decides reads them.
+void muteForChecking(Runtime& runtime);
+
 // `yumbler --headless --replay FILE`: exit 0 matched, 3 drifted, 2 refused.
 int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err);
 
