@@ -95,15 +95,26 @@ struct DeviceFollower {
     }
 };
 
-int runWindowed(Runtime& runtime, eng::Window* window) {
+int runWindowed(Runtime& runtime, eng::Window* window, const std::string& replay) {
     const std::string logFile = runtime.storage.dataFolder() + "/yumbler.log";
     if (!eng::Log::setFile(logFile)) eng::Log::warning("cannot write the log file " + logFile);
     bool running = true;
     DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();
+    // a replay being watched: the viewer's input goes to it, never to the game
+    std::unique_ptr<ReplayWatch> watching;
+    auto watch = [&](const std::string& file) {
+        watching = std::make_unique<ReplayWatch>(runtime);
+        std::string error;
+        if (watching->open(file, error)) return;
+        eng::Log::error(error);
+        watching.reset();
+    };
+    if (!replay.empty()) watch(replay);
     while (running) {
         window->pollEvents([&](const eng::WindowEvent& e) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
+            if (watching) return watching->saw(e);
             // a game left alone behind another window waits on the pause screen
             if (e.kind == eng::WindowEvent::Kind::FocusLost)
                 if (game::SceneController* scenes = game::SceneController::instance.get())
@@ -111,9 +122,16 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
             feed(runtime.input, e);
             device.saw(e);
         });
-        device.apply();
-        runtime.beforeFrame();
-        runtime.engine.frame(dt);
+        if (watching) {
+            watching->step();
+            if (watching->over()) watching.reset();  // the title follows
+        } else if (const std::string file = runtime.replays.takeWatchRequest(); !file.empty()) {
+            watch(file);
+        } else {
+            device.apply();
+            runtime.beforeFrame();
+            runtime.engine.frame(dt);
+        }
         window->present(runtime.draw.draw());
         dt = window->pace(runtime.engine.time().targetFrameRate());
     }
@@ -166,7 +184,7 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
     // a screen opened directly is entered as the game's own way into it would
     game::SceneController::prepareEntry(start->name);
 
-    if (window && options.script.empty()) return runWindowed(runtime, window.get());
+    if (window && options.script.empty()) return runWindowed(runtime, window.get(), options.replay);
     if (options.script == "-") return runScript(runtime, window.get(), scriptInput, out);
     std::ifstream file(options.script);
     if (!file) {

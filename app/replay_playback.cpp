@@ -7,6 +7,9 @@
 
 #include "app/runtime.h"
 #include "app/script_driver.h"
+#include "engine/core/log.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
 #include "game/gameplay/drops_controller.h"
@@ -32,6 +35,7 @@ bool ReplayPlayer::open(const std::string& file, std::string& error) {
     eng::Engine& engine = runtime_.engine;
     Kept kept;
     if (game::GameManager* gm = game::GameManager::instance.get()) {
+        gm->InitializeData();  // what is kept aside is the player's record, never the defaults
         kept.record = game::PlayerData(*gm);
         kept.retry = gm->retryLevel;
         kept.play = gm->play;
@@ -86,6 +90,60 @@ void ReplayPlayer::close() {
     }
     runtime_.engine.time().setTimeScale(1);
     runtime_.engine.loadSceneNow(game::SceneController::kTitleScreen);
+}
+
+namespace {
+constexpr int kEndFrames = 30 * 4;  // the end of the game stays this long
+}
+
+bool ReplayWatch::open(const std::string& file, std::string& error) {
+    if (!player_.open(file, error)) return false;
+    if (eng::Scene* screen = runtime_.engine.activeScene()) bar_ = content::replayBar(*screen);
+    show();
+    return true;
+}
+
+void ReplayWatch::saw(const eng::WindowEvent& e) {
+    auto hit = [&e](eng::GameObject* o) {
+        const auto rect = o ? eng::screenRect(*o) : std::nullopt;
+        return rect && rect->contains(e.pointer);
+    };
+    if (e.kind == eng::WindowEvent::Kind::KeyDown) {
+        if (e.key == "space" || e.key == "p") paused_ = !paused_;
+        if (e.key == "1" || e.key == "2" || e.key == "4") speed_ = e.key[0] - '0';
+        if (e.key == "escape" || e.key == "backspace") leave_ = true;
+    } else if (e.kind == eng::WindowEvent::Kind::PointerDown) {
+        if (hit(bar_.pauseButton)) paused_ = !paused_;
+        if (hit(bar_.speedButton)) speed_ = speed_ == 4 ? 1 : speed_ * 2;
+        if (hit(bar_.leaveButton)) leave_ = true;
+    }
+    show();
+}
+
+void ReplayWatch::step() {
+    for (int i = 0; i < speed_ && !paused_ && !leave_; ++i) {
+        if (!player_.done()) {
+            player_.frame();
+            continue;
+        }
+        if (!judged_) {
+            judged_ = true;
+            const auto v = player_.finish();
+            if (v.matched)
+                eng::Log::info("the replay played as it was recorded");
+            else
+                eng::Log::warning("the replay drifted from its recording at second " +
+                                  std::to_string(v.firstDrift));
+        }
+        if (++endFrames_ > kEndFrames) leave_ = true;
+        runtime_.engine.frame(1.0 / runtime_.engine.time().targetFrameRate());
+    }
+}
+
+void ReplayWatch::show() {
+    if (bar_.playing) bar_.playing->setActive(!paused_);
+    if (bar_.paused) bar_.paused->setActive(paused_);
+    if (bar_.speed) bar_.speed->setText("x" + std::to_string(speed_));
 }
 
 nlohmann::json verdictJson(const ReplaySystem::Verdict& v) {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
+#include "content/prefabs/replay_controls.h"
+#include "engine/platform/window/window.h"
 #include "game/core/player_data.h"
 #include "game/replay/replay_system.h"
 
@@ -42,6 +44,28 @@ class ReplayPlayer {
     };
     Runtime& runtime_;
     std::optional<Kept> kept_;
+};
+
+// A replay watched in the window: Space or P pauses, 1, 2 and 4 set the speed (its button steps
+// through them), Escape or Backspace leaves, and the end stays on screen a few seconds before
+// the title comes back. None of the viewer's input reaches the game.
+class ReplayWatch {
+  public:
+    explicit ReplayWatch(Runtime& runtime) : runtime_(runtime), player_(runtime) {}
+    bool open(const std::string& file, std::string& error);
+    void saw(const eng::WindowEvent& event);
+    // One frame of the window: as many recorded frames as the speed says, none while paused.
+    void step();
+    bool over() const { return leave_; }
+
+  private:
+    void show();
+    Runtime& runtime_;
+    ReplayPlayer player_;
+    content::ReplayBar bar_;
+    int speed_ = 1;
+    bool paused_ = false, leave_ = false, judged_ = false;
+    int endFrames_ = 0;
 };
 
 // The verdict as the program prints it: {"score":..,"coins":..,"end":..,"gameTime":..,

@@ -2,6 +2,7 @@
 
 #include "content/prefabs/language_buttons.h"
 #include "content/prefabs/localized.h"
+#include "content/prefabs/replay_controls.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/score_row.h"
 #include "content/prefabs/sliders.h"
@@ -203,6 +204,7 @@ void buildModeSelection(eng::Scene& scene) {
                                          : &game::LevelController::VivarIzoziAnimation));
         if (!first) first = b;
     }
+    watchBestButtons(scene, s.canvas);
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -720}, "Back", {400, 130});
     localized(back, "common.back");
     onClick(back, &Buttons::Back);

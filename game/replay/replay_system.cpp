@@ -1,6 +1,8 @@
 // Recording a game frame by frame and feeding a recorded one back to the engine.
 #include "game/replay/replay_system.h"
 
+#include <filesystem>
+
 #include "engine/core/log.h"
 #include "game/replay/replay_folder.h"
 
@@ -232,6 +234,15 @@ ReplaySystem::Verdict ReplaySystem::finishPlayback() {
     if (v.firstDrift < 0 && !same) v.firstDrift = int(nextHash_);  // it differs at the end
     v.matched = v.firstDrift < 0;
     return v;
+}
+
+bool ReplaySystem::hasBest(LevelMode mode) const {
+    std::error_code ec;
+    return !folder_.empty() && std::filesystem::is_regular_file(bestReplayPath(folder_, mode), ec);
+}
+
+void ReplaySystem::requestWatch(LevelMode mode) {
+    if (hasBest(mode)) watchRequest_ = bestReplayPath(folder_, mode);
 }
 
 int lane(eng::Engine& engine, int chosen) {

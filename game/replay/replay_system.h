@@ -59,6 +59,13 @@ class ReplaySystem final : public eng::System {
     // actions go through; what the viewer presses does not reach the game.
     bool allow(Action action);
 
+    // ---- watching from the menus
+    // Whether the mode's best game is kept, so that it can be watched.
+    bool hasBest(LevelMode mode) const;
+    // The player asked to watch the mode's best game; the program takes the file it names.
+    void requestWatch(LevelMode mode);
+    std::string takeWatchRequest() { return std::exchange(watchRequest_, {}); }
+
     // ---- playback
     // Opens the recorded game: sets the clock, then `openScreen` builds its game screen.
     void startPlayback(Replay replay, const std::function<void(LevelMode)>& openScreen);
@@ -104,7 +111,7 @@ class ReplaySystem final : public eng::System {
 
     eng::Engine& engine_;
     Game* game_ = nullptr;
-    std::string folder_, version_;
+    std::string folder_, version_, watchRequest_;
     Replay rec_;
     bool recording_ = false, inFrame_ = false, started_ = false, captureDue_ = false;
     uint32_t pendingBefore_ = 0;  // events recorded since the last frame's updates
