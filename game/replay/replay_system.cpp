@@ -229,7 +229,10 @@ ReplaySystem::Verdict ReplaySystem::finishPlayback() {
     v.outcome.gameTime = elapsed_;
     v.recorded = r.outcome;
     v.firstDrift = playback_->firstDrift;
-    const bool same = v.outcome == r.outcome && game_->stateHash() == r.finalHash &&
+    // A game left through the pause screen was left by a button the recording does not replay
+    // (it resets the score level on its way out): its state at the end is not compared.
+    const bool left = r.outcome.end == EndReason::Left;
+    const bool same = v.outcome == r.outcome && (left || game_->stateHash() == r.finalHash) &&
                       size_t(nextHash_) - 1 == r.hashes.size();
     if (v.firstDrift < 0 && !same) v.firstDrift = int(nextHash_);  // it differs at the end
     v.matched = v.firstDrift < 0;

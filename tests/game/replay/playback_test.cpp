@@ -56,6 +56,18 @@ INSTANTIATE_TEST_SUITE_P(Games, RecordedBotGames,
                                                    11, 1, 30 * 30, 30 * 31}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A game left from the pause screen is kept as left, and plays back so.
+TEST(ReplayPlayback, AGameLeftFromThePauseScreen) {
+    BotGame g{"left", 4, DiffcultyLevel::GRADUAL, 9, 1, 30 * 40};
+    g.quitAt = 30 * 41;
+    const Replay r = recordBotGames(g, 1).at(0);
+    EXPECT_EQ(r.outcome.end, EndReason::Left);
+    EXPECT_GT(r.outcome.score, 0);
+    const auto v = playBack(write("left", r));
+    EXPECT_TRUE(v.matched) << "drifted at second " << v.firstDrift;
+    EXPECT_EQ(v.outcome, r.outcome);
+}
+
 // One lane move after the first half minute goes the other way: the playback says so at the
 // first second whose state it changed, and the outcome is not taken for the recorded one.
 TEST(ReplayDrift, OneChangedInputIsReportedAtItsSecond) {

@@ -69,6 +69,7 @@ struct BotGame {
     uint64_t seed;
     int items;                        // of each kind
     int pauseAt = -1, resumeAt = -1;  // frames; the pause screen as a click on it would
+    int quitAt = -1;                  // frame of a quit from the pause screen
 };
 
 // Plays bot games on the screen until `games` were recorded (retry opens the later ones) and
@@ -84,6 +85,9 @@ inline std::vector<Replay> recordBotGames(const BotGame& g, int games,
     gm->level = g.level;
     gm->yumblerFruits = gm->cruncherFruits = gm->itemAmulet = g.items;
     for (int f = 0; f < frameCap && int(recorded.size()) < games; ++f) {
+        if (f == g.quitAt)
+            game::SceneController::withInstance(
+                [](game::SceneController& c) { c.QuitFromPauseScreen(); });
         if (f == g.pauseAt || f == g.resumeAt)
             game::SceneController::withInstance([&](game::SceneController& c) {
                 f == g.pauseAt ? c.ShowPauseScreen() : c.HidePauseScreen();
