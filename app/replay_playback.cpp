@@ -143,7 +143,7 @@ void ReplayWatch::step() {
 void ReplayWatch::show() {
     if (bar_.playing) bar_.playing->setActive(!paused_);
     if (bar_.paused) bar_.paused->setActive(paused_);
-    if (bar_.speed) bar_.speed->setText("x" + std::to_string(speed_));
+    if (bar_.speed) bar_.speed->setText(speed_ == 4 ? "x4" : speed_ == 2 ? "x2" : "x1");
 }
 
 nlohmann::json verdictJson(const ReplaySystem::Verdict& v) {
