@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 
@@ -133,7 +134,8 @@ int runWindowed(Runtime& runtime, eng::Window* window, const std::string& replay
             runtime.engine.frame(dt);
         }
         window->present(runtime.draw.draw());
-        dt = window->pace(runtime.engine.time().targetFrameRate());
+        // whole microseconds, which a replay keeps in a byte or two a frame
+        dt = std::round(window->pace(runtime.engine.time().targetFrameRate()) * 1e6) / 1e6;
     }
     eng::Log::setFile("");
     return 0;
