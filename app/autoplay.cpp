@@ -40,7 +40,7 @@ float appeal(game::CollectableType type, float dy, bool cruncher, bool careless)
 }  // namespace
 
 AutoPlayer::AutoPlayer(eng::Engine& engine, eng::Input& input, bool items)
-    : engine_(engine), input_(input), items_(items) {}
+    : engine_(engine), input_(input), random_(engine.random().bits()), items_(items) {}
 
 void AutoPlayer::beforeFrame() {
     const game::LevelController* level = game::LevelController::instance.get();
@@ -87,8 +87,8 @@ void AutoPlayer::steer() {
     const int64_t frame = engine_.time().frameCount();
     if (frame < nextDecision_) return;
     // now and then it looks a little later, or not carefully, as people do
-    nextDecision_ = frame + kDecisionFrames + (engine_.random().range(0, 9) == 0 ? 6 : 0);
-    const bool careless = engine_.random().range(0, 4) == 0;
+    nextDecision_ = frame + kDecisionFrames + (random_.range(0, 9) == 0 ? 6 : 0);
+    const bool careless = random_.range(0, 4) == 0;
     const game::PlayerController* player = game::PlayerController::instance.get();
     const game::LevelController* level = game::LevelController::instance.get();
     const game::DropsController* drops = level->drops.get();
@@ -128,7 +128,7 @@ void AutoPlayer::useItems() {
     for (const char* name : {"yumblerFruitBtn", "cruncherFruitBtn", "luckyAmuletBtn"}) {
         eng::GameObject* button = engine_.find(name);
         // roughly one chance in three for each, so items come now and then
-        if (button && engine_.random().range(0, 2) == 0) eng::clickButton(*button);
+        if (button && random_.range(0, 2) == 0) eng::clickButton(*button);
     }
 }
 

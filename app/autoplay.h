@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/random.h"
+
 namespace eng {
 class Engine;
 class Input;
@@ -36,6 +38,8 @@ private:
 
     eng::Engine& engine_;
     eng::Input& input_;
+    // Its own draws: a game played back without the bot draws exactly what it drew.
+    eng::Random random_;
     int held_ = 0;  // 1 left, 0 centre, -1 right, as the player counts its lanes
     int64_t nextDecision_ = 0;
     int64_t nextItem_ = 0;

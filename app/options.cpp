@@ -12,7 +12,7 @@ const char* helpText() {
            "\n"
            "Options:\n"
            "  --headless          run without a window or sound device, on a simulated clock;\n"
-           "                      needs --script (a headless game is driven by a script)\n"
+           "                      needs --script or --replay\n"
            "  --script FILE|-     obey script-driver commands from FILE, or from standard\n"
            "                      input with -, one JSON answer per command (implies\n"
            "                      --headless)\n"
@@ -24,6 +24,10 @@ const char* helpText() {
            "                      beside the program's folder\n"
            "  --seed N            seed every random draw with N (default: from the clock)\n"
            "  --scene NAME|INDEX  start in this screen instead of build index 0\n"
+           "  --replay FILE       watch a recorded game (Space pauses, 1, 2 and 4 set the\n"
+           "                      speed, Escape leaves for the title); with --headless, check\n"
+           "                      it as fast as it plays and print one JSON line: exit 0 when\n"
+           "                      it played as recorded, 3 when it drifted, 2 when refused\n"
            "  --autoplay          a bot plays: it starts games, catches fruit, dodges obstacles\n"
            "                      and uses items now and then\n"
            "  --dev               developer keys: A turns the Yumbler into the Doredero, D back\n"
@@ -96,6 +100,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.seeded = true;
+        } else if (a == "--replay") {
+            const std::string* v = value("a replay file");
+            if (!v) return std::nullopt;
+            o.replay = *v;
         } else if (a == "--scene") {
             const std::string* v = value("a scene name or build index");
             if (!v) return std::nullopt;
@@ -107,6 +115,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.offline && (!o.cloudUrl.empty() || !o.databaseUrl.empty())) {
         error = "--offline excludes --cloud-url and --database-url";
+        return std::nullopt;
+    }
+    if (!o.replay.empty() && (!o.script.empty() || o.autoplay || !o.scene.empty())) {
+        error = "--replay excludes --script, --autoplay and --scene";
         return std::nullopt;
     }
     if (o.windowed && headlessAsked) {

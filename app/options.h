@@ -17,6 +17,7 @@ struct Options {
     uint64_t seed = 0;
     bool seeded = false;
     std::string scene;  // empty: build index 0
+    std::string replay;  // a replay file to watch, or with --headless to check
     bool autoplay = false;  // a bot plays
     bool dev = false;       // developer keys (A and D change the form)
     std::string cloudUrl;     // a running cloud instead of the embedded one

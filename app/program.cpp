@@ -1,10 +1,12 @@
 // One run: a script answered headless or in a window, or windowed play fed by the player.
 #include "app/program.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 
 #include "app/driver_commands.h"
+#include "app/replay_playback.h"
 #include "app/runtime.h"
 #include "app/script_driver.h"
 #include "engine/core/log.h"
@@ -40,6 +42,7 @@ int runScript(Runtime& runtime, eng::Window* window, std::istream& in, std::ostr
     addInputCommands(driver, runtime.engine, runtime.input);
     addGameCommands(driver);
     addOnlineState(driver, runtime.online.http(), runtime.online.cloudUrl());
+    addReplayCommand(driver, runtime);
     driver.setBeforeFrame([&] { runtime.beforeFrame(); });
     driver.addCommand("screenshot", [&](const ScriptDriver::Args& args, nlohmann::json& answer) {
         if (args.size() != 1) return std::string("usage: screenshot FILE");
@@ -95,7 +98,7 @@ struct DeviceFollower {
     }
 };
 
-int runWindowed(Runtime& runtime, eng::Window* window) {
+int runWindowed(Runtime& runtime, eng::Window* window, const std::string& replay) {
     const std::string logFile = runtime.storage.dataFolder() + "/yumbler.log";
     if (!eng::Log::setFile(logFile)) eng::Log::warning("cannot write the log file " + logFile);
     // what was said while starting (the sound device, the cloud) goes to the file as well
@@ -103,9 +106,20 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
     bool running = true;
     DeviceFollower device;
     double dt = 1.0 / runtime.engine.time().targetFrameRate();
+    // a replay being watched: the viewer's input goes to it, never to the game
+    std::unique_ptr<ReplayWatch> watching;
+    auto watch = [&](const std::string& file) {
+        watching = std::make_unique<ReplayWatch>(runtime);
+        std::string error;
+        if (watching->open(file, error)) return;
+        eng::Log::error(error);
+        watching.reset();
+    };
+    if (!replay.empty()) watch(replay);
     while (running) {
         window->pollEvents([&](const eng::WindowEvent& e) {
             if (e.kind == eng::WindowEvent::Kind::Quit) running = false;
+            if (watching) return watching->saw(e);
             // a game left alone behind another window waits on the pause screen
             if (e.kind == eng::WindowEvent::Kind::FocusLost)
                 if (game::SceneController* scenes = game::SceneController::instance.get())
@@ -113,12 +127,20 @@ int runWindowed(Runtime& runtime, eng::Window* window) {
             feed(runtime.input, e);
             device.saw(e);
         });
-        device.apply();
-        runtime.beforeFrame();
-        runtime.engine.frame(dt);
+        if (watching) {
+            watching->step();
+            if (watching->over()) watching.reset();  // the title follows
+        } else if (const std::string file = runtime.replays.takeWatchRequest(); !file.empty()) {
+            watch(file);
+        } else {
+            device.apply();
+            runtime.beforeFrame();
+            runtime.engine.frame(dt);
+        }
         const eng::Bitmap& frame = runtime.draw.draw();
         window->present(frame, runtime.draw.damage());
-        dt = window->pace(runtime.engine.time().targetFrameRate());
+        // whole microseconds, which a replay keeps in a byte or two a frame
+        dt = std::round(window->pace(runtime.engine.time().targetFrameRate()) * 1e6) / 1e6;
     }
     eng::Log::setFile("");
     return 0;
@@ -135,8 +157,8 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         out << versionText() << '\n';
         return 0;
     }
-    if (options.headless && options.script.empty()) {
-        err << "yumbler: --headless needs --script FILE|- (see --help)\n";
+    if (options.headless && options.script.empty() && options.replay.empty()) {
+        err << "yumbler: --headless needs --script FILE|- or --replay FILE (see --help)\n";
         return 2;
     }
 
@@ -153,7 +175,11 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
         window = openWindow(err);
         if (!window) return 1;
     }
+    // a replay checked headless needs no cloud: nothing of it is uploaded
+    if (options.headless && !options.replay.empty()) settled.offline = true;
     Runtime runtime(settled);
+    if (options.headless && !options.replay.empty())
+        return checkReplay(runtime, options.replay, out, err);
     eng::Engine& engine = runtime.engine;
     const auto* start = options.scene.empty() ? engine.registry().byIndex(0)
                                               : engine.registry().lookup(options.scene);
@@ -165,7 +191,7 @@ int run(const Options& options, std::istream& scriptInput, std::ostream& out, st
     // a screen opened directly is entered as the game's own way into it would
     game::SceneController::prepareEntry(start->name);
 
-    if (window && options.script.empty()) return runWindowed(runtime, window.get());
+    if (window && options.script.empty()) return runWindowed(runtime, window.get(), options.replay);
     if (options.script == "-") return runScript(runtime, window.get(), scriptInput, out);
     std::ifstream file(options.script);
     if (!file) {

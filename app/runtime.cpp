@@ -51,6 +51,9 @@ Runtime::Runtime(const Options& o)
     draw.loadSprites(o.assetsDir + "/sprites");
     content::registerScenes(engine.registry());
     game::PlayerController::devKeys = o.dev;
+    replays.setGame(&replayGame);
+    replays.setFolder(storage.dataFolder() + "/replays");
+    replays.setGameVersion(YUMBLER_VERSION);
     headless = o.headless;
     if (o.autoplay) bot = std::make_unique<AutoPlayer>(engine, input);
 }

@@ -7,6 +7,7 @@
 #include "app/autoplay.h"
 #include "app/online.h"
 #include "app/options.h"
+#include "app/replay_game.h"
 #include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
@@ -31,6 +32,10 @@ struct Runtime {
     eng::Engine engine;
     eng::Input input;
     eng::PhysicsSystem physics;
+    // Every game is recorded into replays/ in the data folder. Its step comes before the
+    // animators', so that an action played back in a frame's updates animates in that frame.
+    ReplayGame replayGame{engine};
+    game::replay::ReplaySystem replays{engine};
     eng::AnimationSystem animation;
     eng::AudioSystem audio;
     eng::DrawSystem draw;

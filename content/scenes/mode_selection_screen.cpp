@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/prefabs/localized.h"
+#include "content/prefabs/replay_controls.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "content/scenes/screen_frame.h"
@@ -64,6 +65,7 @@ void buildModeSelection(eng::Scene& scene) {
                                          : &game::LevelController::VivarIzoziAnimation));
         if (!first) first = b;
     }
+    watchBestButtons(scene, s.canvas);
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -720}, "Back", {400, 130});
     localized(back, "common.back");
     onClick(back, &Buttons::Back);

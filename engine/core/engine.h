@@ -57,6 +57,11 @@ public:
     void frame(double realDelta);
 
     Time& time() { return time_; }
+    // Sets the clock as it stood at some instant of another run (routines see it at once).
+    void restoreTime(const Time::State& state) {
+        time_.restore(state);
+        syncClock();
+    }
     const Time& time() const { return time_; }
     Random& random() { return random_; }
     RoutineScheduler& routines() { return routines_; }

@@ -16,6 +16,7 @@ public:
     int range(int a, int b);
     float range(float a, float b);
     double value();  // in [0, 1]
+    uint64_t bits() { return gen_(); }  // 64 random bits
 
 private:
     std::mt19937_64 gen_;

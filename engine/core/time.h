@@ -22,6 +22,23 @@ public:
     int targetFrameRate() const { return targetFps_; }
     void setTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 30; }
 
+    // Everything the clock holds, so that a recorded game can be played from the very instant
+    // it started: waits end and physics steps fall on the same frames as they did then.
+    struct State {
+        double gameTime = 0, realTime = 0, fixedTime = 0, accumulator = 0, scale = 1;
+        int64_t frame = 0;
+    };
+    State state() const { return {gameTime_, realTime_, fixedTime_, accumulator_, scale_, frame_}; }
+    void restore(const State& s) {
+        gameTime_ = s.gameTime;
+        realTime_ = s.realTime;
+        fixedTime_ = s.fixedTime;
+        accumulator_ = s.accumulator;
+        scale_ = s.scale;
+        frame_ = s.frame;
+        gameDelta_ = realDelta_ = 0;
+    }
+
 private:
     friend class Engine;
     double gameTime_ = 0, gameDelta_ = 0, realTime_ = 0, realDelta_ = 0, fixedTime_ = 0;

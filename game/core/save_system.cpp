@@ -54,6 +54,8 @@ bool SaveSystem::FileExists() {
 
 bool SaveSystem::SaveData(const PlayerData& data) {
     WaitForSaves();  // an older save still on its way never lands after this one
+    lastError.clear();
+    if (suspended) return true;  // a replay plays: nothing of it is saved
     lastError = refusal();
     if (lastError.empty() && eng::writeFileAtomic(path(), data.toJson(), &lastError)) return true;
     reportFailed(folder.empty() ? kFileName : path(), lastError);
@@ -61,6 +63,7 @@ bool SaveSystem::SaveData(const PlayerData& data) {
 }
 
 void SaveSystem::SaveInBackground(const PlayerData& data) {
+    if (suspended) return;  // a replay plays: nothing of it is saved
     if (const std::string why = refusal(); !why.empty()) {
         lastError = why;
         reportFailed(folder.empty() ? kFileName : path(), why);

@@ -23,6 +23,8 @@ class SaveSystem {
     static inline bool unreadable = false;
     // Why the last save failed.
     static inline std::string lastError;
+    // While a replay plays nothing is written: the player's record stays as it was.
+    static inline bool suspended = false;
     // How many files that were not player data are kept aside, the newest ones.
     static constexpr int kKeptAside = 5;
 

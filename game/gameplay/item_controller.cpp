@@ -14,6 +14,7 @@
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
+#include "game/replay/replay_system.h"
 
 namespace game {
 
@@ -81,7 +82,7 @@ void ItemController::showCount(int count) {
 
 void ItemController::OnItemClick() {
     GameManager* gm = gameManager.get();
-    if (!gm) return;
+    if (!gm || !replay::allow(engine(), replay::tapOf(item))) return;
     if (!gm->failed && lvlController && lvlController->gameRunning()) {
         switch (item) {
             case ItemType::LUKCY_AMULET:

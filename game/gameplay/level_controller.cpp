@@ -15,13 +15,20 @@
 #include "game/gameplay/menu_manager.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/start_text.h"
+#include "game/replay/replay_system.h"
 
 namespace game {
 
 using eng::show;
 
 void LevelController::awake() {
-    if (claimInstance(instance, this)) current = this;
+    if (!claimInstance(instance, this)) return;
+    current = this;
+    if (sceneType == SceneType::GAMESCENE) replay::screenBuilt(engine());
+}
+
+void LevelController::onDestroy() {
+    if (sceneType == SceneType::GAMESCENE) replay::screenGone(engine());
 }
 
 void LevelController::start() {

@@ -52,6 +52,7 @@ class LevelController : public GameScreen {
     void awake() override;
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     void Initiate();
     void buttonActivation();

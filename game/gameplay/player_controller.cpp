@@ -16,6 +16,7 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
+#include "game/replay/replay_system.h"
 
 namespace game {
 
@@ -95,7 +96,7 @@ eng::GameObject* PlayerController::lane() const {
 }
 
 void PlayerController::update() {
-    pos = chooseLane();
+    pos = replay::lane(engine(), chooseLane());
     if (controls == PlayerControls::JOYSTICK && controllerType == ControllerType::Switch)
         if (eng::GameObject* to = lane()) {
             const eng::Vec2 here = gameObject().worldPosition();

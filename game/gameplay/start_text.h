@@ -14,7 +14,7 @@ public:
 
     void start() override { startGame = false; }
     // Bound to the prompt's own content: a tap on it, Submit or Space.
-    void StartGame() { startGame = true; }
+    void StartGame();
     void describe(nlohmann::json& out) const override;
 };
 

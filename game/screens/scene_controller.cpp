@@ -14,6 +14,7 @@
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
+#include "game/replay/replay_system.h"
 #include "game/screens/transition_controller.h"
 
 namespace game {
@@ -229,7 +230,8 @@ void SceneController::prepareEntry(std::string_view scene) {
 void SceneController::ShowPauseScreen() {
     const LevelController* level = LevelController::instance.get();
     GameManager* gm = GameManager::instance.get();
-    if (!level || !gm || !level->gameRunning() || gm->finish || gm->failed || gm->pauseScreenShowed)
+    if (!level || !gm || !level->gameRunning() || gm->finish || gm->failed ||
+        gm->pauseScreenShowed || !replay::allow(engine(), replay::Action::Pause))
         return;
     engine().time().setTimeScale(0);
     gm->pauseScreenShowed = true;
@@ -238,6 +240,7 @@ void SceneController::ShowPauseScreen() {
 }
 
 void SceneController::HidePauseScreen() {
+    if (!replay::allow(engine(), replay::Action::Resume)) return;
     engine().time().setTimeScale(1);
     setPauseButton(true);
     engine().unloadScene(kPauseScreen);

@@ -1,0 +1,200 @@
+// Playing replays in a running program: the player's state kept aside, the recorded frames fed
+// to the engine, the verdict reported.
+#include "app/replay_playback.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "app/runtime.h"
+#include "app/script_driver.h"
+#include "engine/core/log.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text_label.h"
+#include "game/core/game_manager.h"
+#include "game/core/save_system.h"
+#include "game/gameplay/drops_controller.h"
+#include "game/replay/replay_folder.h"
+#include "game/screens/scene_controller.h"
+
+namespace app {
+
+using game::replay::ReplaySystem;
+
+namespace {
+constexpr int kZurezaZozeziScreen = 4, kDodozUdoziScreen = 5;
+}
+
+ReplayPlayer::~ReplayPlayer() {
+    close();
+}
+
+bool ReplayPlayer::open(const std::string& file, std::string& error) {
+    game::replay::Replay replay;
+    if (!game::replay::readReplay(file, replay, error)) return false;
+    close();
+    eng::Engine& engine = runtime_.engine;
+    Kept kept;
+    if (game::GameManager* gm = game::GameManager::instance.get()) {
+        gm->InitializeData();  // what is kept aside is the player's record, never the defaults
+        kept.record = game::PlayerData(*gm);
+        kept.retry = gm->retryLevel;
+        kept.play = gm->play;
+    }
+    kept.state = runtime_.replayGame.startConditions();
+    kept_ = std::move(kept);
+    game::SaveSystem::suspended = true;
+    // The managers start on the mode selection, as in a game reached through the menus, and
+    // the game screen then opens on the recorded clock; a game of a program that started on
+    // its screen is opened that way, in a program that has shown nothing yet.
+    const bool startedOnScreen = replay.start.clock.frame == 0;
+    if (!startedOnScreen || game::GameManager::instance) {
+        engine.loadSceneNow(game::SceneController::kSelectScreen);
+        engine.frame(0);
+    }
+    runtime_.replays.startPlayback(std::move(replay), [&engine](game::LevelMode mode) {
+        engine.loadSceneNow(mode == game::LevelMode::VivarIzozi ? kDodozUdoziScreen
+                                                                : kZurezaZozeziScreen);
+    });
+    return true;
+}
+
+bool ReplayPlayer::done() const {
+    return runtime_.replays.playbackDone();
+}
+
+void ReplayPlayer::frame() {
+    const double dt = runtime_.replays.beforePlaybackFrame();
+    runtime_.engine.frame(dt);
+}
+
+ReplaySystem::Verdict ReplayPlayer::finish() {
+    return runtime_.replays.finishPlayback();
+}
+
+void ReplayPlayer::close() {
+    if (!kept_) return;
+    runtime_.replays.stopPlayback();
+    game::SaveSystem::suspended = false;
+    const Kept kept = std::move(*kept_);
+    kept_.reset();
+    game::DropsController::minTime = kept.state.minTime;
+    game::DropsController::maxTime = kept.state.maxTime;
+    if (game::GameManager* gm = game::GameManager::instance.get(); gm && kept.record) {
+        kept.record->applyTo(*gm);
+        runtime_.replayGame.applyStart(kept.state);
+        gm->retryLevel = kept.retry;
+        gm->play = kept.play;
+        gm->tutorial = kept.record->Tutorial();
+        gm->allowToConnect = kept.record->AllowToConnect();
+        gm->failed = gm->finish = gm->pauseScreenShowed = false;
+    }
+    runtime_.engine.time().setTimeScale(1);
+    runtime_.engine.loadSceneNow(game::SceneController::kTitleScreen);
+}
+
+namespace {
+constexpr int kEndFrames = 30 * 4;  // the end of the game stays this long
+}
+
+bool ReplayWatch::open(const std::string& file, std::string& error) {
+    if (!player_.open(file, error)) return false;
+    if (eng::Scene* screen = runtime_.engine.activeScene()) bar_ = content::replayBar(*screen);
+    show();
+    return true;
+}
+
+void ReplayWatch::saw(const eng::WindowEvent& e) {
+    auto hit = [&e](eng::GameObject* o) {
+        const auto rect = o ? eng::screenRect(*o) : std::nullopt;
+        return rect && rect->contains(e.pointer);
+    };
+    if (e.kind == eng::WindowEvent::Kind::KeyDown) {
+        if (e.key == "space" || e.key == "p") paused_ = !paused_;
+        if (e.key == "1" || e.key == "2" || e.key == "4") speed_ = e.key[0] - '0';
+        if (e.key == "escape" || e.key == "backspace") leave_ = true;
+    } else if (e.kind == eng::WindowEvent::Kind::PointerDown) {
+        if (hit(bar_.pauseButton)) paused_ = !paused_;
+        if (hit(bar_.speedButton)) speed_ = speed_ == 4 ? 1 : speed_ * 2;
+        if (hit(bar_.leaveButton)) leave_ = true;
+    }
+    show();
+}
+
+void ReplayWatch::step() {
+    for (int i = 0; i < speed_ && !paused_ && !leave_; ++i) {
+        if (!player_.done()) {
+            player_.frame();
+            continue;
+        }
+        if (!judged_) {
+            judged_ = true;
+            const auto v = player_.finish();
+            if (v.matched)
+                eng::Log::info("the replay played as it was recorded");
+            else
+                eng::Log::warning("the replay drifted from its recording at second " +
+                                  std::to_string(v.firstDrift));
+        }
+        if (++endFrames_ > kEndFrames) leave_ = true;
+        runtime_.engine.frame(1.0 / runtime_.engine.time().targetFrameRate());
+    }
+}
+
+void ReplayWatch::show() {
+    if (bar_.playing) bar_.playing->setActive(!paused_);
+    if (bar_.paused) bar_.paused->setActive(paused_);
+    if (bar_.speed) bar_.speed->setText(speed_ == 4 ? "x4" : speed_ == 2 ? "x2" : "x1");
+}
+
+nlohmann::json verdictJson(const ReplaySystem::Verdict& v) {
+    nlohmann::json j = {{"score", v.outcome.score},
+                        {"coins", v.outcome.coins},
+                        {"end", game::replay::name(v.outcome.end)},
+                        {"gameTime", std::round(v.outcome.gameTime * 1e6) / 1e6},
+                        {"matched", v.matched}};
+    if (v.firstDrift >= 0) {
+        j["drift"] = v.firstDrift;
+        j["recorded"] = {{"score", v.recorded.score},
+                         {"coins", v.recorded.coins},
+                         {"end", game::replay::name(v.recorded.end)},
+                         {"gameTime", std::round(v.recorded.gameTime * 1e6) / 1e6}};
+    }
+    if (!v.error.empty()) j["error"] = v.error;
+    return j;
+}
+
+void muteForChecking(Runtime& runtime) {
+    runtime.engine.removeSystem(&runtime.audio);
+}
+
+int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err) {
+    muteForChecking(runtime);
+    ReplayPlayer player(runtime);
+    std::string error;
+    if (!player.open(file, error)) {
+        out << nlohmann::json{{"matched", false}, {"error", error}}.dump() << '\n';
+        err << "yumbler: " << error << '\n';
+        return 2;
+    }
+    while (!player.done()) player.frame();
+    const ReplaySystem::Verdict v = player.finish();
+    out << verdictJson(v).dump() << '\n';
+    if (!v.error.empty()) return 2;
+    return v.matched ? 0 : 3;
+}
+
+void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
+    driver.addCommand("replay", [&runtime](const ScriptDriver::Args& args, nlohmann::json& answer) {
+        if (args.size() != 1) return std::string("usage: replay FILE");
+        ReplayPlayer player(runtime);
+        std::string error;
+        if (!player.open(args[0], error)) return error;
+        while (!player.done()) player.frame();
+        const ReplaySystem::Verdict v = player.finish();
+        if (!v.error.empty()) return v.error;
+        answer.update(verdictJson(v));
+        return std::string();
+    });
+}
+
+}  // namespace app
