@@ -78,6 +78,31 @@ void BotGameFasterThanRealTime(benchmark::State& state) {
 BENCHMARK(BotGameFasterThanRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Without items: using one saves the player's record, which is no steady play.
+// Every pooled drop falls for a moment at the top of the screen and goes back to its pool, so
+// that its body and its picture are made before the frames are counted: a rare drop (an amulet,
+// say) seen for the first time later is a warm-up, not a steady frame.
+void showEveryDropOnce(BotGame& game) {
+    game::DropsController* drops = game::LevelController::instance->drops.get();
+    std::vector<eng::GameObject*> shown;
+    const auto show = [&](eng::GameObject* o) {
+        if (!o || o->activeSelf()) return;
+        o->setWorldPosition({o->worldPosition().x, 9.f});
+        o->setActive(true);
+        shown.push_back(o);
+    };
+    for (auto& o : drops->collecatble) show(o.get());
+    for (auto& o : drops->obstacle) show(o.get());
+    show(drops->luckyAmulet.get());
+    show(drops->evilAmulet.get());
+    for (int i = 0; i < 2; ++i) {
+        game.frame();
+        game.runtime.draw.draw();
+    }
+    for (eng::GameObject* o : shown) o->setActive(false);
+    game.frame();
+    game.runtime.draw.draw();
+}
+
 void SteadyPlayAllocations(benchmark::State& state) {
     BotGame game(false);
     for (int i = 0; i < 30 * 45;
@@ -85,6 +110,7 @@ void SteadyPlayAllocations(benchmark::State& state) {
         game.frame();
         game.runtime.draw.draw();
     }
+    showEveryDropOnce(game);
     long long frames = 0, allocations = 0, labelFrames = 0, labelAllocations = 0;
     for (auto _ : state) {
         const long long renders = game.runtime.draw.labelRenders();
