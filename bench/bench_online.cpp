@@ -20,7 +20,7 @@
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/online/services.h"
-#include "tests/engine/http/loopback_servers.h"
+#include "tests/support/loopback_servers.h"
 
 namespace {
 

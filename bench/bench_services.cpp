@@ -17,7 +17,7 @@
 #include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/http_system.h"
 #include "services/rest_database_client.h"
-#include "tests/engine/http/loopback_servers.h"
+#include "tests/support/loopback_servers.h"
 
 namespace {
 

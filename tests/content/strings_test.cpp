@@ -15,7 +15,7 @@
 #include "game/localization/localization_manager.h"
 #include "game/localization/localized_text.h"
 #include "game/online/main_menu.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/game_instances.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "services/desktop_games_client.h"
 #include "services/rest_auth_client.h"
 #include "services/rest_database_client.h"
-#include "tests/engine/http/loopback_servers.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/temp_folder.h"
 #include "tests/services/scripted_http.h"
 
 namespace svc {

@@ -10,7 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/services/scripted_http.h"
 
 namespace svc {

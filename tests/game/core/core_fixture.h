@@ -12,7 +12,7 @@
 #include "engine/platform/storage/fake_system_info.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace game::testing {
 

@@ -16,7 +16,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/localization/localization_manager.h"
 #include "game/localization/localized_text.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/game_instances.h"
 
 namespace game::testing {

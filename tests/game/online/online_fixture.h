@@ -25,7 +25,7 @@
 #include "game/online/services.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/fake_auth_client.h"
 #include "tests/support/fake_database_client.h"
 #include "tests/support/fake_games_client.h"

@@ -22,7 +22,7 @@
 #include "game/screens/independent_button.h"
 #include "game/screens/scene_controller.h"
 #include "game/screens/transition_controller.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/game_instances.h"
 
 namespace game::navigation {

@@ -21,7 +21,7 @@
 #include "game/shop/item.h"
 #include "game/shop/shop_manager.h"
 #include "game/shop/slot.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/game_instances.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "tests/engine/render/busy_frame.h"
+#include "tests/engine/platform/render/busy_frame.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define YUMBLER_COUNTS_MALLOC 0

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "engine/platform/storage/file_io.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace eng {
 namespace {

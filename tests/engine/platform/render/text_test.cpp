@@ -5,7 +5,7 @@
 
 #include "engine/platform/render/text_label_cache.h"
 #include "engine/platform/render/text_renderer.h"
-#include "tests/engine/render/pixels.h"
+#include "tests/engine/platform/render/pixels.h"
 
 namespace eng {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace eng {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/platform/storage/file_io.h"
 #include "engine/platform/storage/file_settings_store.h"
 #include "engine/platform/storage/memory_settings_store.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace eng {
 namespace {

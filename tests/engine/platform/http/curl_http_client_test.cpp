@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "tests/engine/http/loopback_servers.h"
+#include "tests/support/loopback_servers.h"
 
 namespace eng {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "tests/engine/storage/fake_env.h"
-#include "tests/engine/storage/temp_folder.h"
+#include "tests/engine/platform/storage/fake_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace eng {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "tests/engine/storage/fake_env.h"
+#include "tests/engine/platform/storage/fake_env.h"
 
 namespace eng {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "tests/engine/render/pixels.h"
+#include "tests/engine/platform/render/pixels.h"
 
 namespace eng {
 namespace {
