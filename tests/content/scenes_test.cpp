@@ -12,7 +12,7 @@
 #include "engine/draw/draw_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/fake_system_info.h"
+#include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"

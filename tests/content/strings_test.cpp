@@ -7,7 +7,7 @@
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/fake_system_info.h"
+#include "tests/support/fake_system_info.h"
 #include "engine/platform/storage/file_io.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/level_controller.h"

@@ -12,7 +12,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/audio/clip.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/fake_system_info.h"
+#include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/world/audio.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/fake_system_info.h"
+#include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_module.h"

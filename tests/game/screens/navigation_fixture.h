@@ -10,7 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "engine/platform/storage/fake_system_info.h"
+#include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
