@@ -1,3 +1,4 @@
+// Every endpoint of the cloud: the database, the games service and the authentication service.
 #include "cloud/router.h"
 
 #include "cloud/failure.h"
@@ -9,7 +10,7 @@ namespace {
 constexpr std::string_view kSuffix = ".json";
 
 std::optional<Method> databaseMethod(std::string_view m) {
-    if (m == "GET") return Method::Get;
+    if (m == "GET" || m == "HEAD") return Method::Get;
     if (m == "PUT") return Method::Put;
     if (m == "PATCH") return Method::Patch;
     if (m == "DELETE") return Method::Delete;
@@ -61,14 +62,96 @@ Answer error(int status, const std::string& message) {
     return {status, json{{"error", message}}.dump()};
 }
 
+using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
+struct Endpoint {
+    std::string_view path;
+    std::string_view method;
+    Call call;
+};
+constexpr Endpoint kEndpoints[] = {
+    {"/games/v1/register", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); }},
+    {"/games/v1/authenticate", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); }},
+    {"/auth/v1/signInWithServerAuthCode", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.signInWithServerAuthCode(b); }},
+    {"/auth/v1/token", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); }},
+    {"/auth/v1/user", "GET",
+     [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
+    {"/auth/v1/profile", "POST",
+     [](Accounts& a, const json& b, const std::string& t) { return a.updateProfile(t, b); }},
+    {"/auth/v1/signOut", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.signOut(b); }},
+};
+constexpr std::string_view kMetricsPath = "/metrics";
+
+bool isDatabasePath(std::string_view path) {
+    return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
+}
+
+bool isServicePath(std::string_view path) {
+    return path.starts_with("/games/v1/") || path.starts_with("/auth/v1/");
+}
+
+// The methods `path` serves, as an Allow header says them; empty when it serves none.
+std::string_view allowedMethods(std::string_view path) {
+    if (isServicePath(path)) {
+        for (const Endpoint& e : kEndpoints) {
+            if (e.path == path) return e.method == "GET" ? "GET, HEAD" : "POST";
+        }
+        return "";
+    }
+    if (isDatabasePath(path)) return "GET, HEAD, PUT, PATCH, DELETE";
+    if (path == kMetricsPath) return "GET, HEAD";
+    return "";
+}
+
+// The methods some path serves; any other is refused wherever it is sent.
+bool servedAnywhere(std::string_view method) {
+    for (std::string_view m : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"}) {
+        if (m == method) return true;
+    }
+    return false;
+}
+
+// What a refusal tells the client beyond its status: how to authenticate, what to send.
+void addContractHeaders(const Request& request, Answer& answer) {
+    if (answer.status == 405) answer.headers.emplace_back("Allow", allowedMethods(request.path));
+    if (answer.status == 401) {
+        const bool database = !isServicePath(request.path);
+        std::string challenge =
+            database ? R"(Bearer realm="yumbler database")" : R"(Bearer realm="yumbler")";
+        // a token was sent (in the header, or in the query of a database path) and refused
+        const bool sent = database ? request.query.find("auth=") != std::string_view::npos
+                                   : !request.authorization.empty();
+        if (sent) challenge += R"(, error="invalid_token")";
+        answer.headers.emplace_back("WWW-Authenticate", std::move(challenge));
+    }
+}
+
 }  // namespace
+
+std::string_view Router::routeName(std::string_view path) {
+    if (isServicePath(path)) {
+        for (const Endpoint& e : kEndpoints) {
+            if (e.path == path) return e.path;
+        }
+        return "other";
+    }
+    if (isDatabasePath(path)) return "database";
+    if (path == kMetricsPath) return kMetricsPath;
+    return "other";
+}
 
 Answer Router::handle(const Request& request) noexcept {
     try {
         try {
             return route(request);
         } catch (const Failure& f) {
-            return error(f.status, f.what());
+            Answer answer = error(f.status, f.what());
+            addContractHeaders(request, answer);
+            return answer;
         } catch (const StoreUnavailable&) {
             return error(503, "the store is unavailable; try again later");
         } catch (const std::exception&) {
@@ -81,9 +164,14 @@ Answer Router::handle(const Request& request) noexcept {
 
 Answer Router::route(const Request& request) {
     const std::string_view path = request.path;
-    if (path.starts_with("/games/v1/") || path.starts_with("/auth/v1/")) return service(request);
-    if (path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix)) {
-        return database(request);
+    if (!servedAnywhere(request.method)) throw Failure(405, "method not allowed");
+    if (isServicePath(path)) return service(request);
+    if (isDatabasePath(path)) return database(request);
+    if (path == kMetricsPath && metrics_) {
+        if (request.method != "GET" && request.method != "HEAD") {
+            throw Failure(405, "method not allowed");
+        }
+        return {200, metrics_->text(), {{"Content-Type", "text/plain; version=0.0.4"}}};
     }
     throw Failure(404, "no such endpoint");
 }
@@ -95,37 +183,16 @@ Answer Router::database(const Request& request) {
     if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     const bool shallow = queryValue(request.query, "shallow") == "true";
-    return {200, database_.handle(*method, path, shallow, request.body, uid)};
+    Answer answer;
+    answer.shared = database_.handle(*method, path, shallow, request.body, uid);
+    return answer;
 }
 
 Answer Router::service(const Request& request) {
-    using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
-    struct Endpoint {
-        std::string_view path;
-        std::string_view method;
-        Call call;
-    };
-    static constexpr Endpoint kEndpoints[] = {
-        {"/games/v1/register", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); }},
-        {"/games/v1/authenticate", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); }},
-        {"/auth/v1/signInWithServerAuthCode", "POST",
-         [](Accounts& a, const json& b, const std::string&) {
-             return a.signInWithServerAuthCode(b);
-         }},
-        {"/auth/v1/token", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); }},
-        {"/auth/v1/user", "GET",
-         [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
-        {"/auth/v1/profile", "POST",
-         [](Accounts& a, const json& b, const std::string& t) { return a.updateProfile(t, b); }},
-        {"/auth/v1/signOut", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.signOut(b); }},
-    };
+    const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
     for (const Endpoint& e : kEndpoints) {
         if (e.path != request.path) continue;
-        if (e.method != request.method) throw Failure(405, "method not allowed");
+        if (e.method != method) throw Failure(405, "method not allowed");
         if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);
         return {200, e.call(accounts_, body, std::string(request.authorization)).dump()};

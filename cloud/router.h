@@ -1,3 +1,4 @@
+// Every endpoint of the cloud as a function from a request to its answer, without sockets.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "cloud/accounts.h"
 #include "cloud/clock.h"
 #include "cloud/database.h"
+#include "cloud/metrics.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -18,15 +20,24 @@ struct Request {
     std::string_view path;
     std::string_view query;
     std::string_view body;
-    std::string_view authorization;  // the Authorization header, empty when absent
+    std::string_view authorization;       // the Authorization header, empty when absent
     std::string_view clientAddress = {};  // the peer's address as text ("127.0.0.1", "::1")
     std::string_view forwardedFor = {};   // the X-Forwarded-For header, empty when absent
 };
 
 struct Answer {
     int status = 200;
-    std::string body;  // JSON
+    std::string body;                                               // JSON
     std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
+    // A body shared with other answers (a whole node read by many at once), sent in place of
+    // `body` when set.
+    Body shared = {};
+    std::string_view text() const { return shared ? std::string_view(*shared) : body; }
+};
+
+struct RouterOptions {
+    ReadSharing sharing = ReadSharing::InFlight;
+    const Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
@@ -36,11 +47,16 @@ constexpr size_t kMaxBodyBytes = 16 * 1024;
 // from many threads at once.
 class Router {
   public:
-    Router(Store& store, std::string key, Clock clock)
-        : database_(store), accounts_(store, std::move(key), std::move(clock)) {}
+    Router(Store& store, std::string key, Clock clock, RouterOptions options = {})
+        : database_(store, options.sharing),
+          accounts_(store, std::move(key), std::move(clock)),
+          metrics_(options.metrics) {}
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
+
+    // The name `path` is counted under in the metrics: one of a few, whatever the path.
+    static std::string_view routeName(std::string_view path);
 
   private:
     Answer route(const Request& request);
@@ -49,6 +65,7 @@ class Router {
 
     Database database_;
     Accounts accounts_;
+    const Metrics* metrics_;
 };
 
 }  // namespace cloud
