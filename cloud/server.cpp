@@ -33,6 +33,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr auto kDeadlineTick = std::chrono::milliseconds(50);
+constexpr size_t kMaxTargetBytes = 8 * 1024;  // a path and query; the game's are far shorter
 
 // The path of a request for the log: never its query (it holds the ID token), control
 // characters shown as '?', cut at 200 bytes.
@@ -236,20 +237,22 @@ struct Server::Impl {
         struct Seen {
             Exchange& ex;
             int lines = 0;
+            size_t bytes = 0;
             std::vector<std::string> lengths;
             bool chunked = false;
-        } seen{ex, 0, {}, false};
+        } seen{ex, 0, 0, {}, false};
         MHD_get_connection_values(
             connection, MHD_HEADER_KIND,
             [](void* cls, MHD_ValueKind, const char* key, const char* value) {
                 Seen& s = *static_cast<Seen*>(cls);
                 ++s.lines;
                 const std::string_view name = key;
+                const std::string v = value ? value : "";
+                s.bytes += name.size() + v.size() + 4;  // ": " and the line's end
                 const auto is = [&](std::string_view other) {
                     return std::equal(name.begin(), name.end(), other.begin(), other.end(),
                                       [](char a, char b) { return std::tolower(a) == b; });
                 };
-                const std::string v = value ? value : "";
                 if (is("authorization") && s.ex.authorization.empty()) s.ex.authorization = v;
                 if (is("x-forwarded-for")) {
                     s.ex.forwardedFor += (s.ex.forwardedFor.empty() ? "" : ", ") + v;
@@ -263,7 +266,11 @@ struct Server::Impl {
         const auto refuse = [&](int status, const char* text) {
             if (!ex.refusal) ex.refusal = status, ex.refusalText = text;
         };
+        if (ex.target.size() > kMaxTargetBytes) refuse(414, "the request line is too long");
         if (seen.lines > options.maxHeaderLines) refuse(431, "too many header lines");
+        if (ex.target.size() + seen.bytes > options.maxHeaderBytes) {
+            refuse(431, "the headers are too large");
+        }
         for (const std::string& length : seen.lengths) {
             if (length != seen.lengths.front()) refuse(400, "conflicting Content-Length headers");
         }
