@@ -15,11 +15,11 @@ namespace cloudtest {
 
 class CloudProcess {
   public:
-    explicit CloudProcess(const std::string& dataDir, const std::vector<std::string>& extra = {}) {
+    explicit CloudProcess(const std::string& dataDir, const std::vector<std::string>& extra = {},
+                          const std::string& binary = YUMBLER_CLOUD_BINARY) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {YUMBLER_CLOUD_BINARY, "--listen", "127.0.0.1:0", "--data",
-                                         dataDir};
+        std::vector<std::string> args = {binary, "--listen", "127.0.0.1:0", "--data", dataDir};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -51,6 +51,7 @@ class CloudProcess {
         if (pid_ > 0) kill(SIGKILL);
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // The exit status after `signal`.
     int kill(int signal) {
         ::kill(pid_, signal);
