@@ -3,7 +3,7 @@
 // honest request, the server's memory and the PUT rate of 50 honest writers, beside their
 // budgets. Not part of `make bench`: it runs for about three minutes.
 //
-//   cloud-attacks [YUMBLER_CLOUD_BINARY]
+//   cloud-attacks [YUMBLER_CLOUD_BINARY [WORD]]   (WORD: only the attacks whose name has it)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -128,7 +128,9 @@ int main(int argc, char** argv) {
     };
     int round = 0;
     bool within = true;
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const Attack& attack : attacks) {
+        if (std::string_view(attack.name).find(only) == std::string_view::npos) continue;
         CloudProcess server(fresh("attack" + std::to_string(round++)), args, binary);
         Stop stop{false};
         std::vector<std::thread> attackers;

@@ -1,5 +1,6 @@
 // yumbler-cloud: the game's cloud (database, games service, authentication service) as a
 // server for a household, a LAN or the internet.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
         return usage("--tls-cert and --tls-key go together");
     raiseFileLimit();
+    // Whole-node answers of megabytes come and go on many threads: kept out of the arenas, they
+    // go back to the system when the last reader has them sent.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     // The signals are taken by sigwait below, never by a server thread.
     sigset_t stopSignals;

@@ -37,7 +37,7 @@ struct Answer {
 
 struct RouterOptions {
     ReadSharing sharing = ReadSharing::InFlight;
-    const Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint
+    Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
@@ -65,7 +65,7 @@ class Router {
 
     Database database_;
     Accounts accounts_;
-    const Metrics* metrics_;
+    Metrics* metrics_;
 };
 
 }  // namespace cloud

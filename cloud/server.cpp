@@ -33,6 +33,9 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr auto kDeadlineTick = std::chrono::milliseconds(50);
+// Event loops, each with its own epoll and share of the connections: enough that a flood of
+// connections refused at once does not delay the honest ones.
+constexpr int kEventThreads = 4;
 constexpr size_t kMaxTargetBytes = 8 * 1024;  // a path and query; the game's are far shorter
 
 // The path of a request for the log: never its query (it holds the ID token), control
@@ -102,7 +105,7 @@ struct ExchangeHolder {
 struct Peer {
     MHD_socket fd = MHD_INVALID_SOCKET;
     std::string address;
-    bool capped = true;     // counted against its address's cap
+    bool admitted = true;   // counted as open (not refused over a cap)
     bool receiving = true;  // waiting for a request to come whole
     Steady::time_point deadline;
 };
@@ -148,18 +151,21 @@ struct Server::Impl {
 
     // --- connections -------------------------------------------------------------------------
 
+    bool full(const std::string& address) {
+        if (open >= options.maxConnections) return true;
+        if (trusted(address)) return false;
+        const auto it = perAddress.find(address);
+        return it != perAddress.end() && it->second >= options.maxConnectionsPerAddress;
+    }
+
+    // A first look, before the connection costs anything; the count that decides is taken
+    // when it starts, since the event loops accept side by side.
     MHD_Result accept(const sockaddr* addr) {
         const std::string address = addressText(addr);
         std::lock_guard lock(peersMutex);
-        const bool full =
-            open >= options.maxConnections ||
-            (!trusted(address) && perAddress[address] >= options.maxConnectionsPerAddress);
-        if (full) {
-            if (perAddress[address] == 0) perAddress.erase(address);
-            metrics.connectionRefused();
-            return MHD_NO;
-        }
-        return MHD_YES;
+        if (!full(address)) return MHD_YES;
+        metrics.connectionRefused();
+        return MHD_NO;
     }
 
     void connectionEvent(MHD_Connection* connection, MHD_ConnectionNotificationCode code) {
@@ -171,21 +177,28 @@ struct Server::Impl {
             peer.address =
                 addressText(MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)
                                 ->client_addr);
-            peer.capped = !trusted(peer.address);
             peer.deadline = Steady::now() + std::chrono::seconds(options.requestSeconds);
-            if (peer.capped) ++perAddress[peer.address];
-            ++open;
-            metrics.connectionOpened();
+            if (full(peer.address)) {
+                // over a cap after all: shut at once, so that the event loop closes it
+                peer.admitted = peer.receiving = false;
+                ::shutdown(peer.fd, SHUT_RDWR);
+                metrics.connectionRefused();
+            } else {
+                if (!trusted(peer.address)) ++perAddress[peer.address];
+                ++open;
+                metrics.connectionOpened();
+            }
             peers.emplace(connection, std::move(peer));
             return;
         }
         const auto it = peers.find(connection);
         if (it == peers.end()) return;
-        if (it->second.capped && --perAddress[it->second.address] <= 0) {
-            perAddress.erase(it->second.address);
+        if (it->second.admitted) {
+            const auto count = perAddress.find(it->second.address);
+            if (count != perAddress.end() && --count->second <= 0) perAddress.erase(count);
+            --open;
+            metrics.connectionClosed();
         }
-        --open;
-        metrics.connectionClosed();
         peers.erase(it);
     }
 
@@ -422,11 +435,13 @@ struct Server::Impl {
         if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
         const bool tls = !options.tlsCertFile.empty();
         if (tls) flags |= MHD_USE_TLS;
-        // MHD's own cap stands a little above ours, so that ours, which is counted, refuses
-        const unsigned limit = unsigned(options.maxConnections) + 16;
+        // the library's own cap, shared out among its event loops, stands well above ours, so
+        // that ours, which is counted, is the one that refuses
+        const unsigned limit = 2 * unsigned(options.maxConnections) + 64;
         MHD_OptionItem items[] = {
             {MHD_OPTION_SOCK_ADDR, 0, &address},
             {MHD_OPTION_CONNECTION_LIMIT, limit, nullptr},
+            {MHD_OPTION_THREAD_POOL_SIZE, kEventThreads, nullptr},
             {MHD_OPTION_CONNECTION_TIMEOUT, unsigned(options.idleSeconds), nullptr},
             {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(options.maxHeaderBytes + 16 * 1024),
              nullptr},

@@ -135,5 +135,36 @@ TEST_F(HttpContract, MetricsCountRequestsByRouteAndStatus) {
     }
 }
 
+TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOnce) {
+    TempDir dir;
+    cloud::ServerOptions options;
+    options.dataDir = dir.file("data");
+    options.requestSeconds = 1;
+    options.maxConnectionsPerAddress = 2;
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+
+    // the third connection from one address is closed before it can ask anything
+    const int first = connectFrom(server->port()), second = connectFrom(server->port());
+    const int third = connectFrom(server->port());
+    pollfd p{third, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    char byte;
+    EXPECT_LE(::recv(third, &byte, 1, 0), 0);
+    // while the first two are served
+    sendAll(first, "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(statuses(receiveAll(first, std::chrono::seconds(3))), std::vector<int>{404});
+
+    // from another address, a request that never ends is answered 408 when its second is up
+    const int slow = connectFrom(server->port(), "127.0.0.2");
+    const auto started = std::chrono::steady_clock::now();
+    sendAll(slow, "GET /ff_highscore.json HTTP/1.1\r\nHost: x\r\n");
+    const std::string late = receiveAll(slow, std::chrono::seconds(5));
+    EXPECT_TRUE(late.starts_with("HTTP/1.1 408 ")) << late;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    for (int fd : {first, second, third, slow}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace cloudtest
