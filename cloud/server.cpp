@@ -122,6 +122,9 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<Router> router;
     std::unique_ptr<WorkerPool> workers;
+    // Reads of a whole top-level node wait for one shared read of it, so they get workers of
+    // their own: any number of them never keeps the small requests from a worker.
+    std::unique_ptr<WorkerPool> wholeReaders;
     MHD_Daemon* daemon = nullptr;
     std::string tlsCert, tlsKey;
     int port = 0;
@@ -392,13 +395,23 @@ struct Server::Impl {
             }
             setReceiving(connection, false);
             MHD_suspend_connection(connection);
-            workers->submit(
-                [this, connection, held = static_cast<ExchangeHolder*>(*context)->exchange] {
-                    work(connection, held);
-                });
+            (readsWholeNode(ex) ? wholeReaders : workers)
+                ->submit(
+                    [this, connection, held = static_cast<ExchangeHolder*>(*context)->exchange] {
+                        work(connection, held);
+                    });
             return MHD_YES;
         }
         return ex.answered ? respond(connection, ex) : MHD_YES;
+    }
+
+    // GET /{top}.json without shallow: perhaps megabytes, read once for many.
+    static bool readsWholeNode(const Exchange& ex) {
+        if (ex.method != "GET" && ex.method != "HEAD") return false;
+        const std::string_view target = ex.target;
+        const std::string_view path = target.substr(0, target.find('?'));
+        return path.ends_with(".json") && path.find('/', 1) == path.npos &&
+               target.find("shallow=") == target.npos;
     }
 
     void completed(MHD_Connection* connection, void** context) {
@@ -508,6 +521,7 @@ struct Server::Impl {
         keeperWake.notify_all();
         deadlineKeeper.join();
         workers.reset();  // what a worker still holds finishes; its answer goes nowhere
+        wholeReaders.reset();
         router.reset();
         store.reset();  // the last queued writes are committed
     }
@@ -562,6 +576,7 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
                                             options.clock ? options.clock : Clock(systemSeconds),
                                             RouterOptions{sharing, &impl->metrics});
     impl->workers = std::make_unique<WorkerPool>(options.threads);
+    impl->wholeReaders = std::make_unique<WorkerPool>(std::max(2, options.threads / 4));
     if (!impl->listen(error)) return nullptr;
     return std::unique_ptr<Server>(new Server(std::move(impl)));
 }

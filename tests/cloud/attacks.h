@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -57,52 +58,72 @@ inline void endlessHeaders(int port, const Stop& stop, int count = 4) {
     for (std::thread& t : sockets) t.join();
 }
 
+// One attacking socket, which waits a second before it comes back once the server has
+// closed it: a retry as fast as the loop turns would be a connection flood, another attack.
+struct Slot {
+    int fd = -1;
+    size_t sent = 0;
+    std::chrono::steady_clock::time_point retryAt{};
+
+    bool ready(int port) {
+        if (fd >= 0) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < retryAt) return false;
+        fd = connectFrom(port, kAttacker);
+        sent = 0;
+        return fd >= 0;
+    }
+    void lost() {
+        ::close(fd);
+        fd = -1;
+        retryAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+};
+
+inline void pause(int ms) {
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 1, ms);
+}
+
 // `count` sockets that each send `request` one byte every 100 ms, reconnecting when closed.
 inline void trickle(int port, const Stop& stop, int count, const std::string& request) {
-    struct Trickler {
-        int fd = -1;
-        size_t sent = 0;
-    };
-    std::vector<Trickler> sockets(static_cast<size_t>(count), Trickler{});
+    std::vector<Slot> sockets(static_cast<size_t>(count), Slot{});
     while (!stop) {
-        for (Trickler& t : sockets) {
-            if (t.fd < 0) t.fd = connectFrom(port, kAttacker), t.sent = 0;
-            if (t.fd < 0) continue;
+        for (Slot& t : sockets) {
+            if (!t.ready(port)) continue;
             const char c = request[t.sent % request.size()];
             if (::send(t.fd, &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
-                ::close(t.fd);
-                t.fd = -1;
+                t.lost();
             } else {
                 ++t.sent;
             }
         }
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 1, 100);
+        pause(100);
     }
-    for (Trickler& t : sockets) {
+    for (Slot& t : sockets) {
         if (t.fd >= 0) ::close(t.fd);
     }
 }
 
 // `count` connections that each ask once and then hold the connection open, asking again on a
-// new one whenever the server closes it.
+// new one when the server closes it.
 inline void idleKeepAlive(int port, const Stop& stop, int count) {
     const std::string request = "GET /ff_highscore/idle.json HTTP/1.1\r\nHost: x\r\n\r\n";
-    std::vector<int> sockets(size_t(count), -1);
+    std::vector<Slot> sockets(static_cast<size_t>(count), Slot{});
     while (!stop) {
-        for (int& fd : sockets) {
+        for (Slot& s : sockets) {
             char buffer[4096];
-            if (fd >= 0) {
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n == 0 || (n < 0 && errno != EAGAIN)) ::close(fd), fd = -1;
+            if (s.fd >= 0) {
+                const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) s.lost();
+            } else if (s.ready(port)) {
+                sendAll(s.fd, request);
             }
-            if (fd < 0 && (fd = connectFrom(port, kAttacker)) >= 0) sendAll(fd, request);
         }
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 1, 50);
+        pause(50);
     }
-    for (int fd : sockets) {
-        if (fd >= 0) ::close(fd);
+    for (Slot& s : sockets) {
+        if (s.fd >= 0) ::close(s.fd);
     }
 }
 
@@ -123,8 +144,7 @@ inline void wholeNodeReaders(int port, const Stop& stop, int readers) {
                     char buffer[32 * 1024];
                     for (ssize_t n; !stop && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
                         if (buffer[n - 1] == '}') break;
-                        pollfd none{-1, 0, 0};
-                        ::poll(&none, 1, 5);
+                        pause(5);
                     }
                 }
                 ::close(fd);

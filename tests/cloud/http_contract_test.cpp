@@ -145,16 +145,19 @@ TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOn
     const auto server = cloud::Server::start(options, error);
     ASSERT_TRUE(server) << error;
 
-    // the third connection from one address is closed before it can ask anything
-    const int first = connectFrom(server->port()), second = connectFrom(server->port());
+    // two connections from one address are served; the third is closed before it can ask
+    const std::string ask = "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n";
+    const int first = connectFrom(server->port());
+    sendAll(first, ask);
+    EXPECT_EQ(statuses(receiveAll(first, std::chrono::milliseconds(300))), std::vector<int>{404});
+    const int second = connectFrom(server->port());
+    sendAll(second, ask);
+    EXPECT_EQ(statuses(receiveAll(second, std::chrono::milliseconds(300))), std::vector<int>{404});
     const int third = connectFrom(server->port());
     pollfd p{third, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 2000), 1);
     char byte;
     EXPECT_LE(::recv(third, &byte, 1, 0), 0);
-    // while the first two are served
-    sendAll(first, "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(statuses(receiveAll(first, std::chrono::seconds(3))), std::vector<int>{404});
 
     // from another address, a request that never ends is answered 408 when its second is up
     const int slow = connectFrom(server->port(), "127.0.0.2");
