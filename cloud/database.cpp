@@ -133,7 +133,8 @@ void Database::runRead(const std::string& top, Node& node, std::unique_lock<std:
     const std::uint64_t at = node.runningAt = node.writes;
     lock.unlock();
     try {
-        round->answer = std::make_shared<const std::string>(readTop(top, false));
+        waitForRoom();
+        round->answer = liveAnswer(readTop(top, false));
     } catch (...) {
         round->failed = std::current_exception();
     }
@@ -145,6 +146,31 @@ void Database::runRead(const std::string& top, Node& node, std::unique_lock<std:
         node.keptAt = at;
     }
     changed_.notify_all();
+}
+
+Body Database::liveAnswer(std::string text) {
+    const size_t bytes = text.size();
+    {
+        std::lock_guard lock(liveMutex_);
+        liveBytes_ += bytes;
+    }
+    return Body(new const std::string(std::move(text)), [this, bytes](const std::string* gone) {
+        delete gone;
+        {
+            std::lock_guard lock(liveMutex_);
+            liveBytes_ -= bytes;
+        }
+        roomFreed_.notify_all();
+    });
+}
+
+// Room for one more answer of the last one's size; a single answer larger than the whole
+// room is still made when no other is alive.
+void Database::waitForRoom() {
+    const size_t expected = sizeHint_.load(std::memory_order_relaxed);
+    std::unique_lock lock(liveMutex_);
+    roomFreed_.wait(lock,
+                    [&] { return liveBytes_ == 0 || liveBytes_ + expected <= kLiveAnswerBytes; });
 }
 
 // Counted as it begins and as it ends, so that no read that may have missed it is shared

@@ -69,8 +69,17 @@ class Database {
     // Replaces the record that `path` lies in with what `edit` makes of it.
     void update(KeySpan path, const std::function<json(json)>& edit);
 
+    // Whole-node answers alive (being sent or kept) hold at most about this much: a new read
+    // waits for room, so slow readers of an often-written node cannot pile up copies.
+    static constexpr size_t kLiveAnswerBytes = 128 << 20;
+    Body liveAnswer(std::string text);
+    void waitForRoom();
+
     Store& store_;
     const ReadSharing sharing_;
+    std::mutex liveMutex_;
+    std::condition_variable roomFreed_;
+    size_t liveBytes_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, Node> nodes_;

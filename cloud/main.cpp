@@ -27,7 +27,7 @@ or HTTPS with a certificate.
   --secret-file F     sign ID tokens with the contents of F (at least 32 bytes; a trailing
                       newline is removed) instead of a key generated into DIR
   --threads N         requests worked on at once (default 256); connections are served
-                      by one event loop beside them, however many there are
+                      by four event loops beside them, however many there are
   --store POSTGRESQL  keep everything in this PostgreSQL database (a libpq connection string
                       or a postgresql:// URI) instead of SQLite in DIR, so that several
                       servers behind a load balancer share it; needs --secret-file, the same
