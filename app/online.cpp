@@ -51,7 +51,7 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         http_ = std::make_unique<eng::OfflineHttpClient>();
         return;
     }
-    auto curl = std::make_unique<eng::CurlHttpClient>();
+    auto curl = std::make_unique<eng::CurlHttpClient>(o.cloudCa);
     curl_ = curl.get();
     http_ = std::move(curl);
     database_ = std::make_unique<svc::RestDatabaseClient>(*http_);

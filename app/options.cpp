@@ -35,6 +35,8 @@ const char* helpText() {
            "                      starting this computer's own on a loopback port\n"
            "  --database-url URL  take the database from URL (any server of the JSON-tree\n"
            "                      database protocol); sign-in stays with the cloud\n"
+           "  --cloud-ca FILE     trust only the certificate authorities in FILE (PEM) for an\n"
+           "                      https:// cloud, instead of the system's\n"
            "  --offline           start no cloud; the network counts as unreachable\n"
            "  --version           print the version\n"
            "  --help              show this text\n";
@@ -78,6 +80,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             (a == "--cloud-url" ? o.cloudUrl : o.databaseUrl) = *v;
+        } else if (a == "--cloud-ca") {
+            const std::string* v = value("a file name");
+            if (!v) return std::nullopt;
+            o.cloudCa = *v;
         } else if (a == "--script") {
             const std::string* v = value("a file name or -");
             if (!v) return std::nullopt;

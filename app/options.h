@@ -11,8 +11,8 @@ namespace app {
 struct Options {
     bool headless = false;
     bool windowed = false;  // a window even while a script drives the game
-    std::string script;   // a file, or "-" for standard input
-    std::string dataDir;  // empty: the user's data folder
+    std::string script;     // a file, or "-" for standard input
+    std::string dataDir;    // empty: the user's data folder
     std::string assetsDir;  // empty: share/yumbler beside the program's own folder
     uint64_t seed = 0;
     bool seeded = false;
@@ -22,6 +22,7 @@ struct Options {
     bool dev = false;       // developer keys (A and D change the form)
     std::string cloudUrl;     // a running cloud instead of the embedded one
     std::string databaseUrl;  // the database root alone
+    std::string cloudCa;      // certificate authorities for an https cloud; empty: the system's
     bool offline = false;     // no cloud, no network
     bool help = false;
     bool version = false;

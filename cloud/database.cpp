@@ -1,3 +1,4 @@
+// Reads and writes of the JSON tree, and whole-node reads shared between readers.
 #include "cloud/database.h"
 
 #include "cloud/failure.h"
@@ -26,11 +27,16 @@ void appendQuoted(std::string& out, std::string_view key) {
 
 }  // namespace
 
-std::string Database::handle(Method method, KeySpan path, bool shallow, std::string_view body,
-                             const std::string& uid) {
+Body Database::handle(Method method, KeySpan path, bool shallow, std::string_view body,
+                      const std::string& uid) {
+    const auto text = [](std::string s) {
+        return std::make_shared<const std::string>(std::move(s));
+    };
     if (path.size() > kMaxDepth) throw Failure(400, "path too deep");
     checkAccess(method, path, uid);
-    if (method == Method::Get) return read(path, shallow);
+    if (method == Method::Get) {
+        return path.size() == 1 && !shallow ? readWhole(path[0]) : text(read(path, shallow));
+    }
     if (shallow) throw Failure(400, "shallow is only for reads");
     if (path.size() < 2) throw Failure(403, "permission denied");  // the rules allow no such write
 
@@ -39,7 +45,7 @@ std::string Database::handle(Method method, KeySpan path, bool shallow, std::str
         case Method::Put: {
             json value = normalized(parseBody(body, kMaxDepth - path.size()));
             update(path, [&](json record) { return withValue(std::move(record), inside, value); });
-            return value.dump();
+            return text(value.dump());
         }
         case Method::Patch: {
             const json children = parseBody(body, kMaxDepth - path.size());
@@ -53,11 +59,11 @@ std::string Database::handle(Method method, KeySpan path, bool shallow, std::str
                 }
                 return record;
             });
-            return children.dump();
+            return text(children.dump());
         }
         case Method::Delete:
             update(path, [&](json record) { return withValue(std::move(record), inside, json()); });
-            return "null";
+            return text("null");
         case Method::Get:
             break;
     }
@@ -93,9 +99,109 @@ std::string Database::readTop(const std::string& top, bool shallow) {
     return out;
 }
 
+// A whole node is read once for every reader that asks while that read runs, and, with
+// UntilWrite, kept for later readers until a write under the node.
+Body Database::readWhole(const std::string& top) {
+    std::unique_lock lock(mutex_);
+    Node& node = nodes_[top];
+    if (sharing_ == ReadSharing::UntilWrite && node.kept && node.keptAt == node.writes) {
+        return node.kept;
+    }
+    std::shared_ptr<Round> round;
+    if (node.running && node.runningAt == node.writes) {
+        round = node.running;  // begun since the last write: as current as a read of our own
+    } else if (node.running || node.next) {
+        const bool runsNext = !node.next;
+        if (runsNext) node.next = std::make_shared<Round>();
+        round = node.next;
+        if (runsNext) {
+            changed_.wait(lock, [&] { return !node.running; });
+            // a read that failed before it answers this round too (below)
+            if (!round->done) {
+                node.running = std::move(node.next);
+                runRead(top, node, lock);
+            }
+        }
+    } else {
+        round = node.running = std::make_shared<Round>();
+        runRead(top, node, lock);
+    }
+    changed_.wait(lock, [&] { return round->done; });
+    if (round->failed) std::rethrow_exception(round->failed);
+    return round->answer;
+}
+
+void Database::runRead(const std::string& top, Node& node, std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<Round> round = node.running;
+    const std::uint64_t at = node.runningAt = node.writes;
+    lock.unlock();
+    try {
+        waitForRoom();
+        round->answer = liveAnswer(readTop(top, false));
+    } catch (...) {
+        round->failed = std::current_exception();
+    }
+    lock.lock();
+    round->done = true;
+    node.running.reset();
+    // The readers waiting for the next read share this one's failure rather than wait a whole
+    // deadline more for a store that has just failed to answer.
+    if (round->failed && node.next) {
+        node.next->failed = round->failed;
+        node.next->done = true;
+        node.next.reset();
+    }
+    if (sharing_ == ReadSharing::UntilWrite && round->answer && at == node.writes) {
+        node.kept = round->answer;
+        node.keptAt = at;
+    }
+    changed_.notify_all();
+}
+
+Body Database::liveAnswer(std::string text) {
+    const size_t bytes = text.size();
+    {
+        std::lock_guard lock(liveMutex_);
+        liveBytes_ += bytes;
+    }
+    return Body(new const std::string(std::move(text)), [this, bytes](const std::string* gone) {
+        delete gone;
+        {
+            std::lock_guard lock(liveMutex_);
+            liveBytes_ -= bytes;
+        }
+        roomFreed_.notify_all();
+    });
+}
+
+// Room for one more answer of the last one's size; a single answer larger than the whole
+// room is still made when no other is alive.
+void Database::waitForRoom() {
+    const size_t expected = sizeHint_.load(std::memory_order_relaxed);
+    std::unique_lock lock(liveMutex_);
+    roomFreed_.wait(lock,
+                    [&] { return liveBytes_ == 0 || liveBytes_ + expected <= kLiveAnswerBytes; });
+}
+
+// Counted as it begins and as it ends, so that no read that may have missed it is shared
+// after it.
+void Database::wroteUnder(const std::string& top) {
+    std::lock_guard lock(mutex_);
+    const auto it = nodes_.find(top);
+    if (it == nodes_.end()) return;
+    ++it->second.writes;
+    it->second.kept.reset();
+}
+
 void Database::update(KeySpan path, const std::function<json(json)>& edit) {
     const std::string& top = path[0];
     const std::string& key = path[1];
+    wroteUnder(top);
+    struct Finished {
+        Database& database;
+        const std::string& top;
+        ~Finished() { database.wroteUnder(top); }
+    } finished{*this, top};
     store_.updateChild(top, key, [&](const std::optional<std::string>& current) {
         json record = edit(current ? json::parse(*current) : json());
         checkRecord(top, key, record);

@@ -1,11 +1,15 @@
 // yumbler-cloud: the game's cloud (database, games service, authentication service) as a
-// server for a household or a LAN.
+// server for a household, a LAN or the internet.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "cloud/postgres/pg_store.h"
@@ -16,16 +20,19 @@ namespace {
 constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
                      [--store POSTGRESQL] [--store-deadline MS] [--trusted-proxy ADDR]...
-                     [--limit-WORK COUNT/SECONDS|off]...
+                     [--tls-cert FILE --tls-key FILE] [--limit-WORK COUNT/SECONDS|off]...
+                     [connection limits]
        yumbler-cloud backup FILE --data DIR
 
-Serves the game's JSON-tree database, games service and authentication service over HTTP.
+Serves the game's JSON-tree database, games service and authentication service over HTTP,
+or HTTPS with a certificate.
 
   --listen HOST:PORT  address to listen on (PORT 0: any free port); e.g. 127.0.0.1:8090
   --data DIR          folder of the database (cloud.db) and of the generated signing key
   --secret-file F     sign ID tokens with the contents of F (at least 32 bytes; a trailing
                       newline is removed) instead of a key generated into DIR
-  --threads N         connections served at once (default 256)
+  --threads N         requests worked on at once (default 256); connections are served
+                      by four event loops beside them, however many there are
   --store POSTGRESQL  keep everything in this PostgreSQL database (a libpq connection string
                       or a postgresql:// URI) instead of SQLite in DIR, so that several
                       servers behind a load balancer share it; needs --secret-file, the same
@@ -34,7 +41,17 @@ Serves the game's JSON-tree database, games service and authentication service o
                       the request is answered 503
   --trusted-proxy ADDR  a load balancer in front: requests from ADDR are counted against the
                       client address it names last in X-Forwarded-For (repeatable)
+  --tls-cert FILE     serve HTTPS with this certificate chain (PEM)
+  --tls-key FILE      and this private key (PEM), which only its owner may read
   --help              this text
+
+Limits (a connection beyond a cap is closed as soon as it comes):
+  --max-connections N              open connections in all (default 10000)
+  --max-connections-per-address N  open connections from one address (default 256);
+                                   trusted proxies are not counted
+  --request-timeout S              a request must come whole within S seconds of its
+                                   connection opening or of the previous answer (default 10)
+  --idle-timeout S                 a connection silent for S seconds is closed (default 5)
 
 Rate limits, per client address or per account: a burst of COUNT requests, then COUNT every
 SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
@@ -52,8 +69,10 @@ backup FILE --data DIR writes a consistent copy of the SQLite store in DIR (clou
 in place of DIR/cloud.db (and remove DIR/cloud.db-wal and -shm) and start it again.
 
 Prints "listening on URL" when it is ready, then one line per request on standard error
-(method, path without its query, status, milliseconds). SIGTERM or SIGINT finishes the
-requests in flight and exits with 0.
+(method, path without its query, status, milliseconds, client address). GET /metrics
+answers the server's counts in the Prometheus text format, GET /healthz 200 while its store
+answers (503 when not). SIGTERM or SIGINT stops
+accepting, gives the requests being answered 5 seconds, closes the rest and exits with 0.
 )";
 
 // The option of each rate limit and the field it sets.
@@ -76,6 +95,23 @@ const LimitOption* limitOption(const std::string& arg) {
     for (const LimitOption& o : kLimitOptions)
         if (arg == o.name) return &o;
     return nullptr;
+}
+
+// Each connection is a file descriptor: as many as the system allows this process.
+void raiseFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// A whole number of at least 1, or nothing.
+std::optional<int> positive(const std::string& text) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end || n < 1 || n > 1'000'000) return std::nullopt;
+    return int(n);
 }
 
 int usage(const std::string& message) {
@@ -136,8 +172,16 @@ int main(int argc, char** argv) {
             return 0;
         }
         const LimitOption* limit = limitOption(arg);
-        if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--threads" &&
-            arg != "--store" && arg != "--store-deadline" && arg != "--trusted-proxy" && !limit) {
+        const std::map<std::string, int*> counts = {
+            {"--threads", &options.threads},
+            {"--max-connections", &options.maxConnections},
+            {"--max-connections-per-address", &options.maxConnectionsPerAddress},
+            {"--request-timeout", &options.requestSeconds},
+            {"--idle-timeout", &options.idleSeconds},
+        };
+        if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
+            arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&
+            arg != "--tls-key" && !limit && !counts.contains(arg)) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -163,9 +207,14 @@ int main(int argc, char** argv) {
                 return cloud::openPostgresStore({.conninfo = conninfo, .deadline = deadline},
                                                 error);
             };
+        } else if (arg == "--tls-cert") {
+            options.tlsCertFile = value;
+        } else if (arg == "--tls-key") {
+            options.tlsKeyFile = value;
         } else {
-            options.threads = std::atoi(value.c_str());
-            if (options.threads < 1) return usage("--threads needs a whole number above 0");
+            const std::optional<int> n = positive(value);
+            if (!n) return usage(arg + " needs a whole number above 0");
+            *counts.at(arg) = *n;
         }
     }
     if (!listen) return usage("--listen is required");
@@ -173,6 +222,13 @@ int main(int argc, char** argv) {
     // A key of its own on each server would make every other server refuse its tokens.
     if (options.openStore && options.secretFile.empty())
         return usage("--store needs --secret-file, the same on every server");
+
+    if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
+        return usage("--tls-cert and --tls-key go together");
+    raiseFileLimit();
+    // Whole-node answers of megabytes come and go on many threads: kept out of the arenas, they
+    // go back to the system when the last reader has them sent.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     // The signals are taken by sigwait below, never by a server thread.
     sigset_t stopSignals;

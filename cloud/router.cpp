@@ -1,3 +1,4 @@
+// Every endpoint of the cloud: the database, the games service and the authentication service.
 #include "cloud/router.h"
 
 #include "cloud/failure.h"
@@ -9,7 +10,7 @@ namespace {
 constexpr std::string_view kSuffix = ".json";
 
 std::optional<Method> databaseMethod(std::string_view m) {
-    if (m == "GET") return Method::Get;
+    if (m == "GET" || m == "HEAD") return Method::Get;
     if (m == "PUT") return Method::Put;
     if (m == "PATCH") return Method::Patch;
     if (m == "DELETE") return Method::Delete;
@@ -67,6 +68,80 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
+struct Endpoint {
+    std::string_view path;
+    std::string_view method;
+    Call call;
+    std::optional<Work> work = std::nullopt;  // limited per client address
+};
+constexpr Endpoint kEndpoints[] = {
+    {"/games/v1/register", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); },
+     Work::Register},
+    {"/games/v1/authenticate", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); },
+     Work::SignIn},
+    {"/auth/v1/signInWithServerAuthCode", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.signInWithServerAuthCode(b); },
+     Work::Redeem},
+    {"/auth/v1/token", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); },
+     Work::Refresh},
+    {"/auth/v1/user", "GET",
+     [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
+    {"/auth/v1/profile", "POST",
+     [](Accounts& a, const json& b, const std::string& t) { return a.updateProfile(t, b); }},
+    {"/auth/v1/signOut", "POST",
+     [](Accounts& a, const json& b, const std::string&) { return a.signOut(b); }},
+};
+constexpr std::string_view kMetricsPath = "/metrics";
+constexpr std::string_view kHealthPath = "/healthz";
+
+bool isDatabasePath(std::string_view path) {
+    return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
+}
+
+bool isServicePath(std::string_view path) {
+    return path.starts_with("/games/v1/") || path.starts_with("/auth/v1/");
+}
+
+// The methods `path` serves, as an Allow header says them; empty when it serves none.
+std::string_view allowedMethods(std::string_view path) {
+    if (isServicePath(path)) {
+        for (const Endpoint& e : kEndpoints) {
+            if (e.path == path) return e.method == "GET" ? "GET, HEAD" : "POST";
+        }
+        return "";
+    }
+    if (isDatabasePath(path)) return "GET, HEAD, PUT, PATCH, DELETE";
+    if (path == kMetricsPath || path == kHealthPath) return "GET, HEAD";
+    return "";
+}
+
+// The methods some path serves; any other is refused wherever it is sent.
+bool servedAnywhere(std::string_view method) {
+    for (std::string_view m : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"}) {
+        if (m == method) return true;
+    }
+    return false;
+}
+
+// What a refusal tells the client beyond its status: how to authenticate, what to send.
+void addContractHeaders(const Request& request, Answer& answer) {
+    if (answer.status == 405) answer.headers.emplace_back("Allow", allowedMethods(request.path));
+    if (answer.status == 401) {
+        const bool database = !isServicePath(request.path);
+        std::string challenge =
+            database ? R"(Bearer realm="yumbler database")" : R"(Bearer realm="yumbler")";
+        // a token was sent (in the header, or in the query of a database path) and refused
+        const bool sent = database ? request.query.find("auth=") != std::string_view::npos
+                                   : !request.authorization.empty();
+        if (sent) challenge += R"(, error="invalid_token")";
+        answer.headers.emplace_back("WWW-Authenticate", std::move(challenge));
+    }
+}
+
 }  // namespace
 
 std::string_view clientAddress(const Request& request,
@@ -84,13 +159,28 @@ std::string_view clientAddress(const Request& request,
     return peer;
 }
 
+std::string_view Router::routeName(std::string_view path) {
+    if (isServicePath(path)) {
+        for (const Endpoint& e : kEndpoints) {
+            if (e.path == path) return e.path;
+        }
+        return "other";
+    }
+    if (isDatabasePath(path)) return "database";
+    if (path == kMetricsPath || path == kHealthPath) return path;
+    return "other";
+}
+
 Answer Router::handle(const Request& request) noexcept {
     try {
         try {
             return route(request);
         } catch (const Failure& f) {
-            return error(f.status, f.what());
+            Answer answer = error(f.status, f.what());
+            addContractHeaders(request, answer);
+            return answer;
         } catch (const RateLimited& r) {
+            if (metrics_) metrics_->rateLimited(routeName(request.path));
             Answer answer = error(
                 429, "too many requests; try again in " + std::to_string(r.retryAfter) + " s");
             answer.headers.emplace_back("Retry-After", std::to_string(r.retryAfter));
@@ -107,19 +197,22 @@ Answer Router::handle(const Request& request) noexcept {
 
 Answer Router::route(const Request& request) {
     const std::string_view path = request.path;
-    if (path == "/healthz") return health(request);
+    if (!servedAnywhere(request.method)) throw Failure(405, "method not allowed");
+    if (path == kHealthPath) return health(request);
     const std::string_view client = clientAddress(request, trustedProxies_);
-    if (path.starts_with("/games/v1/") || path.starts_with("/auth/v1/")) {
-        return service(request, client);
-    }
-    if (path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix)) {
-        return database(request, client);
+    if (isServicePath(path)) return service(request, client);
+    if (isDatabasePath(path)) return database(request, client);
+    if (path == kMetricsPath && metrics_) {
+        if (request.method != "GET" && request.method != "HEAD") {
+            throw Failure(405, "method not allowed");
+        }
+        return {200, metrics_->text(), {{"Content-Type", "text/plain; version=0.0.4"}}};
     }
     throw Failure(404, "no such endpoint");
 }
 
 Answer Router::health(const Request& request) {
-    if (request.method != "GET") throw Failure(405, "method not allowed");
+    if (request.method != "GET" && request.method != "HEAD") throw Failure(405, "method not allowed");
     store_.check();
     return {200, R"({"ok":true})"};
 }
@@ -134,42 +227,16 @@ Answer Router::database(const Request& request, std::string_view client) {
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
-    return {200, database_.handle(*method, path, shallow, request.body, uid)};
+    Answer answer;
+    answer.shared = database_.handle(*method, path, shallow, request.body, uid);
+    return answer;
 }
 
 Answer Router::service(const Request& request, std::string_view client) {
-    using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
-    struct Endpoint {
-        std::string_view path;
-        std::string_view method;
-        Call call;
-        std::optional<Work> work = std::nullopt;  // limited per client address
-    };
-    static constexpr Endpoint kEndpoints[] = {
-        {"/games/v1/register", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.registerPlayer(b); },
-         Work::Register},
-        {"/games/v1/authenticate", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.authenticate(b); },
-         Work::SignIn},
-        {"/auth/v1/signInWithServerAuthCode", "POST",
-         [](Accounts& a, const json& b, const std::string&) {
-             return a.signInWithServerAuthCode(b);
-         },
-         Work::Redeem},
-        {"/auth/v1/token", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); },
-         Work::Refresh},
-        {"/auth/v1/user", "GET",
-         [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
-        {"/auth/v1/profile", "POST",
-         [](Accounts& a, const json& b, const std::string& t) { return a.updateProfile(t, b); }},
-        {"/auth/v1/signOut", "POST",
-         [](Accounts& a, const json& b, const std::string&) { return a.signOut(b); }},
-    };
+    const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
     for (const Endpoint& e : kEndpoints) {
         if (e.path != request.path) continue;
-        if (e.method != request.method) throw Failure(405, "method not allowed");
+        if (e.method != method) throw Failure(405, "method not allowed");
         if (e.work) limits_.address(*e.work, client);
         if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);

@@ -1,3 +1,4 @@
+// Every endpoint of the cloud as a function from a request to its answer, without sockets.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "cloud/clock.h"
 #include "cloud/database.h"
 #include "cloud/limits.h"
+#include "cloud/metrics.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -28,6 +30,19 @@ struct Answer {
     int status = 200;
     std::string body;                                               // JSON
     std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
+    // A body shared with other answers (a whole node read by many at once), sent in place of
+    // `body` when set.
+    Body shared = {};
+    std::string_view text() const { return shared ? std::string_view(*shared) : body; }
+};
+
+struct RouterOptions {
+    ReadSharing sharing = ReadSharing::InFlight;
+    Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint
+    // Requests each client address and each account may make (429 with Retry-After beyond).
+    RateLimits limits = {};
+    // Peers whose X-Forwarded-For names the client (a load balancer in front).
+    std::vector<std::string> trustedProxies = {};
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
@@ -42,19 +57,22 @@ std::string_view clientAddress(const Request& request,
 // check at "/healthz". Safe to call from many threads at once.
 class Router {
   public:
-    Router(Store& store, std::string key, Clock clock, const RateLimits& limits = {},
-           std::vector<std::string> trustedProxies = {})
+    Router(Store& store, std::string key, Clock clock, RouterOptions options = {})
         : store_(store),
-          limits_(limits, clock),
-          database_(store),
+          limits_(options.limits, clock),
+          database_(store, options.sharing),
           accounts_(store, std::move(key), std::move(clock), limits_),
-          trustedProxies_(std::move(trustedProxies)) {}
+          trustedProxies_(std::move(options.trustedProxies)),
+          metrics_(options.metrics) {}
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
 
     // Requests answered 429 since the start.
     std::uint64_t rateLimited() const { return limits_.limited(); }
+
+    // The name `path` is counted under in the metrics: one of a few, whatever the path.
+    static std::string_view routeName(std::string_view path);
 
   private:
     Answer route(const Request& request);
@@ -67,6 +85,7 @@ class Router {
     Database database_;
     Accounts accounts_;
     const std::vector<std::string> trustedProxies_;
+    Metrics* metrics_;
 };
 
 }  // namespace cloud

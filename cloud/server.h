@@ -1,5 +1,7 @@
+// The cloud on one HTTP(S) port: connections, their limits and the workers that answer them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,17 +21,31 @@ struct ServerOptions {
     // One line per request; may be called from server threads; null: no log.
     std::function<void(const std::string&)> log;
     Clock clock;  // null: the system clock
-    // Connections served at once. A kept-alive connection holds its thread between requests
-    // (for up to a second), so this is the number of busy clients served without queueing.
+    // Requests worked on at once. The store's work runs on these threads, never on the one
+    // that reads and writes the sockets, so a slow query never holds up other connections.
     int threads = 16;
     // Opens the store the server keeps everything in (null with `error` set when it cannot);
     // null: SQLite in dataDir. Servers that share one database get it from here.
     std::function<std::unique_ptr<Store>(std::string& error)> openStore;
     // Peers whose X-Forwarded-For names the client (a load balancer in front); others' is
-    // ignored.
+    // ignored. They are also free of the cap per address: the front limits its own clients.
     std::vector<std::string> trustedProxies;
     // Requests each client address and each account may make (429 with Retry-After beyond).
     RateLimits limits;
+
+    // What one client can hold. Beyond either cap a connection is closed as soon as it comes.
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256;
+    // A request must have come whole (line, headers, body) within this many seconds of its
+    // connection opening or of the previous answer on it, however slowly its bytes come.
+    int requestSeconds = 10;
+    int idleSeconds = 5;  // a connection with nothing to read or send for this long is closed
+    size_t maxHeaderBytes = 16 * 1024;  // the request line and headers together
+    int maxHeaderLines = 100;
+    // Serve HTTPS with this certificate chain and key (PEM files); both empty: plain HTTP. A
+    // key file that others may read or write is refused.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.
@@ -38,9 +54,10 @@ class Server {
     // Listening when it returns; null with `error` set when it cannot start.
     static std::unique_ptr<Server> start(const ServerOptions& options, std::string& error);
     int port() const;
-    std::string url() const;  // "http://127.0.0.1:PORT/"
-    // A client's idle kept-alive connection holds stop() up to a second: close clients first.
-    void stop();  // finishes requests in flight; also done by the destructor
+    std::string url() const;  // "http://127.0.0.1:PORT/" (https with a certificate)
+    // Stops accepting, gives the requests being worked on up to 5 s to be answered, then
+    // closes every connection. Also done by the destructor.
+    void stop();
     ~Server();
 
   private:

@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         .body = input,
         .authorization = authorization,
     });
-    if (answer.status < 200 || answer.status > 503 || answer.body.empty()) abort();
+    if (answer.status < 200 || answer.status > 503 || answer.text().empty()) abort();
     return 0;
 }

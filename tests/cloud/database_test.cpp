@@ -270,7 +270,7 @@ TEST_P(Database, TheLogHasOneLinePerRequestWithoutItsQuery) {
     EXPECT_TRUE(logLines[1].starts_with("PUT /ff_highscore/bob1.json 403 ")) << logLines[1];
     EXPECT_TRUE(logLines[2].starts_with("PUT /ff_highscore/alice1.json 413 ")) << logLines[2];
     for (const std::string& line : logLines) {
-        EXPECT_TRUE(line.ends_with(" ms")) << line;
+        EXPECT_TRUE(line.ends_with(" ms 127.0.0.1")) << line;
         EXPECT_EQ(line.find(t), std::string::npos);
     }
 }

@@ -248,8 +248,8 @@ TEST(ClientAddress, AProxysClientsAreLimitedOneByOne) {
     ASSERT_TRUE(store) << error;
     cloud::RateLimits limits;
     limits.registerPerAddress = {1, 60};
-    cloud::Router router(*store, kKey, [] { return std::int64_t(1'800'000'000); }, limits,
-                         {"127.0.0.1"});
+    cloud::Router router(*store, kKey, [] { return std::int64_t(1'800'000'000); },
+                         {.limits = limits, .trustedProxies = {"127.0.0.1"}});
     const auto registerFrom = [&](const char* forwardedFor, int n) {
         const std::string body = json{{"deviceSecret", deviceSecret(n)}, {"name", "A"}}.dump();
         return router

@@ -94,7 +94,7 @@ struct CurlHttpClient::Transfer {
     }
 
     // False when curl refused an option; the request then fails without being sent.
-    bool configure() {
+    bool configure(const std::string& caFile) {
         bool ok = true;
         auto set = [&](CURLoption option, auto value) {
             ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
@@ -109,6 +109,7 @@ struct CurlHttpClient::Transfer {
         set(CURLOPT_WRITEFUNCTION, &Transfer::onData);
         set(CURLOPT_WRITEDATA, static_cast<void*>(this));
         if (toLoopback(request.url)) set(CURLOPT_PROXY, "");
+        if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
         if (request.method == "GET") {
             set(CURLOPT_HTTPGET, 1L);
         } else {
@@ -145,7 +146,7 @@ struct CurlHttpClient::Transfer {
     }
 };
 
-CurlHttpClient::CurlHttpClient() {
+CurlHttpClient::CurlHttpClient(std::string caFile) : caFile_(std::move(caFile)) {
     initCurlOnce();
     multi_ = curl_multi_init();
     if (multi_) worker_ = std::thread([this] { run(); });
@@ -177,7 +178,7 @@ HttpRequestId CurlHttpClient::send(HttpRequest request, HttpCallback done) {
     t->id = id;
     t->request = std::move(request);
     t->easy = worker_.joinable() ? curl_easy_init() : nullptr;
-    if (!t->easy || !t->configure()) {
+    if (!t->easy || !t->configure(caFile_)) {
         failLater(id, std::move(done), "the request could not be set up");
         return id;
     }

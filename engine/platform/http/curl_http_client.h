@@ -1,9 +1,10 @@
-// HTTP on libcurl's multi interface, on a worker thread of its own: no frame waits on it.
+// HTTP and HTTPS on libcurl's multi interface, on a worker thread of its own: no frame waits on it.
 #pragma once
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -20,10 +21,11 @@ namespace eng {
 // only hands requests over and, in poll(), takes the finished answers, so neither a server
 // that hangs nor an answer of many megabytes costs a frame anything. Answers larger than
 // 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
-// to this machine never go through a proxy.
+// to this machine never go through a proxy. HTTPS servers are verified against the system's
+// certificate authorities, or only those in `caFile` (PEM) when one is given.
 class CurlHttpClient final : public HttpClient {
   public:
-    CurlHttpClient();
+    explicit CurlHttpClient(std::string caFile = {});
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -45,6 +47,7 @@ class CurlHttpClient final : public HttpClient {
     void run();
     void collectFinished(std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>>& transfers);
 
+    const std::string caFile_;
     CURLM* multi_ = nullptr;
     // the frame thread's: requests sent and not answered yet, and answers due at the next poll
     std::unordered_map<HttpRequestId, HttpCallback> waiting_;

@@ -1,0 +1,94 @@
+// Every store call passed on and timed.
+#include "cloud/timed_store.h"
+
+#include <chrono>
+
+namespace cloud {
+namespace {
+
+class TimedStore : public Store {
+  public:
+    TimedStore(std::unique_ptr<Store> inner, Metrics& metrics)
+        : inner_(std::move(inner)), metrics_(metrics) {}
+
+    // The call's time is recorded whether it returns or throws.
+    template <class Call>
+    auto timed(const Call& call) {
+        struct Stopwatch {
+            Metrics& metrics;
+            std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+            ~Stopwatch() {
+                metrics.storeCall(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+        } stopwatch{metrics_};
+        return call();
+    }
+
+    std::optional<std::string> child(const std::string& top, const std::string& key) override {
+        return timed([&] { return inner_->child(top, key); });
+    }
+    void children(const std::string& top,
+                  const std::function<void(std::string_view, std::string_view)>& each) override {
+        timed([&] { inner_->children(top, each); });
+    }
+    void updateChild(const std::string& top, const std::string& key,
+                     const Change& change) override {
+        timed([&] { inner_->updateChild(top, key, change); });
+    }
+    Player registerPlayer(const std::string& secretHash, const std::string& newId,
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
+        return timed(
+            [&] { return inner_->registerPlayer(secretHash, newId, name, now, forgetBefore); });
+    }
+    std::optional<Player> player(const std::string& id) override {
+        return timed([&] { return inner_->player(id); });
+    }
+    void setPlayerName(const std::string& id, const std::string& name) override {
+        timed([&] { inner_->setPlayerName(id, name); });
+    }
+    void addAuthCode(const std::string& codeHash, const std::string& playerId,
+                     std::int64_t expiresAt, std::int64_t now, size_t keep) override {
+        timed([&] { inner_->addAuthCode(codeHash, playerId, expiresAt, now, keep); });
+    }
+    std::optional<std::string> redeemAuthCode(const std::string& codeHash,
+                                              std::int64_t now) override {
+        return timed([&] { return inner_->redeemAuthCode(codeHash, now); });
+    }
+    User userForPlayer(const std::string& playerId, const std::string& newId,
+                       const std::string& displayName) override {
+        return timed([&] { return inner_->userForPlayer(playerId, newId, displayName); });
+    }
+    std::optional<User> user(const std::string& id) override {
+        return timed([&] { return inner_->user(id); });
+    }
+    bool setDisplayName(const std::string& userId, const std::string& name) override {
+        return timed([&] { return inner_->setDisplayName(userId, name); });
+    }
+    void addRefreshToken(const std::string& tokenHash, const std::string& userId,
+                         std::int64_t issuedAt, size_t keep) override {
+        timed([&] { inner_->addRefreshToken(tokenHash, userId, issuedAt, keep); });
+    }
+    std::optional<std::string> refreshTokenUser(const std::string& tokenHash) override {
+        return timed([&] { return inner_->refreshTokenUser(tokenHash); });
+    }
+    bool revokeRefreshToken(const std::string& tokenHash) override {
+        return timed([&] { return inner_->revokeRefreshToken(tokenHash); });
+    }
+    void check() override {
+        timed([&] { inner_->check(); });
+    }
+
+    std::unique_ptr<Store> inner_;
+    Metrics& metrics_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> timedStore(std::unique_ptr<Store> inner, Metrics& metrics) {
+    return std::make_unique<TimedStore>(std::move(inner), metrics);
+}
+
+}  // namespace cloud

@@ -1,0 +1,173 @@
+// What every HTTP client may rely on: refusals that say why and what to do, limits answered
+// with their own status, and pipelined requests answered in order.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "cloud_fixture.h"
+#include "raw_client.h"
+
+namespace cloudtest {
+namespace {
+
+class HttpContract : public CloudTest {};
+
+// The status of each answer in `raw`, in order.
+std::vector<int> statuses(const std::string& raw) {
+    std::vector<int> out;
+    const std::regex line("HTTP/1\\.[01] (\\d{3}) ");
+    for (auto it = std::sregex_iterator(raw.begin(), raw.end(), line); it != std::sregex_iterator();
+         ++it) {
+        out.push_back(std::stoi((*it)[1]));
+    }
+    return out;
+}
+
+TEST_F(HttpContract, RefusalsCarryTheirStatusAndHeaders) {
+    // each request asks to close after its answer, so that the answer's time is measured
+    const std::string host = "Host: 127.0.0.1\r\nConnection: close\r\n";
+    const std::string record = scoreRecord("alice1", 5).dump();
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+        std::string header;  // a line the answer must hold; empty: none
+    } cases[] = {
+        {"TRACE", "TRACE /ff_highscore.json HTTP/1.1\r\n" + host + "\r\n", 405,
+         "Allow: GET, HEAD, PUT, PATCH, DELETE"},
+        {"CONNECT", "CONNECT 127.0.0.1:443 HTTP/1.1\r\n" + host + "\r\n", 405, ""},
+        {"an unknown method", "BREW /games/v1/register HTTP/1.1\r\n" + host + "\r\n", 405,
+         "Allow: POST"},
+        {"GET of a POST endpoint", "GET /games/v1/register HTTP/1.1\r\n" + host + "\r\n", 405,
+         "Allow: POST"},
+        {"DELETE of a GET endpoint", "DELETE /auth/v1/user HTTP/1.1\r\n" + host + "\r\n", 405,
+         "Allow: GET, HEAD"},
+        {"no bearer token", "GET /auth/v1/user HTTP/1.1\r\n" + host + "\r\n", 401,
+         "WWW-Authenticate: Bearer realm=\"yumbler\""},
+        {"a wrong bearer token",
+         "GET /auth/v1/user HTTP/1.1\r\n" + host + "Authorization: Bearer nonsense\r\n\r\n", 401,
+         "WWW-Authenticate: Bearer realm=\"yumbler\", error=\"invalid_token\""},
+        {"a database read without a token", "GET /ff_highscore.json HTTP/1.1\r\n" + host + "\r\n",
+         401, "WWW-Authenticate: Bearer realm=\"yumbler database\""},
+        {"a wrong database token",
+         "GET /ff_highscore.json?auth=nonsense HTTP/1.1\r\n" + host + "\r\n", 401,
+         "WWW-Authenticate: Bearer realm=\"yumbler database\", error=\"invalid_token\""},
+        {"two different lengths",
+         "PUT /ff_highscore/alice1.json HTTP/1.1\r\n" + host +
+             "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+         400, ""},
+        {"a body without a length",
+         "PUT /ff_highscore/alice1.json HTTP/1.1\r\n" + host + "\r\n" + record, 411, ""},
+        {"a length over the limit, body unsent",
+         "PUT /ff_highscore/alice1.json HTTP/1.1\r\n" + host + "Content-Length: 20000\r\n\r\n", 413,
+         ""},
+        {"a request line over the limit",
+         "GET /" + std::string(10000, 'a') + ".json HTTP/1.1\r\n" + host + "\r\n", 414, ""},
+        {"a request line over the connection's memory",
+         "GET /" + std::string(40000, 'a') + ".json HTTP/1.1\r\n" + host + "\r\n", 414, ""},
+        {"too many header lines",
+         "GET /ff_highscore.json HTTP/1.1\r\n" + host +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 200; ++i) lines += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+                 return lines;
+             }() +
+             "\r\n",
+         431, ""},
+        {"a header over the limit",
+         "GET /ff_highscore.json HTTP/1.1\r\n" + host + "X-Big: " + std::string(20000, 'b') +
+             "\r\n\r\n",
+         431, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string raw = rawExchange(server->port(), c.request);
+        // a refusal comes at once, never after a timeout
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        ASSERT_FALSE(statuses(raw).empty()) << raw;
+        EXPECT_EQ(statuses(raw).front(), c.status) << raw;
+        if (!c.header.empty()) {
+            EXPECT_NE(raw.find(c.header + "\r\n"), std::string::npos) << raw;
+        }
+    }
+}
+
+TEST_F(HttpContract, PipelinedRequestsAreAnsweredInOrder) {
+    const std::string t = token("alice1");
+    const std::string put = scoreRecord("alice1", 7).dump();
+    const std::string requests =
+        "PUT /ff_highscore/alice1.json?auth=" + t +
+        " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(put.size()) + "\r\n\r\n" + put +
+        "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n" + "GET /ff_highscore/alice1.json?auth=" + t +
+        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string raw = rawExchange(server->port(), requests);
+    EXPECT_EQ(statuses(raw), (std::vector<int>{200, 404, 200})) << raw;
+    EXPECT_TRUE(raw.ends_with(put)) << raw;
+}
+
+TEST_F(HttpContract, HeadAnswersAsGetWithoutTheBody) {
+    const std::string t = token("alice1");
+    ASSERT_EQ(
+        call("PUT", "/ff_highscore/alice1.json?auth=" + t, scoreRecord("alice1", 3).dump()).status,
+        200);
+    const std::string raw =
+        rawExchange(server->port(), "HEAD /ff_highscore/alice1.json?auth=" + t +
+                                        " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(statuses(raw), std::vector<int>{200}) << raw;
+    EXPECT_TRUE(raw.ends_with("\r\n\r\n")) << raw;
+}
+
+TEST_F(HttpContract, MetricsCountRequestsByRouteAndStatus) {
+    call("GET", "/ff_highscore.json");
+    call("GET", "/ff_highscore.json");
+    call("POST", "/games/v1/register", "{}");
+    const Reply metrics = call("GET", "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    for (const char* line : {
+             "yumbler_cloud_requests_total{route=\"database\",status=\"401\"} 2\n",
+             "yumbler_cloud_requests_total{route=\"/games/v1/register\",status=\"400\"} 1\n",
+             "yumbler_cloud_request_seconds_count 3\n",
+             "yumbler_cloud_open_connections 1\n",
+             "yumbler_cloud_store_seconds_bucket{le=\"+Inf\"}",
+         }) {
+        EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
+    }
+}
+
+TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOnce) {
+    TempDir dir;
+    cloud::ServerOptions options;
+    options.dataDir = dir.file("data");
+    options.requestSeconds = 1;
+    options.maxConnectionsPerAddress = 2;
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+
+    // two connections from one address are served; the third is closed before it can ask
+    const std::string ask = "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n";
+    const int first = connectFrom(server->port());
+    sendAll(first, ask);
+    EXPECT_EQ(statuses(receiveAll(first, std::chrono::milliseconds(300))), std::vector<int>{404});
+    const int second = connectFrom(server->port());
+    sendAll(second, ask);
+    EXPECT_EQ(statuses(receiveAll(second, std::chrono::milliseconds(300))), std::vector<int>{404});
+    const int third = connectFrom(server->port());
+    pollfd p{third, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    char byte;
+    EXPECT_LE(::recv(third, &byte, 1, 0), 0);
+
+    // from another address, a request that never ends is answered 408 when its second is up
+    const int slow = connectFrom(server->port(), "127.0.0.2");
+    const auto started = std::chrono::steady_clock::now();
+    sendAll(slow, "GET /ff_highscore.json HTTP/1.1\r\nHost: x\r\n");
+    const std::string late = receiveAll(slow, std::chrono::seconds(5));
+    EXPECT_TRUE(late.starts_with("HTTP/1.1 408 ")) << late;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    for (int fd : {first, second, third, slow}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace cloudtest
