@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("cloud-attacks-" + std::to_string(::getpid()));
     fs::create_directories(root);
     std::ofstream(root / "secret") << kAttackKey;
-    const std::vector<std::string> args = {"--secret-file", (root / "secret").string()};
+    fs::permissions(root / "secret", fs::perms::owner_read | fs::perms::owner_write);
+    // The honest writers are a load from one address, not players: their rate limits are lifted
+    // (the limit on whole-node reads stays, as it meets the readers' attack).
+    const std::vector<std::string> args = {"--secret-file",         (root / "secret").string(),
+                                           "--limit-write",         "off",
+                                           "--limit-write-account", "off"};
     {
         std::printf("seeding %d players...\n", kPlayers);
         std::fflush(stdout);

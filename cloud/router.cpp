@@ -86,8 +86,7 @@ constexpr Endpoint kEndpoints[] = {
      [](Accounts& a, const json& b, const std::string&) { return a.signInWithServerAuthCode(b); },
      Work::Redeem},
     {"/auth/v1/token", "POST",
-     [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); },
-     Work::Refresh},
+     [](Accounts& a, const json& b, const std::string&) { return a.refresh(b); }, Work::Refresh},
     {"/auth/v1/user", "GET",
      [](Accounts& a, const json&, const std::string& t) { return a.currentUser(t); }},
     {"/auth/v1/profile", "POST",
@@ -212,7 +211,9 @@ Answer Router::route(const Request& request) {
 }
 
 Answer Router::health(const Request& request) {
-    if (request.method != "GET" && request.method != "HEAD") throw Failure(405, "method not allowed");
+    if (request.method != "GET" && request.method != "HEAD") {
+        throw Failure(405, "method not allowed");
+    }
     store_.check();
     return {200, R"({"ok":true})"};
 }
@@ -227,6 +228,8 @@ Answer Router::database(const Request& request, std::string_view client) {
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
+    if (*method == Method::Get && path.size() == 1 && !shallow)
+        limits_.address(Work::WholeRead, client);
     Answer answer;
     answer.shared = database_.handle(*method, path, shallow, request.body, uid);
     return answer;
