@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     std::ofstream(root / "secret") << kAttackKey;
     fs::permissions(root / "secret", fs::perms::owner_read | fs::perms::owner_write);
-    // The honest writers are a load from one address, not players: their rate limits are lifted
-    // (the limit on whole-node reads stays, as it meets the readers' attack).
+    // The honest writers are a load from one address, not players: their rate limits are lifted.
     const std::vector<std::string> args = {"--secret-file",         (root / "secret").string(),
                                            "--limit-write",         "off",
                                            "--limit-write-account", "off"};

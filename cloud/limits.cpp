@@ -23,15 +23,16 @@ std::string addressKey(std::string_view address) {
 }
 
 Limits::Limits(const RateLimits& r, const Clock& clock)
-    : byAddress_{{r.registerPerAddress, r.keys, clock}, {r.signInPerAddress, r.keys, clock},
-                 {r.redeemPerAddress, r.keys, clock},   {r.refreshPerAddress, r.keys, clock},
-                 {r.writePerAddress, r.keys, clock},    {r.wholeReadPerAddress, r.keys, clock}},
+    : byAddress_{{r.registerPerAddress, r.keys, clock},
+                 {r.signInPerAddress, r.keys, clock},
+                 {r.redeemPerAddress, r.keys, clock},
+                 {r.refreshPerAddress, r.keys, clock},
+                 {r.writePerAddress, r.keys, clock}},
       byAccount_{{Rate{}, r.keys, clock},
                  {r.signInPerAccount, r.keys, clock},
                  {Rate{}, r.keys, clock},
                  {r.refreshPerAccount, r.keys, clock},
-                 {r.writePerAccount, r.keys, clock},
-                 {Rate{}, r.keys, clock}} {}
+                 {r.writePerAccount, r.keys, clock}} {}
 
 void Limits::address(Work work, std::string_view address) {
     take(byAddress_[int(work)], addressKey(address));

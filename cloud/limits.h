@@ -12,9 +12,8 @@
 
 namespace cloud {
 
-// The work that is limited. Writes are the database's PUT, PATCH and DELETE; a whole read is
-// the GET of a whole top-level node (the leaderboard's megabytes), not of one player's record.
-enum class Work { Register, SignIn, Redeem, Refresh, Write, WholeRead };
+// The work that is limited. Writes are the database's PUT, PATCH and DELETE.
+enum class Work { Register, SignIn, Redeem, Refresh, Write };
 
 // Each a burst, then a steady rate; set so that real players (a school behind one address,
 // a player signing in on every start) never meet them, while a flood from one address or
@@ -28,15 +27,13 @@ struct RateLimits {
     Rate refreshPerAccount{30, 600};
     Rate writePerAddress{12000, 60};
     Rate writePerAccount{600, 60};
-    Rate wholeReadPerAddress{120, 60};  // a leaderboard opened every half second, all day
-    size_t keys = 50'000;               // buckets kept for each rate
+    size_t keys = 50'000;  // buckets kept for each rate
 
     // Every rate off: for benchmarks of the server's own capacity.
     static RateLimits none() {
         RateLimits r;
         r.registerPerAddress = r.signInPerAddress = r.signInPerAccount = r.redeemPerAddress =
-            r.refreshPerAddress = r.refreshPerAccount = r.writePerAddress = r.writePerAccount =
-                r.wholeReadPerAddress = {};
+            r.refreshPerAddress = r.refreshPerAccount = r.writePerAddress = r.writePerAccount = {};
         return r;
     }
 };
@@ -62,7 +59,7 @@ class Limits {
     std::uint64_t limited() const { return limited_.load(std::memory_order_relaxed); }
 
   private:
-    static constexpr int kWorks = 6;
+    static constexpr int kWorks = 5;
     void take(RateLimiter& limiter, std::string_view key);
 
     RateLimiter byAddress_[kWorks];

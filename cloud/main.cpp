@@ -63,8 +63,6 @@ SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
   --limit-refresh-account COUNT/SECONDS token refreshes per user (default 30/600)
   --limit-write COUNT/SECONDS           database writes per address (default 12000/60)
   --limit-write-account COUNT/SECONDS   database writes per user (default 600/60)
-  --limit-whole-read COUNT/SECONDS      reads of a whole top-level node (the leaderboard)
-                                        per address (default 120/60)
 
 backup FILE --data DIR writes a consistent copy of the SQLite store in DIR (cloud.db) to FILE
 (mode 0600), also while a server is running on it. To restore, stop the server, put the copy
@@ -91,7 +89,6 @@ constexpr LimitOption kLimitOptions[] = {
     {"--limit-refresh-account", &cloud::RateLimits::refreshPerAccount},
     {"--limit-write", &cloud::RateLimits::writePerAddress},
     {"--limit-write-account", &cloud::RateLimits::writePerAccount},
-    {"--limit-whole-read", &cloud::RateLimits::wholeReadPerAddress},
 };
 
 const LimitOption* limitOption(const std::string& arg) {

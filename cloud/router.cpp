@@ -211,9 +211,8 @@ Answer Router::route(const Request& request) {
 }
 
 Answer Router::health(const Request& request) {
-    if (request.method != "GET" && request.method != "HEAD") {
+    if (request.method != "GET" && request.method != "HEAD")
         throw Failure(405, "method not allowed");
-    }
     store_.check();
     return {200, R"({"ok":true})"};
 }
@@ -228,8 +227,6 @@ Answer Router::database(const Request& request, std::string_view client) {
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
-    if (*method == Method::Get && path.size() == 1 && !shallow)
-        limits_.address(Work::WholeRead, client);
     Answer answer;
     answer.shared = database_.handle(*method, path, shallow, request.body, uid);
     return answer;

@@ -204,30 +204,6 @@ TEST_F(Limits, WritesAndRefreshesAreLimitedPerAccount) {
     EXPECT_EQ(ann.refresh("unknown").status, 401);  // nothing to limit before the token is known
 }
 
-TEST_F(Limits, WholeNodeReadsAreLimitedPerAddressAndOneRecordsReadIsNot) {
-    server.reset();
-    cloud::RateLimits limits;
-    limits.wholeReadPerAddress = {2, 60};
-    start(16, limits);
-    Player ann = player("127.0.0.1", 1);
-    const json a = ann.signIn();
-    ASSERT_TRUE(a.is_object());
-    const std::string auth = "?auth=" + a["idToken"].get<std::string>();
-    const std::string uid = a["userId"];
-    const auto get = [&](const char* address, const std::string& path) {
-        return from(address, server->port(), "GET", path + auth, "").status;
-    };
-    EXPECT_EQ(get("127.0.0.1", "/ff_highscore.json"), 200);
-    EXPECT_EQ(get("127.0.0.1", "/ff_highscore.json"), 200);
-    EXPECT_EQ(get("127.0.0.1", "/ff_highscore.json"), 429);
-    EXPECT_EQ(get("127.0.0.1", "/ff_highscore/" + uid + ".json"), 200);
-    EXPECT_EQ(
-        from("127.0.0.1", server->port(), "GET", "/ff_highscore.json" + auth + "&shallow=true", "")
-            .status,
-        200);
-    EXPECT_EQ(get("127.0.0.2", "/ff_highscore.json"), 200);  // another address
-}
-
 TEST(ClientAddress, AForwardedAddressCountsOnlyFromATrustedProxy) {
     const std::vector<std::string> trusted = {"127.0.0.1", "::1"};
     const struct {
