@@ -12,7 +12,7 @@ namespace content {
 
 namespace {
 
-constexpr eng::Vec2 kAt{0, 520}, kSize{1000, 150};
+constexpr eng::Vec2 kAt{0, 500}, kSize{1000, 180};
 constexpr double kShownSeconds = 6, kSavedSeconds = 2.5;
 
 }  // namespace
@@ -43,7 +43,7 @@ void saveNotice(eng::Scene& scene, eng::GameObject* canvas) {
     eng::AnimationClip hidden(0.1, false);
     for (const Look& l : looks) {
         eng::GameObject* card = image(scene, l.trigger, box, {0, 0}, kSize, "panel", l.colour);
-        localized(label(scene, "text", card, {0, 0}, {kSize.x - 80, kSize.y - 30}, l.text, 44),
+        localized(label(scene, "text", card, {0, 0}, {kSize.x - 100, kSize.y - 40}, l.text, 42),
                   l.key);
         card->setActive(false);
         hidden.track(l.trigger).active(0, false);
