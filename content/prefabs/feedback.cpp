@@ -107,9 +107,7 @@ eng::Animator* announcement(eng::Scene& scene, eng::GameObject* canvas) {
                     {"lucky", "game.luckyAmulet", "Lucky clover!"},
                     {"evil", "game.evilAmulet", "The evil eye!"}};
     for (const auto& c : captions)
-        localized(label(scene, c.name, o, {0, 0}, {720, 170}, c.text, 76,
-                        eng::TextAlignment::Center, {1, 1, 1, 1}),
-                  c.key);
+        localized(label(scene, c.name, o, {0, 0}, {720, 170}, c.text, 76), c.key);  // dark ink
     auto* a = o->addComponent<eng::Animator>();
     eng::AnimationClip hidden(0.1);
     hidden.track().anchoredPosition(0, kAbove).active(0, true);
