@@ -17,12 +17,12 @@ namespace {
 
 constexpr const char* kFileName = "DataFile.data";
 
-// Keeps a file that is not player data for a look later, out of the way of the defaults.
 // The player reads standard error when the log's folder is the one that fails.
 void tell(const std::string& line) {
     std::fprintf(stderr, "yumbler: %s\n", line.c_str());
 }
 
+// Keeps a file that is not player data for a look later, out of the way of the defaults.
 void keepAside(const std::string& file, const std::string& why) {
     std::string error;
     const std::string bad = eng::keepAside(file, SaveSystem::kKeptAside, error);
