@@ -1,6 +1,7 @@
 // A game as the bot plays it headless: how much faster than real time it runs, what steady
 // play asks of the allocator, and the cost of the busiest frame (every pooled drop falling,
-// the lucky effect on) updated and drawn in software at 540x960.
+// the lucky effect on, a catch popping and a hit flashing the screen) updated and drawn in
+// software at 540x960.
 #include <benchmark/benchmark.h>
 
 #include "bench/budget.h"
@@ -13,6 +14,7 @@
 #include "engine/draw/draw_system.h"
 #include "engine/world/physics.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "tests/support/counting_allocator.h"
@@ -151,7 +153,13 @@ void BusiestGameFrame(benchmark::State& state) {
         x = x > 3 ? -3.2f : x + 3.2f;
         y -= 0.8f;
     }
+    game::CatchFeedback* fx = game::CatchFeedback::instance.get();
+    int frame = 0;
     for (auto _ : state) {
+        if (fx && frame++ % 8 == 0) {  // the flash, the shake and the pop never stop
+            fx->Hurt();
+            fx->Caught({0, -7}, game::CollectableType::item1, 20);
+        }
         for (eng::GameObject* o : all)  // keep them all on screen
             if (o->worldPosition().y < -8 || !o->activeSelf()) {
                 o->setActive(true);

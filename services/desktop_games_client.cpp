@@ -10,6 +10,7 @@
 #include "engine/platform/storage/file_io.h"
 #include "wire/accounts.h"
 #include "wire/base64url.h"
+#include "wire/names.h"
 
 namespace svc {
 
@@ -18,6 +19,33 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kSecretBytes = 32;
+
+bool separatesWords(char32_t code) {
+    return code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r';
+}
+
+// The name as the cloud will keep it: a tab or line break becomes a space, every other
+// character the cloud refuses (controls, marks that reorder text, bytes that are not UTF-8) is
+// left out, blanks at the ends go, and what remains is cut to the cloud's length at a character
+// boundary. A name from the passwd entry or the settings file can hold any of these, and a
+// refused name would make signing in fail on every try.
+std::string sendableName(std::string_view name) {
+    std::string kept;
+    kept.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const wire::Utf8Char c = wire::utf8At(name, i);
+        const std::string_view one = name.substr(i, c.bytes);
+        i += c.bytes;
+        if (separatesWords(c.code) && c.bytes == 1)
+            kept += ' ';
+        else if (!wire::nameFault(one))
+            kept += one;
+    }
+    const size_t first = kept.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
+    return wire::storedName(kept);
+}
 
 }  // namespace
 
@@ -48,7 +76,7 @@ Call DesktopGamesClient::post(const char* endpoint, const json& body,
 }
 
 void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
-    Attempt attempt{{}, name_ ? name_() : std::string(), epoch_, std::move(done)};
+    Attempt attempt{{}, name_ ? sendableName(name_()) : std::string(), epoch_, std::move(done)};
     std::string error;
     std::optional<std::string> secret;
     if (eng::ensureDirectory(dataFolder_, &error)) {

@@ -3,6 +3,7 @@
 
 #include "content/prefabs/localized.h"
 #include "content/prefabs/parts.h"
+#include "content/prefabs/save_notice.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_system.h"
@@ -250,6 +251,7 @@ eng::GameObject* buildManagers(eng::Scene& scene) {
     block->addComponent<eng::Image>()->setColor({0, 0, 0, 0.35f});  // swallows every press
     gm->blockPanel = block;
     gm->parentalGateControl = parentalGate(scene, canvas);
+    saveNotice(scene, canvas);
     // after the central state, so the table follows the saved language
     scene.create("LoadLocalization")->addComponent<game::LoadLocalization>();
     return root;

@@ -1,6 +1,7 @@
 // A game screen: sky, lanes, the character, the pools, the score line, items, banners, pause.
 #include "content/scenes/game_scene.h"
 
+#include "content/prefabs/feedback.h"
 #include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/parts.h"
@@ -394,6 +395,7 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -230, gm);
     itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0, gm);
     itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 230, gm);
+    catchFeedback(scene, world, canvas);
 
     level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!");
     level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!");

@@ -11,7 +11,7 @@ void ParticleSystem::play(Vec2 worldPosition, Color startColor) {
     const size_t room = size_t(std::max(maxParticles, 0));
     live_.reserve(room);
     const size_t n = std::min(size_t(std::max(count, 0)), room - std::min(room, live_.size()));
-    Random& random = engine().random();
+    Random& random = own_ ? *own_ : engine().random();
     for (size_t i = 0; i < n; ++i) {
         const Vec2 direction = rotated({1, 0}, random.range(0.f, 360.f));
         // Speeds differ a little so that a burst is a cloud rather than a ring.

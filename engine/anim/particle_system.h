@@ -1,10 +1,12 @@
 // Short bursts of particles that fly out, fall and fade, in room made once at the first burst.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/random.h"
 
 namespace eng {
 
@@ -21,7 +23,7 @@ struct Particle {
 // fall and fade. Room for `maxParticles` is made at the first burst, so play allocates nothing
 // after that; a burst that finds no room left spawns fewer.
 class ParticleSystem : public Component {
-public:
+  public:
     int count = 12;
     float lifetime = 0.5f;  // seconds of game time
     float speed = 3;        // world units per second
@@ -30,13 +32,18 @@ public:
     int maxParticles = 64;
 
     void play(Vec2 worldPosition, Color startColor);
+    // Draws the bursts' directions from a seeded stream of this system's own instead of the
+    // program's random source, so an effect that is only for show never changes what the game
+    // draws next.
+    void useOwnStream(uint64_t seed) { own_.emplace(seed); }
     // The live particles, for drawing.
     const std::vector<Particle>& particles() const { return live_; }
 
     void update() override;
 
-private:
+  private:
     std::vector<Particle> live_;
+    std::optional<Random> own_;
 };
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // The save file: read, kept aside when it is not player data, and written atomically.
 #include "game/core/save_system.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,12 +17,20 @@ namespace {
 
 constexpr const char* kFileName = "DataFile.data";
 
+// The player reads standard error when the log's folder is the one that fails.
+void tell(const std::string& line) {
+    std::fprintf(stderr, "yumbler: %s\n", line.c_str());
+}
+
 // Keeps a file that is not player data for a look later, out of the way of the defaults.
 void keepAside(const std::string& file, const std::string& why) {
     std::string error;
     const std::string bad = eng::keepAside(file, SaveSystem::kKeptAside, error);
-    eng::Log::error("save file " + file + " is not player data (" + why + "); " +
-                    (bad.empty() ? "could not keep it aside: " + error : "kept aside as " + bad));
+    const std::string line =
+        "save file " + file + " is not player data (" + why + "); " +
+        (bad.empty() ? "could not keep it aside: " + error : "kept aside as " + bad);
+    eng::Log::error(line);
+    tell(line + "; the progress starts anew");
 }
 
 eng::BackgroundWriter& saveWriter() {
@@ -31,6 +40,36 @@ eng::BackgroundWriter& saveWriter() {
 
 void reportFailed(const std::string& file, const std::string& why) {
     eng::Log::error("could not save " + file + ": " + why);
+}
+
+std::string latest;   // the newest save asked for
+int unconfirmed = 0;  // background saves not yet known to have landed
+bool resetUntold = false, failedUntold = false, savedUntold = false;
+
+// The first failure of a run of them is told; the saves after it are tried again.
+void saveFailed(const std::string& why) {
+    if (SaveSystem::folder.empty() || SaveSystem::failing) return;
+    SaveSystem::failing = true;
+    failedUntold = true;
+    savedUntold = false;
+    tell("could not save " + SaveSystem::path() + ": " + why + "; trying again");
+}
+
+void saveLanded() {
+    if (!SaveSystem::failing) return;
+    SaveSystem::failing = false;
+    failedUntold = false;
+    savedUntold = true;
+    eng::Log::info("saved " + SaveSystem::path() + " after all");
+    tell("saved " + SaveSystem::path() + " after all");
+}
+
+// Takes the failed background saves and reports them; true when there were any.
+bool takeFailures() {
+    const auto failures = saveWriter().takeFailures();
+    for (const auto& failed : failures) reportFailed(failed.path, failed.error);
+    if (!failures.empty()) SaveSystem::lastError = failures.back().error;
+    return !failures.empty();
 }
 
 // Why the file must not be saved now, or nothing.
@@ -56,26 +95,60 @@ bool SaveSystem::SaveData(const PlayerData& data) {
     WaitForSaves();  // an older save still on its way never lands after this one
     lastError.clear();
     if (suspended) return true;  // a replay plays: nothing of it is saved
+    latest = data.toJson();
     lastError = refusal();
-    if (lastError.empty() && eng::writeFileAtomic(path(), data.toJson(), &lastError)) return true;
+    if (lastError.empty() && eng::writeFileAtomic(path(), latest, &lastError)) {
+        saveLanded();
+        return true;
+    }
     reportFailed(folder.empty() ? kFileName : path(), lastError);
+    saveFailed(lastError);
     return false;
 }
 
 void SaveSystem::SaveInBackground(const PlayerData& data) {
     if (suspended) return;  // a replay plays: nothing of it is saved
+    latest = data.toJson();
     if (const std::string why = refusal(); !why.empty()) {
         lastError = why;
         reportFailed(folder.empty() ? kFileName : path(), why);
+        saveFailed(why);
         return;
     }
-    for (const auto& failed : saveWriter().takeFailures()) reportFailed(failed.path, failed.error);
-    saveWriter().write(path(), data.toJson());
+    if (takeFailures()) saveFailed(lastError);
+    ++unconfirmed;
+    saveWriter().write(path(), latest);
 }
 
 void SaveSystem::WaitForSaves() {
     saveWriter().flush();
-    for (const auto& failed : saveWriter().takeFailures()) reportFailed(failed.path, failed.error);
+    if (takeFailures())
+        saveFailed(lastError);
+    else if (unconfirmed > 0)
+        saveLanded();
+    unconfirmed = 0;
+}
+
+// On the frame's thread: a save that fails again fails at once (a full disk, a read-only
+// folder), and one that lands waits for the disk only this once.
+bool SaveSystem::RetryFailedSave() {
+    WaitForSaves();
+    if (!failing) return true;
+    std::string why;
+    if (!refusal().empty() || !eng::writeFileAtomic(path(), latest, &why)) return false;
+    saveLanded();
+    return true;
+}
+
+std::optional<SaveSystem::Notice> SaveSystem::TakeNotice() {
+    for (auto [untold, notice] :
+         {std::pair{&resetUntold, Notice::Reset}, std::pair{&failedUntold, Notice::Failed},
+          std::pair{&savedUntold, Notice::Saved}})
+        if (*untold) {
+            *untold = false;
+            return notice;
+        }
+    return std::nullopt;
 }
 
 std::optional<PlayerData> SaveSystem::LoadData() {
@@ -102,6 +175,7 @@ std::optional<PlayerData> SaveSystem::LoadData() {
     std::optional<PlayerData> data = PlayerData::fromJson(*text, &why);
     if (!data) {
         keepAside(file, why);
+        resetUntold = true;
         return std::nullopt;
     }
     if (!why.empty()) eng::Log::warning("save file " + file + ": " + why + "; the rest was read");

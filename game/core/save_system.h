@@ -49,6 +49,19 @@ class SaveSystem {
     // sets `unreadable`.
     static std::optional<PlayerData> LoadData();
     static bool GetDataReady() { return dataLoaded; }
+
+    // What the player is told about the save, on screen and on standard error: saving failed
+    // (and is tried again until it lands), a broken file was set aside and the progress starts
+    // anew, or a save that had failed landed after all.
+    enum class Notice { Failed, Reset, Saved };
+    // True while the newest save asked for has not reached the disk. A program without a data
+    // folder (a bare test engine) never counts as failing: it has nowhere to save.
+    static inline bool failing = false;
+    // The oldest notice the player has not been told yet; the screen that tells them takes it.
+    static std::optional<Notice> TakeNotice();
+    // Writes the newest save again while saving fails; a try that fails again stays quiet.
+    // True when the save is on the disk now.
+    static bool RetryFailedSave();
 };
 
 }  // namespace game

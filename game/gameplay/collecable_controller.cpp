@@ -10,6 +10,7 @@
 #include "engine/world/physics.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
@@ -110,6 +111,7 @@ void CollecableController::eatFruit(GameManager& gm) {
     DropsController* spawner = drops();
     const bool doubled = spawner && spawner->mode == LevelMode::VivureVorira && spawner->lucky;
     gm.scores = eng::addSaturating(gm.scores, doubled ? 2 * points : points);
+    feedback(doubled ? 2 * points : points);
     if (doubled) fire(spawner->x2Text);
     if (PlayerController* player = playerController.get()) {
         player->eatingSound.pitch = engine().random().range(kEatPitchMin, kEatPitchMax);
@@ -125,13 +127,16 @@ void CollecableController::hitObstacle(GameManager& gm) {
         play(player->eatingSound);
         player->Eat();
         gm.scores = eng::addSaturating(gm.scores, kCruncherBonus * points);
+        feedback(kCruncherBonus * points);
         if (spawner) fire(spawner->plus10Text);
         return;
     }
-    if (!spawner || spawner->mode == LevelMode::VivureVorira)
+    const bool damage = !spawner || spawner->mode == LevelMode::VivureVorira;
+    if (damage)
         gm.hits += points;
     else
         gm.scores -= points;
+    feedback(damage ? 0 : -points);
     if (player) {
         player->eatingSound.pitch = engine().random().range(kEatPitchMin, kEatPitchMax);
         play(player->damageSound);
@@ -148,6 +153,11 @@ void CollecableController::missed(GameManager& gm) const {
         gm.scores -= points;
 }
 
+void CollecableController::feedback(int gained) const {
+    if (CatchFeedback* fx = CatchFeedback::instance.get())
+        fx->Caught(gameObject().worldPosition(), type, gained);
+}
+
 void CollecableController::hide() {
     if (col) col->setEnabled(false);
     if (rend) rend->setEnabled(false);
@@ -158,6 +168,8 @@ void CollecableController::play(const Sound& sound) const {
 }
 
 void CollecableController::AmuFadeIn() {
+    if (CatchFeedback* fx = CatchFeedback::instance.get())
+        fx->AmuletStarted(gameObject().worldPosition(), type);
     if (DropsController* spawner = drops()) {
         if (type == CollectableType::evilAmulet) {
             spawner->amuFadeinSound.pitch = kEvilPitch;

@@ -57,6 +57,8 @@ class CollecableController : public eng::Component {
     void eatFruit(GameManager& gm);
     void hitObstacle(GameManager& gm);
     void missed(GameManager& gm) const;
+    // Shows the catch where it happened, with the points it won or lost.
+    void feedback(int gained) const;
     void hide();
     DropsController* drops() const;
     void play(const Sound& sound) const;

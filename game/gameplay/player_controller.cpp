@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/replay/replay_system.h"
@@ -140,6 +141,7 @@ void PlayerController::Eat() {
 
 void PlayerController::Damage() {
     if (playerAnim) playerAnim->setTrigger("hit");
+    if (CatchFeedback* fx = CatchFeedback::instance.get()) fx->Hurt();
 }
 
 void PlayerController::Lost() {
@@ -170,6 +172,7 @@ void PlayerController::TransformToCruncher() {
     scaleVolumes(kCruncherVolume);
     play(cruncherTransformationIn);
     burst(fadeInParticles, kFadeInColor);
+    if (CatchFeedback* fx = CatchFeedback::instance.get()) fx->Transformed();
     if (playerAnim) playerAnim->setBool("is_cruncher", true);
 }
 

@@ -27,37 +27,14 @@
 #include "game/shop/item.h"
 #include "game/shop/shop_manager.h"
 #include "game/shop/slot.h"
+#include "tests/content/content_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/game_instances.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
-
-// The program's systems over a temporary data folder, as the real program builds them.
-struct Program {
-    eng::testing::TempFolder folder;
-    eng::DiskStorage storage{
-        folder.root(),
-        std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};  // the real string files
-    eng::FakeSystemInfo system;
-    eng::Engine engine{11};
-    eng::Input input{engine, content::axisTable()};
-    eng::PhysicsSystem physics{engine};
-    eng::AnimationSystem animation{engine};
-    eng::AudioSystem audio{engine, false};
-    eng::DrawSystem draw{engine, 108, 192};
-
-    Program() {
-        game::testing::forgetInstances();
-        engine.platform().storage = &storage;
-        engine.platform().system = &system;
-        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
-        // the real art, so a sprite that content names but nobody drew shows up here
-        draw.loadSprites(YUMBLER_SOURCE_DIR "/assets/sprites");
-        content::registerScenes(engine.registry());
-    }
-};
+using content::testing::kFrame;
+using content::testing::Program;
 
 template <class T>
 void expectSet(const eng::Ref<T>& r, const char* what) {

@@ -12,6 +12,7 @@
 #include "engine/platform/identity/private_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/services/scripted_http.h"
+#include "wire/names.h"
 
 namespace svc {
 namespace {
@@ -77,6 +78,44 @@ TEST_F(GamesTest, FirstAuthenticationRegistersThisComputerThenProvesItsSecret) {
     http.answer(200, R"({"serverAuthCode":"c2","playerName":"Ada L."})");
     EXPECT_EQ(games->serverAuthCode(), "c2");
     EXPECT_EQ(games->userName(), "Ada L.");
+}
+
+// A name the cloud would refuse would make every sign-in fail, so it goes out as the cloud keeps
+// names: cut at a character boundary, line breaks as spaces, without controls or marks that
+// reorder text.
+TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
+    const std::string sixtyFour(64, 'a');
+    const std::string alef = "\xd8\xa7";  // two bytes in UTF-8
+    std::string alefs;
+    for (int i = 0; i < 70; ++i) alefs += alef;
+    const struct {
+        std::string name, sent;
+    } cases[] = {
+        {"Ada Lovelace", "Ada Lovelace"},
+        {sixtyFour + "bcd", sixtyFour},
+        {alefs, alefs.substr(0, 64 * alef.size())},
+        {std::string(63, 'a') + "\xe2\x82\xac\xe2\x82\xac", std::string(63, 'a') + "\xe2\x82\xac"},
+        {"Ada\tLovelace\r\n", "Ada Lovelace"},
+        {"\xe2\x80\xae"
+         "Ada\xe2\x80\xac Lovelace\x7f\x01",
+         "Ada Lovelace"},
+        {"Ad\xff"
+         "a\xc3",
+         "Ada"},
+        {"\x1b[31m", "[31m"},
+        {" \n ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        name = c.name;
+        games = makeClient();
+        games->authenticate([](bool) {});
+        ASSERT_EQ(http.waiting(), 1u);
+        const std::string out = sent()["name"];
+        EXPECT_EQ(out, c.sent);
+        EXPECT_FALSE(wire::nameFault(out));
+        http.answer(500, "{}");
+    }
 }
 
 TEST_F(GamesTest, APlayerTheServerDoesNotKnowIsRegisteredAgainOnce) {

@@ -4,6 +4,7 @@
 #include "game/audio/sound_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
+#include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/localization/localization_manager.h"
@@ -39,7 +40,11 @@ inline void forgetInstances() {
     LocalizationManager::instance = {};
     ShopManager::instance = {};
     InventoryManager::instance = {};
+    CatchFeedback::instance = {};
     SaveSystem::dataLoaded = false;
+    SaveSystem::failing = false;  // and nothing left to tell
+    while (SaveSystem::TakeNotice()) {
+    }
 }
 
 }  // namespace game::testing

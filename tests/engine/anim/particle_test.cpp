@@ -90,4 +90,23 @@ TEST_F(Burst, TheSameSeedGivesTheSameBurst) {
     EXPECT_NE(burst(3), burst(4));
 }
 
+// A system with a stream of its own bursts the same whatever the program's seed, and leaves
+// the program's draws as they were.
+TEST_F(Burst, AStreamOfItsOwnLeavesTheProgramsDrawsAlone) {
+    auto burst = [](uint64_t programSeed) {
+        Engine e(programSeed);
+        e.registry().add(0, "stage", nullptr);
+        e.loadSceneNow(0);
+        auto* ps = e.create("sparks")->addComponent<ParticleSystem>();
+        ps->useOwnStream(5);
+        Random untouched(programSeed);
+        ps->play({0, 0}, {});
+        EXPECT_EQ(e.random().value(), untouched.value());
+        std::vector<Vec2> velocities;
+        for (const Particle& p : ps->particles()) velocities.push_back(p.velocity);
+        return velocities;
+    };
+    EXPECT_EQ(burst(3), burst(4));
+}
+
 }  // namespace

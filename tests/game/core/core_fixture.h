@@ -46,6 +46,9 @@ struct CoreTest : ::testing::Test {
         SaveSystem::folder.clear();
         SaveSystem::dataLoaded = false;
         SaveSystem::unreadable = false;
+        SaveSystem::failing = false;
+        while (SaveSystem::TakeNotice()) {
+        }
     }
 };
 

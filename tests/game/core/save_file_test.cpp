@@ -6,8 +6,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animation_system.h"
+#include "engine/anim/animator.h"
 #include "engine/platform/storage/file_io.h"
 #include "game/core/player_data.h"
+#include "game/core/save_notice.h"
 #include "tests/game/core/core_fixture.h"
 
 namespace game::testing {
@@ -369,6 +372,118 @@ TEST_F(SaveFile, AFailedWriteLogsWhyAndTheGameGoesOn) {
     EXPECT_TRUE(log.contains(LogLevel::Error, "could not save " + target + ": "));
     run.engine.frame(kFrame);
     EXPECT_EQ(run.gm->rewardedCoins, 10);
+}
+
+std::vector<SaveSystem::Notice> notices() {
+    std::vector<SaveSystem::Notice> told;
+    while (const auto n = SaveSystem::TakeNotice()) told.push_back(*n);
+    return told;
+}
+
+// A data folder that cannot be written (a file stands where it should be) until the test mends
+// it. A failed save is told once, tried again quietly, and told again when it lands.
+TEST_F(SaveFile, AFailedSaveIsToldOnceTriedAgainAndToldWhenItLands) {
+    using N = SaveSystem::Notice;
+    const struct {
+        const char* how;
+        void (*save)(const PlayerData&);
+    } ways[] = {
+        {"at once", [](const PlayerData& d) { SaveSystem::SaveData(d); }},
+        {"in the background",
+         [](const PlayerData& d) {
+             SaveSystem::SaveInBackground(d);
+             SaveSystem::WaitForSaves();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        GameManager::instance = {};
+        SaveSystem::failing = false;
+        eng::testing::TempFolder fresh;
+        plantFile(fresh.path("plain"), "a file where the data folder should be");
+        Program run(fresh.path("plain/yumbler"));
+        ::testing::internal::CaptureStderr();
+        run.engine.frame(kFrame);  // the first run's defaults cannot be written
+        run.gm->rewardedCoins = 7;
+        way.save(PlayerData(*run.gm));
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(told, HasSubstr("yumbler: could not save " + fresh.path("plain/yumbler")));
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);  // one line for the run of them
+        EXPECT_TRUE(SaveSystem::failing);
+        EXPECT_THAT(notices(), ElementsAre(N::Failed));
+
+        eng::LogCapture log;
+        EXPECT_FALSE(SaveSystem::RetryFailedSave());
+        EXPECT_TRUE(log.lines().empty());  // trying again is quiet
+        EXPECT_TRUE(notices().empty());
+
+        std::filesystem::remove(fresh.path("plain"));
+        std::filesystem::create_directories(fresh.path("plain/yumbler"));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(SaveSystem::RetryFailedSave());
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("after all"));
+        EXPECT_FALSE(SaveSystem::failing);
+        EXPECT_THAT(notices(), ElementsAre(N::Saved));
+        EXPECT_EQ(readJson(fresh.path("plain/yumbler/DataFile.data")).value("rewardedCoins", -1),
+                  7);
+    }
+}
+
+TEST_F(SaveFile, ABrokenSaveSetAsideIsToldAndAProgramWithoutAFolderTellsNothing) {
+    plantFile(saveFile(), "not json");
+    ::testing::internal::CaptureStderr();
+    {
+        Program run(folder.root());
+        run.engine.frame(kFrame);
+    }
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("is not player data ("));
+    EXPECT_THAT(notices(), ElementsAre(SaveSystem::Notice::Reset));
+
+    GameManager::instance = {};
+    Program bare(folder.root());
+    bare.engine.platform().storage = nullptr;
+    bare.engine.frame(kFrame);
+    EXPECT_FALSE(bare.gm->SaveData());
+    EXPECT_FALSE(SaveSystem::failing);
+    EXPECT_TRUE(notices().empty());
+}
+
+// The notice shows what the save tells, and while saving fails it tries again every few
+// seconds of real time, also while the game is paused.
+TEST_F(SaveFile, TheNoticeShowsWhatTheSaveTellsAndTriesAgainWhilePaused) {
+    plantFile(folder.path("plain"), "a file where the data folder should be");
+    Program run(folder.path("plain/yumbler"));
+    eng::AnimationSystem animation{run.engine};
+    eng::GameObject* box = run.scene->create("notice");
+    auto* look = box->addComponent<eng::Animator>();
+    look->updateMode = eng::AnimatorUpdate::RealTime;
+    look->addState("hidden", eng::AnimationClip(0.1));
+    for (const char* t : {"failed", "reset", "saved"}) {
+        look->addTrigger(t);
+        look->addState(t, eng::AnimationClip(1));
+        look->addTransition({.to = t, .when = {{t}}});
+    }
+    box->addComponent<SaveNotice>()->look = look;
+    ::testing::internal::CaptureStderr();
+    run.engine.frame(kFrame);
+    run.engine.frame(kFrame);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(look->currentState(), "failed");
+
+    run.engine.time().setTimeScale(0);
+    std::filesystem::remove(folder.path("plain"));
+    std::filesystem::create_directories(folder.path("plain/yumbler"));
+    int frames = 0;
+    ::testing::internal::CaptureStderr();
+    while (SaveSystem::failing && frames < 30 * 10) {
+        run.engine.frame(kFrame);
+        ++frames;
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(frames * kFrame, SaveNotice::kRetrySeconds, 0.1);
+    run.engine.frame(kFrame);
+    EXPECT_EQ(look->currentState(), "saved");
+    EXPECT_TRUE(std::filesystem::exists(folder.path("plain/yumbler/DataFile.data")));
 }
 
 }  // namespace
