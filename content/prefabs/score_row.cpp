@@ -3,6 +3,7 @@
 
 #include "content/prefabs/widgets.h"
 #include "engine/ui/image.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/online/score_unit.h"
 
 namespace content {
@@ -13,6 +14,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     eng::GameObject* o = widget(scene, "scoreUnit", &parent, {0, 0}, {900, 58});
     o->layout().anchorMin = o->layout().anchorMax = {0.5f, 1};
     o->layout().pivot = {0.5f, 1};
+    o->addComponent<game::MirrorInArabic>();  // the rank on the right in Arabic
     auto* row = o->addComponent<game::ScoreUnit>();
     row->defaultSprite = "rank_plain";
     row->firstPosSprite = "rank_gold";
@@ -28,7 +30,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->username =
         label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
     row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
-                       {1, 1, 1, 1});
+                       {0.25f, 0.13f, 0.02f, 1});
     eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");
     crown->setActive(false);
     row->crown = crown->getComponent<eng::Image>();

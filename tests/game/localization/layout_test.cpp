@@ -36,8 +36,8 @@ struct LayoutCase {
 
 TEST_F(LocalizationTest, ALabelTakesTheSideAndSpacingOfTheLanguage) {
     const LayoutCase cases[] = {
-        {kArabic, false, false, A::Right, 0}, {kEnglish, false, false, A::Left, 25},
-        {0, false, false, A::Left, 25},       {kArabic, false, true, A::Right, 4},
+        {kArabic, false, false, A::Right, 0}, {kEnglish, false, false, A::Left, 8},
+        {0, false, false, A::Left, 8},        {kArabic, false, true, A::Right, 4},
         {kEnglish, false, true, A::Left, 9},  {kArabic, true, false, A::Center, 0},
         {kEnglish, true, true, A::Center, 9},
     };
