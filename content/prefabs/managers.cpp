@@ -48,7 +48,7 @@ eng::AnimationClip showOnly(const std::vector<const char*>& children, const char
 // are added.
 eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::GameManager& gm) {
     eng::GameObject* box = widget(scene, "mainCoinsContainer", canvas, {330, 860}, {360, 110});
-    image(scene, "pill", box, {10, 0}, {300, 96}, "coin_pill");
+    image(scene, "pill", box, {-20, 0}, {250, 96}, "coin_pill");
     image(scene, "coin", box, {-120, 0}, {90, 90}, "coin");
     gm.mainCoinsTextStroke = label(scene, "mainCoinsTextStroke", box, {43, -3}, {220, 100}, "0", 64,
                                    eng::TextAlignment::Left, {0, 0, 0, 0});

@@ -19,8 +19,9 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->defaultSprite = "rank_plain";
     row->firstPosSprite = "rank_gold";
     row->crownSprite = "crown";
-    row->defaultColor = {1, 0.72f, 0.38f, 1};
-    row->firstPosColor = {1, 0.9f, 0.35f, 1};
+    // dark enough under the white figures, and under the first place's red ones
+    row->defaultColor = {0.55f, 0.25f, 0.05f, 1};
+    row->firstPosColor = {0.12f, 0.05f, 0, 1};
     row->scoreImg = image(scene, "scoreImg", o, {320, 0}, {220, 50}, "score_bar", row->defaultColor)
                         ->getComponent<eng::Image>();
     row->rankImg =
@@ -30,7 +31,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->username =
         label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
     row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
-                       {0.25f, 0.13f, 0.02f, 1});
+                       {1, 1, 1, 1});
     eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");
     crown->setActive(false);
     row->crown = crown->getComponent<eng::Image>();

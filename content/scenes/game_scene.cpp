@@ -7,11 +7,7 @@
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
-#include "engine/anim/particle_system.h"
 #include "engine/core/engine.h"
-#include "engine/draw/particle_renderer.h"
-#include "engine/draw/sprite_renderer.h"
-#include "engine/input/input.h"
 #include "engine/ui/bind.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -19,16 +15,20 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_module.h"
 #include "engine/ui/slider.h"
+#include "engine/anim/particle_system.h"
+#include "engine/draw/particle_renderer.h"
+#include "engine/draw/sprite_renderer.h"
+#include "engine/input/input.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
 #include "game/audio/record_particles.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/collecable_controller.h"
-#include "game/gameplay/drops_controller.h"
 #include "game/gameplay/item_controller.h"
-#include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_animation.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/drops_controller.h"
+#include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
 #include "game/localization/mirror_in_arabic.h"
 #include "game/localization/score_text.h"
@@ -65,8 +65,7 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     o->addComponent<PromptKeys>();
     auto* prompt = o->addComponent<game::StartText>();
     prompt->startSound = sound(scene, "Start Prompt");
-    localized(label(scene, "text", o, {0, 0}, {780, 220}, "Tap to start!", 72,
-                    eng::TextAlignment::Center, kWhite),
+    localized(label(scene, "text", o, {0, 0}, {780, 220}, "Tap to start!", 72, eng::TextAlignment::Center, kWhite),
               "game.tapToStart");
     o->setActive(false);
     return o;
@@ -80,26 +79,20 @@ struct GaugeFill : eng::Component {
         if (!span || !fill) return;
         const float v = span->layout().anchorMax.x;
         auto& l = fill->layout();
-        if (game::currentLanguageRightToLeft()) {
-            l.anchorMin = {1 - v, 0};
-            l.anchorMax = {1, 1};
-        } else {
-            l.anchorMin = {0, 0};
-            l.anchorMax = {v, 1};
-        }
+        const bool fromRight = game::currentLanguageRightToLeft();
+        l.anchorMin = {fromRight ? 1 - v : 0, 0};
+        l.anchorMax = {fromRight ? 1 : v, 1};
     }
 };
 
-eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas,
-                           game::LevelController& level) {
+eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level) {
     eng::GameObject* gauge = image(scene, "damage", canvas, {0, 740}, {700, 64}, "gauge_track");
     auto* slider = gauge->addComponent<eng::Slider>();
     slider->setRange(0, 10);
     level.damage = slider;
     eng::GameObject* span = widget(scene, "span", gauge, {0, 0}, {0, 0});
     slider->fillRect = span;
-    eng::GameObject* fill =
-        image(scene, "fill", gauge, {0, 0}, {0, 0}, "gauge_fill", {0.9f, 0.2f, 0.15f, 1});
+    eng::GameObject* fill = image(scene, "fill", gauge, {0, 0}, {0, 0}, "gauge_fill", {0.9f, 0.2f, 0.15f, 1});
     fill->layout().anchorMax = {0, 1};
     auto* follow = gauge->addComponent<GaugeFill>();
     follow->span = span;
@@ -107,10 +100,7 @@ eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas,
     auto* a = gauge->addComponent<eng::Animator>();
     eng::AnimationClip calm(0.1, false), full(0.5, true);
     calm.track("fill").color(0, {0.9f, 0.2f, 0.15f, 1});
-    full.track("fill")
-        .color(0, {0.9f, 0.2f, 0.15f, 1})
-        .color(0.25, {1, 0.9f, 0.2f, 1})
-        .color(0.5, {0.9f, 0.2f, 0.15f, 1});
+    full.track("fill").color(0, {0.9f, 0.2f, 0.15f, 1}).color(0.25, {1, 0.9f, 0.2f, 1}).color(0.5, {0.9f, 0.2f, 0.15f, 1});
     a->addBool("gauge_complete");
     a->addState("calm", calm);
     a->addState("full", full);
@@ -123,8 +113,7 @@ constexpr float kLaneX[] = {-3.2f, 0.f, 3.2f};  // left, centre, right
 constexpr float kItemY = -893;
 constexpr float kPlayerY = -7.1f, kSpawnY = 10.4f, kGroundY = -8.9f;
 
-eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject* parent,
-                    eng::Vec2 p) {
+eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject* parent, eng::Vec2 p) {
     eng::GameObject* o = scene.create(name, parent);
     o->transform().localPosition = p;
     return o;
@@ -219,8 +208,7 @@ game::PlayerController* player(eng::Scene& scene, eng::GameObject* world, eng::G
         eng::GameObject* b = image(scene, name, canvas, {isLeft ? -430.f : 430.f, -560}, {180, 180},
                                    isLeft ? "arrow_left" : "arrow_right");
         auto* button = b->addComponent<eng::Button>();
-        button->onPress.add(eng::bind(
-            *o, isLeft ? &game::PlayerController::MoveLeft : &game::PlayerController::MoveRight));
+        button->onPress.add(eng::bind(*o, isLeft ? &game::PlayerController::MoveLeft : &game::PlayerController::MoveRight));
         button->onRelease.add(eng::bind(*o, isLeft ? &game::PlayerController::StopMovingLeft
                                                    : &game::PlayerController::StopMovingRight));
         (isLeft ? p->leftButton : p->rightButton) = button;
@@ -268,11 +256,8 @@ game::DropsController* drops(eng::Scene& scene, eng::GameObject* world, game::Le
     d->center = spawns[1];
     d->right = spawns[2];
     eng::GameObject* pool = scene.create("pool", world);
-    const Kind fruits[] = {{T::item1, "item1", 10, 3, 5},
-                           {T::item2, "item2", 15, -4, 4},
-                           {T::item3, "item3", 20, 2, 3}};
-    const Kind obstacles[] = {{T::obstacle1, "obstacle1", 1, 5, 5},
-                              {T::obstacle2, "obstacle2", 2, -3, 2}};
+    const Kind fruits[] = {{T::item1, "item1", 10, 3, 5}, {T::item2, "item2", 15, -4, 4}, {T::item3, "item3", 20, 2, 3}};
+    const Kind obstacles[] = {{T::obstacle1, "obstacle1", 1, 5, 5}, {T::obstacle2, "obstacle2", 2, -3, 2}};
     for (const Kind& k : fruits)
         for (int i = 0; i < k.copies; ++i) d->collecatble.push_back(collectable(scene, pool, k, i));
     for (const Kind& k : obstacles)
@@ -287,8 +272,7 @@ game::DropsController* drops(eng::Scene& scene, eng::GameObject* world, game::Le
 }
 
 // A full-screen tint that fades in while its amulet's spell lasts ("fade_in").
-eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* canvas,
-                          eng::Color c) {
+eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Color c) {
     eng::GameObject* o = fullScreen(scene, name, canvas);
     o->addComponent<eng::Image>()->setColor({c.r, c.g, c.b, 0});
     auto* a = o->addComponent<eng::Animator>();
@@ -304,20 +288,12 @@ eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* 
 }
 
 // A pop-up ("x2", "+10") that jumps out on "trigger".
-eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Vec2 p,
-                     const char* text) {
-    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center,
-                    {1, 0.85f, 0.1f, 0});
+eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Vec2 p, const char* text) {
+    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {1, 0.85f, 0.1f, 0});
     auto* a = l->gameObject().addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false), pop(0.7, false);
     idle.track().alpha(0, 0);
-    pop.track()
-        .alpha(0, 1)
-        .alpha(0.5, 1)
-        .alpha(0.7, 0)
-        .scale(0, {0.5f, 0.5f})
-        .scale(0.2, {1.2f, 1.2f})
-        .scale(0.4, {1, 1});
+    pop.track().alpha(0, 1).alpha(0.5, 1).alpha(0.7, 0).scale(0, {0.5f, 0.5f}).scale(0.2, {1.2f, 1.2f}).scale(0.4, {1, 1});
     a->addTrigger("trigger");
     a->addState("idle", idle);
     a->addState("pop", pop);
@@ -335,21 +311,16 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->itemImg = image(scene, "picture", o, {0, 6}, {92, 92}, art)->getComponent<eng::Image>();
     ic->color = {1, 1, 1, 1};
     image(scene, "badge", o, {52, 40}, {60, 60}, "count_badge");
-    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38,
-                           eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
-    ic->itemCounter = label(scene, "count", o, {52, 40}, {60, 60}, "0", 38,
-                            eng::TextAlignment::Center, {1, 1, 1, 1});
+    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    ic->itemCounter = label(scene, "count", o, {52, 40}, {60, 60}, "0", 38, eng::TextAlignment::Center, {1, 1, 1, 1});
     if (gm) ic->audioControl = gm->_audio;
     o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
     auto* a = o->addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false), click(0.25, false), refuse(0.3, false);
     idle.track().scale(0, {1, 1});
     click.track().scale(0, {1, 1}).scale(0.1, {1.15f, 1.15f}).scale(0.25, {1, 1});
-    refuse.track()
-        .anchoredPosition(0, {x, kItemY})
-        .anchoredPosition(0.1, {x - 14, kItemY})
-        .anchoredPosition(0.2, {x + 14, kItemY})
-        .anchoredPosition(0.3, {x, kItemY});
+    refuse.track().anchoredPosition(0, {x, kItemY}).anchoredPosition(0.1, {x - 14, kItemY})
+        .anchoredPosition(0.2, {x + 14, kItemY}).anchoredPosition(0.3, {x, kItemY});
     a->addTrigger("click");
     a->addTrigger("disabled_click");
     a->addState("idle", idle);
@@ -357,18 +328,15 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     a->addState("refuse", refuse);
     a->addTransition({.to = "click", .when = {{"click"}}});
     a->addTransition({.to = "refuse", .when = {{"disabled_click"}}});
-    for (const char* from : {"click", "refuse"})
-        a->addTransition({.from = from, .to = "idle", .hasExitTime = true});
+    for (const char* from : {"click", "refuse"}) a->addTransition({.from = from, .to = "idle", .hasExitTime = true});
     ic->anim = a;
 }
 
-eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas,
-                        const char* key, const char* text) {
+eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* key,
+                        const char* text) {
     eng::GameObject* o = image(scene, name, canvas, {0, 250}, {1000, 280}, "banner");
     // room for Arabic's tall letters on one line
-    localized(label(scene, "text", o, {0, 0}, {780, 240}, text, 68, eng::TextAlignment::Center,
-                    {1, 1, 1, 1}),
-              key);
+    localized(label(scene, "text", o, {0, 0}, {780, 240}, text, 68, eng::TextAlignment::Center, {1, 1, 1, 1}), key);
     o->setActive(false);
     return o;
 }
@@ -386,8 +354,7 @@ eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObje
 // Udozi counts fruit, with a mango between them that faces the reading direction. The line
 // sits on the left in English and on the right in Arabic, and moves to the middle when a
 // Zureza Zozezi game ends.
-void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level,
-               game::LevelMode mode) {
+void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level, game::LevelMode mode) {
     auto* layout = scene.create("ScoreText")->addComponent<game::ScoreText>();
     layout->enTextPosition = widget(scene, "enTextPosition", canvas, {-60, 640}, {640, 120});
     // clear of the sun at the top right
@@ -399,12 +366,11 @@ void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController
     layout->pos1 = widget(scene, "pos1", box, {-190, 0}, {0, 0});
     layout->pos2 = widget(scene, "pos2", box, {190, 0}, {0, 0});
     const bool fruit = mode == game::LevelMode::VivarIzozi;
-    auto* title = localized(label(scene, "scoreTitle", box, {-190, 0}, {300, 110},
-                                  fruit ? "Fruit" : "Score", 64, eng::TextAlignment::Right, kInk),
+    auto* title = localized(label(scene, "scoreTitle", box, {-190, 0}, {300, 110}, fruit ? "Fruit" : "Score", 64,
+                                  eng::TextAlignment::Right, kInk),
                             fruit ? "game.fruit" : "game.score", false);  // laid out by the line
     layout->scoreTitle = &title->gameObject();
-    level.score =
-        label(scene, "score", box, {190, 0}, {300, 120}, "0", 96, eng::TextAlignment::Left, kInk);
+    level.score = label(scene, "score", box, {190, 0}, {300, 120}, "0", 96, eng::TextAlignment::Left, kInk);
     layout->scoresText = &level.score->gameObject();
     if (fruit) layout->mangoIcon = image(scene, "mangoIcon", box, {0, 0}, {80, 80}, "fruit_yellow");
 }
@@ -431,20 +397,16 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     auto* level = scene.create("LevelController")->addComponent<game::LevelController>();
     level->sceneType = game::SceneType::GAMESCENE;
     level->drops = dropsController;
-    auto* transition =
-        scene.create("TransitionController")->addComponent<game::TransitionController>();
+    auto* transition = scene.create("TransitionController")->addComponent<game::TransitionController>();
 
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();
     player(scene, world, canvas, lanes);
 
-    dropsController->luckyAmuletBG =
-        amuletVeil(scene, "luckyAmuletBG", canvas, {1, 0.85f, 0.2f, 0.25f});
+    dropsController->luckyAmuletBG = amuletVeil(scene, "luckyAmuletBG", canvas, {1, 0.85f, 0.2f, 0.25f});
     dropsController->amuletLight = amuletVeil(scene, "amuletLight", canvas, {1, 1, 0.8f, 0.15f});
-    dropsController->evilAmuletBG =
-        amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.3f});
-    eng::GameObject* evilFace =
-        image(scene, "evilFace", canvas, {0, 300}, {360, 360}, "evil_amulet");
+    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.3f});
+    eng::GameObject* evilFace = image(scene, "evilFace", canvas, {0, 300}, {360, 360}, "evil_amulet");
     evilFace->setActive(false);
     dropsController->evilFace = evilFace;
     dropsController->x2Text = popUp(scene, "x2Text", canvas, {0, 200}, "x2");
@@ -454,10 +416,8 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     if (mode == game::LevelMode::VivureVorira) level->gauge = damageGauge(scene, canvas, *level);
 
     itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -200, gm);
-    itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0,
-               gm);
-    itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 200,
-               gm);
+    itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0, gm);
+    itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 200, gm);
 
     level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!");
     level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!");
@@ -466,15 +426,11 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
         effect->particleObj = particles(scene, "sparkles", b);
         effect->newRecordSound = sound(scene, "Vectory");
     }
-    level->enWishingLuckTitle =
-        banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
-    level->arWishingLuckTitle =
-        banner(scene, "arWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
+    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
+    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
     for (bool arabic : {false, true}) {  // between the result banners and retry and quit
-        eng::GameObject* o = image(scene, arabic ? "arGameOver" : "enGameOver", canvas, {0, -10},
-                                   {600, 140}, "panel");
-        localized(label(scene, "text", o, {0, 0}, {600, 130}, "Game over", 80,
-                        eng::TextAlignment::Center, kInk),
+        eng::GameObject* o = image(scene, arabic ? "arGameOver" : "enGameOver", canvas, {0, -10}, {600, 140}, "panel");
+        localized(label(scene, "text", o, {0, 0}, {600, 130}, "Game over", 80, eng::TextAlignment::Center, kInk),
                   "game.gameOver");
         o->setActive(false);
         (arabic ? level->arGameOver : level->enGameOver) = o;
@@ -493,17 +449,12 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     level->quitBtn = hiddenButton(scene, "quitBtn", answers, {240, 0}, "game.quit", "Quit");
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
-    for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()})
-        o->addComponent<game::IndependentButton>();
-    level->retry->onClick.add(
-        eng::bind(*level->retryBtn, &game::IndependentButton::RetryFromMainCanvas));
-    level->quit->onClick.add(
-        eng::bind(*level->quitBtn, &game::IndependentButton::QuitFromMainCanvas));
-    eng::GameObject* pause =
-        image(scene, "pauseBtn", canvas, {-440, 860}, {130, 130}, "item_button");
+    for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()}) o->addComponent<game::IndependentButton>();
+    level->retry->onClick.add(eng::bind(*level->retryBtn, &game::IndependentButton::RetryFromMainCanvas));
+    level->quit->onClick.add(eng::bind(*level->quitBtn, &game::IndependentButton::QuitFromMainCanvas));
+    eng::GameObject* pause = image(scene, "pauseBtn", canvas, {-440, 860}, {130, 130}, "item_button");
     pause->setTag("Button");
-    label(scene, "bars", pause, {0, 4}, {110, 110}, "II", 64, eng::TextAlignment::Center,
-          {0.25f, 0.13f, 0.02f, 1});
+    label(scene, "bars", pause, {0, 4}, {110, 110}, "II", 64, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
     level->pauseBtn = pause->addComponent<eng::Button>();
     level->pauseBtn->onClick.add(eng::bind(*controller, &game::SceneController::ShowPauseScreen));
 

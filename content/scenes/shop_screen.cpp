@@ -72,8 +72,9 @@ eng::Animator* itemPanelMotion(eng::GameObject* panel) {
 }
 
 // A count of the player's: a small picture and the number beside it.
-eng::TextLabel* countBadge(Screen& s, const char* name, eng::Vec2 at, const char* art) {
-    eng::GameObject* box = widget(s.scene, name, s.canvas, at, {280, 120});
+eng::TextLabel* countBadge(Screen& s, eng::GameObject* row, const char* name, float x,
+                           const char* art) {
+    eng::GameObject* box = widget(s.scene, name, row, {x, 0}, {280, 120});
     box->addComponent<game::MirrorInArabic>();
     image(s.scene, "icon", box, {-70, 0}, {100, 100}, art);
     return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left,
@@ -109,9 +110,12 @@ void buildShopScreen(eng::Scene& scene) {
     image(scene, "coin", wallet, {-120, 0}, {110, 110}, "coin");
     shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84,
                            eng::TextAlignment::Left, kInk);
-    shop->yumblerFruitText = countBadge(s, "yumblerFruits", {-330, 430}, "item1");
-    shop->cruncherFruitText = countBadge(s, "cruncherFruits", {0, 430}, "doredero");
-    shop->amuletGoldenText = countBadge(s, "luckyAmulets", {330, 430}, "lucky_amulet");
+    // the counts and the shelf below them run from the right in Arabic
+    eng::GameObject* counts = widget(scene, "counts", s.canvas, {0, 430}, {1080, 120});
+    counts->addComponent<game::MirrorInArabic>();
+    shop->yumblerFruitText = countBadge(s, counts, "yumblerFruits", -330, "item1");
+    shop->cruncherFruitText = countBadge(s, counts, "cruncherFruits", 0, "doredero");
+    shop->amuletGoldenText = countBadge(s, counts, "luckyAmulets", 330, "lucky_amulet");
 
     // the shelf: a slot a kind of item, each opening the item panel
     localized(label(scene, "hint", s.canvas, {0, 270}, {960, 100}, "Tap an item to see it", 52,
@@ -120,11 +124,13 @@ void buildShopScreen(eng::Scene& scene) {
     auto* inventory = scene.create("InventoryManager")->addComponent<game::InventoryManager>();
     const game::Item* items[] = {&yumblerFruitItem(), &cruncherFruitItem(), &luckyAmuletItem()};
     std::vector<eng::Button*> slotButtons;
+    eng::GameObject* shelf = widget(scene, "shelf", s.canvas, {0, 40}, {1080, 400});
+    shelf->addComponent<game::MirrorInArabic>();
     for (int i = 0; i < 3; ++i) {
         const float x = -330.f + 330.f * float(i);
-        image(scene, "frame" + std::to_string(i), s.canvas, {x, 40}, {300, 300}, "panel");
+        image(scene, "frame" + std::to_string(i), shelf, {x, 0}, {300, 300}, "panel");
         eng::Button* b =
-            content::button(scene, "slot" + std::to_string(i), s.canvas, {x, 40}, {220, 220}, "");
+            content::button(scene, "slot" + std::to_string(i), shelf, {x, 0}, {220, 220}, "");
         auto* slot = b->gameObject().addComponent<game::Slot>();
         slot->item = items[i];
         inventory->slots.push_back(slot);
@@ -145,22 +151,22 @@ void buildShopScreen(eng::Scene& scene) {
         image(scene, "icon", card, {0, 390}, {260, 260}, "item1")->getComponent<eng::Image>();
     shop->itemName = label(scene, "itemName", card, {0, 200}, {800, 110}, "", 76,
                            eng::TextAlignment::Center, kInk);
-    shop->description = label(scene, "description", card, {0, 20}, {760, 240}, "", 50,
+    shop->description = label(scene, "description", card, {0, 0}, {760, 300}, "", 50,
                               eng::TextAlignment::Left, kInk);
-    eng::GameObject* cost = widget(scene, "cost", card, {0, -170}, {400, 110});
+    eng::GameObject* cost = widget(scene, "cost", card, {0, -205}, {400, 110});
     cost->addComponent<game::MirrorInArabic>();
     shop->priceIcon =
         image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "coin")->getComponent<eng::Image>();
     shop->price =
         label(scene, "price", cost, {60, 0}, {160, 110}, "0", 76, eng::TextAlignment::Left, kInk);
     // what the player has of it already, which a purchase counts up
-    eng::GameObject* have = widget(scene, "owned", card, {0, -290}, {700, 80});
+    eng::GameObject* have = widget(scene, "owned", card, {0, -305}, {800, 80});
     have->addComponent<game::MirrorInArabic>();
-    localized(label(scene, "caption", have, {-60, 0}, {460, 80}, "You have:", 50,
+    localized(label(scene, "caption", have, {-190, 0}, {380, 80}, "You have:", 48,
                     eng::TextAlignment::Right, kInk),
               "shop.owned", false);  // laid out with its row
     shop->owned =
-        label(scene, "count", have, {90, 0}, {140, 80}, "0", 56, eng::TextAlignment::Left, kInk);
+        label(scene, "count", have, {80, 0}, {120, 80}, "0", 56, eng::TextAlignment::Left, kInk);
     // the answers, Buy first in the reading direction
     eng::GameObject* answers = widget(scene, "answers", card, {0, -460}, {900, 140});
     answers->addComponent<game::MirrorInArabic>();
@@ -184,8 +190,8 @@ void buildShopScreen(eng::Scene& scene) {
           std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry.",
                      "banner"},
           std::tuple{"boughtBox", "shop.bought", "Bought! It is yours.", "banner_green"}}) {
-        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {940, 300}, art);
-        auto* l = localized(label(scene, "text", box, {0, 0}, {700, 250}, text, 52,
+        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {940, 320}, art);
+        auto* l = localized(label(scene, "text", box, {0, 0}, {700, 270}, text, 46,
                                   eng::TextAlignment::Center, {1, 1, 1, 1}),
                             key,
                             false);  // the shop sets its spacing

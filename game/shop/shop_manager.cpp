@@ -155,7 +155,7 @@ void ShopManager::refuse(eng::TextLabel* text, const char* trigger) {
     if (text) {
         text->setWordSpacing(defaultWordSpacing(ar));
         // the refusal reads a little smaller than the panel's text, Arabic a little larger
-        text->setFontSize(ar ? 60 : 52);
+        text->setFontSize(ar ? 54 : 46);
     }
     if (audioController) audioController->PlayClip("Disabled Button");
     fire(messageboxAnimator, trigger);

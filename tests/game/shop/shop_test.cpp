@@ -212,7 +212,7 @@ TEST_F(ShopTest, TooFewCoinsRefuseWithTheMoneyMessageAndTheAttemptIsSaved) {
         EXPECT_EQ(gm->rewardedCoins, 2);
         EXPECT_EQ(shop->messageboxAnimator->getBool("money_trigger"), true);
         const bool arabic = std::string(language) == "ar";
-        EXPECT_EQ(shop->moneyText->fontSize(), arabic ? 60 : 52);
+        EXPECT_EQ(shop->moneyText->fontSize(), arabic ? 54 : 46);
         EXPECT_EQ(shop->moneyText->wordSpacing(), arabic ? 0 : 8);
         EXPECT_EQ(saved().RewardedCoins(), 2);  // written again
         engine.registry().remove(0);
