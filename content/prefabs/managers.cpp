@@ -185,7 +185,7 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
         {0.05f, 0.02f, 0.1f, 0.6f});  // dims the screen
     auto* gate = gateObject->addComponent<game::ParentalGateControl>();
     gateObject->addComponent<game::MirrorInArabic>();  // OK first in the reading direction
-    eng::GameObject* card = image(scene, "card", gateObject, {0, 60}, {900, 920}, "panel");
+    eng::GameObject* card = image(scene, "card", gateObject, {0, 40}, {900, 1000}, "panel");
     image(scene, "icon", card, {0, 350}, {120, 120}, "fruit_red");
     gate->task = label(scene, "task", card, {0, 110}, {700, 120}, "", 80);
     localized(label(scene, "enHeading", card, {0, 240}, {800, 100}, "Grown-ups only: what is", 52),
@@ -202,7 +202,7 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     });
 
     eng::GameObject* confirm =
-        image(scene, "confirm", gateObject, {-190, -260}, {320, 130}, "button");
+        image(scene, "confirm", gateObject, {-190, -220}, {320, 130}, "button");
     gate->answer = field;
     gate->confirm = confirm->addComponent<eng::Button>();
     gate->confirm->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
@@ -211,14 +211,14 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     localized(label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center,
                     kWhite),
               "common.ok");
-    eng::GameObject* close = image(scene, "close", gateObject, {190, -260}, {320, 130}, "button");
+    eng::GameObject* close = image(scene, "close", gateObject, {190, -220}, {320, 130}, "button");
     close->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate)] {
         if (gate) gate->Close();
     });
     label(scene, "x", close, {0, 0}, {280, 110}, "X", 56, eng::TextAlignment::Center, kWhite);
     for (const char* hint : {"enHint", "arHint"})
-        localized(label(scene, hint, gateObject, {0, -520}, {900, 90}, "Ask a parent to answer", 44,
-                        eng::TextAlignment::Center, kWhite),
+        localized(label(scene, hint, gateObject, {0, -335}, {820, 80}, "Ask a parent to answer", 42,
+                        eng::TextAlignment::Center, kInk),
                   "gate.hint");
     gateObject->setActive(false);
     return gate;

@@ -32,6 +32,8 @@
 #include "engine/ui/text_label.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
+#include "game/core/game_manager.h"
+#include "game/core/parental_gate_control.h"
 #include "game/core/toggle_button.h"
 #include "tests/engine/storage/temp_folder.h"
 #include "tests/support/game_instances.h"
@@ -53,7 +55,7 @@ struct Program {
     eng::AudioSystem audio{engine, false};
     eng::DrawSystem draw{engine, 540, 960};
 
-    explicit Program(int language) {
+    Program(int language, bool tutorial) {
         game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;
@@ -62,7 +64,8 @@ struct Program {
         content::registerScenes(engine.registry());
         std::ofstream(folder.path("DataFile.data"))
             << R"({"language": )" << language
-            << R"(, "parentalGate": false, "rewardedCoins": 1, "tutorial": false})";
+            << R"(, "parentalGate": false, "rewardedCoins": 1, "tutorial": )"
+            << (tutorial ? "true" : "false") << "}";
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);
@@ -183,10 +186,20 @@ void click(Program& p, const char* target) {
     p.frames(20);
 }
 
+// Starts the game of a game screen, as a tap on its start prompt does.
+void startGame(Program& p) {
+    p.frames(60);  // the prompt comes up
+    for (const char* prompt : {"enStartText", "arStartText"})
+        if (eng::GameObject* o = p.engine.find(prompt); o && o->activeInHierarchy())
+            o->getComponent<eng::Button>()->click();
+    p.frames(60);
+}
+
 struct Shot {
     const char* name;
     int scene;
     std::function<void(Program&)> then;  // brings the screen to the state shown
+    bool tutorial = false;
 };
 
 const Shot kShots[] = {
@@ -206,7 +219,30 @@ const Shot kShots[] = {
          click(p, "slot1");
          click(p, "buyBtn");
      }},
+    {"shop purchase", 11,
+     [](Program& p) {
+         click(p, "slot0");
+         click(p, "buyBtn");
+     }},
     {"Apple sign-in", 12, nullptr},
+    {"a game started", 4, startGame},
+    {"the tutorial", 5, nullptr, true},
+    {"pause", 4,
+     [](Program& p) {
+         startGame(p);
+         click(p, "pauseBtn");
+     }},
+    {"game over", 4,
+     [](Program& p) {
+         startGame(p);
+         game::GameManager::instance->hits = 10;
+         p.frames(150);
+     }},
+    {"parental gate", 1,
+     [](Program& p) {
+         game::GameManager::instance->parentalGateControl->Show();
+         p.frames(20);
+     }},
 };
 
 class Contrast : public ::testing::TestWithParam<int> {};
@@ -214,7 +250,7 @@ class Contrast : public ::testing::TestWithParam<int> {};
 TEST_P(Contrast, EveryTextOfEveryScreenStandsOutFromWhatIsBehindIt) {
     for (const Shot& shot : kShots) {
         SCOPED_TRACE(shot.name);
-        Program p(GetParam());
+        Program p(GetParam(), shot.tutorial);
         p.engine.loadSceneNow(shot.scene);
         p.frames(40);
         if (shot.then) shot.then(p);
