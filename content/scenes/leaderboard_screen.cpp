@@ -14,14 +14,20 @@ namespace content {
 
 namespace {
 
-// Shows the player's own row once it has a name, and a waiting line until then.
+void show(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+// The player's own row: a waiting line until it has a name, the row once it has one, and
+// nothing while the board could not be loaded.
 struct OwnRowWhileLoading : eng::Component {
     eng::Ref<eng::TextLabel> name;
-    eng::Ref<eng::GameObject> row, waiting;
+    eng::Ref<eng::GameObject> panel, row, waiting, error;
     void update() override {
         const bool known = name && !name->text().empty();
-        if (row && row->activeSelf() != known) row->setActive(known);
-        if (waiting && waiting->activeSelf() == known) waiting->setActive(!known);
+        show(panel, known || !(error && error->activeInHierarchy()));
+        show(row, known);
+        show(waiting, !known);
     }
 };
 
@@ -52,8 +58,9 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     auto* waiting = localized(label(scene, "waiting", mine, {0, -20}, {900, 60}, "...", 40,
                                     eng::TextAlignment::Center, kInk),
                               "leaderboard.waiting");
-    auto* own = mine->addComponent<OwnRowWhileLoading>();
+    auto* own = board->gameObject().addComponent<OwnRowWhileLoading>();
     own->name = board->playerUnit->username;
+    own->panel = mine;
     own->row = &board->playerUnit->gameObject();
     own->waiting = &waiting->gameObject();
 
@@ -76,6 +83,7 @@ void buildLeaderboardScreen(eng::Scene& scene) {
                     eng::TextAlignment::Center, kInk),
               "leaderboard.error");
     board->errorPanel = error;
+    own->error = error;
 
     select(homeButton(s, &game::SceneController::HomeScreen), s);
 }
