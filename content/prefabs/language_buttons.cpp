@@ -85,7 +85,9 @@ game::LanguageButton* languageButtons(eng::Scene& scene, eng::GameObject* canvas
     languages->enButton = en;
     languages->arButton = ar;
     languages->textEnableColor = kWhite;
-    languages->textDisableColor = {0.45f, 0.25f, 0.05f, 1};
+    languages->textDisableColor = kInk;  // on the light art of the language not chosen
+    languages->buttonEnableSprite = "button";
+    languages->buttonDisableSprite = "button_light";
 
     languages->playerInfoMessage =
         message(scene, "playerInfoMessage", canvas, -320, "settings.playerInfo",

@@ -20,6 +20,7 @@
 #include "game/core/parental_gate_control.h"
 #include "game/localization/load_localization.h"
 #include "game/localization/localization_manager.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/screens/implement_func_on_animation.h"
@@ -43,13 +44,15 @@ eng::AnimationClip showOnly(const std::vector<const char*>& children, const char
     return clip;
 }
 
-// The coin counter: the count drawn twice (a dark stroke under the fill) beside a coin; its
-// "trigger" plays a little pulse when coins are added.
+// The coin counter: the count on a dark pill beside a coin (the pill does what a stroke under
+// the text would, so the stroke is kept clear); its "trigger" plays a little pulse when coins
+// are added.
 eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::GameManager& gm) {
     eng::GameObject* box = widget(scene, "mainCoinsContainer", canvas, {330, 860}, {360, 110});
+    image(scene, "pill", box, {-20, 0}, {250, 96}, "coin_pill");
     image(scene, "coin", box, {-120, 0}, {90, 90}, "coin");
     gm.mainCoinsTextStroke = label(scene, "mainCoinsTextStroke", box, {43, -3}, {220, 100}, "0", 64,
-                                   eng::TextAlignment::Left, kInk);
+                                   eng::TextAlignment::Left, {0, 0, 0, 0});
     gm.mainCoinsText = label(scene, "mainCoinsText", box, {40, 0}, {220, 100}, "0", 64,
                              eng::TextAlignment::Left, {1, 0.85f, 0.2f, 1});
     auto* a = box->addComponent<eng::Animator>();
@@ -182,14 +185,16 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     gateObject->addComponent<eng::Image>()->setColor(
         {0.05f, 0.02f, 0.1f, 0.6f});  // dims the screen
     auto* gate = gateObject->addComponent<game::ParentalGateControl>();
-    eng::GameObject* card = image(scene, "card", gateObject, {0, 100}, {900, 700}, "panel");
-    image(scene, "icon", card, {0, 330}, {120, 120}, "fruit_red");
-    gate->task = label(scene, "task", card, {0, 60}, {700, 120}, "", 80);
-    localized(label(scene, "enHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52),
+    gateObject->addComponent<game::MirrorInArabic>();  // OK first in the reading direction
+    eng::GameObject* card = image(scene, "card", gateObject, {0, 40}, {900, 1000}, "panel");
+    image(scene, "icon", card, {0, 350}, {120, 120}, "fruit_red");
+    gate->task = label(scene, "task", card, {0, 110}, {700, 120}, "", 80);
+    localized(label(scene, "enHeading", card, {0, 240}, {800, 100}, "Grown-ups only: what is", 52),
               "gate.heading");
-    localized(label(scene, "arHeading", card, {0, 230}, {800, 100}, "Grown-ups only: what is", 52),
+    localized(label(scene, "arHeading", card, {0, 240}, {800, 100}, "Grown-ups only: what is", 52),
               "gate.heading");
-    eng::GameObject* answer = image(scene, "answer", card, {0, -110}, {360, 120}, "", {1, 1, 1, 1});
+    // the answer box: a framed field the typed digits show in
+    eng::GameObject* answer = image(scene, "answer", card, {0, -40}, {380, 130}, "score_bar");
     auto* field = answer->addComponent<eng::InputField>();
     field->characterLimit = 3;
     auto* shown = label(scene, "answerText", answer, {0, 0}, {340, 110}, "", 64);
@@ -198,7 +203,7 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     });
 
     eng::GameObject* confirm =
-        image(scene, "confirm", gateObject, {-180, -360}, {300, 120}, "button");
+        image(scene, "confirm", gateObject, {-190, -220}, {320, 130}, "button");
     gate->answer = field;
     gate->confirm = confirm->addComponent<eng::Button>();
     gate->confirm->onClick.add([gate = eng::Ref(gate), field = eng::Ref(field)] {
@@ -207,14 +212,14 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     localized(label(scene, "ok", confirm, {0, 0}, {280, 110}, "OK", 56, eng::TextAlignment::Center,
                     kWhite),
               "common.ok");
-    eng::GameObject* close = image(scene, "close", gateObject, {180, -360}, {300, 120}, "button");
+    eng::GameObject* close = image(scene, "close", gateObject, {190, -220}, {320, 130}, "button");
     close->addComponent<eng::Button>()->onClick.add([gate = eng::Ref(gate)] {
         if (gate) gate->Close();
     });
     label(scene, "x", close, {0, 0}, {280, 110}, "X", 56, eng::TextAlignment::Center, kWhite);
     for (const char* hint : {"enHint", "arHint"})
-        localized(label(scene, hint, gateObject, {0, -520}, {900, 90}, "Ask a parent to answer", 44,
-                        eng::TextAlignment::Center, kWhite),
+        localized(label(scene, hint, gateObject, {0, -335}, {820, 80}, "Ask a parent to answer", 42,
+                        eng::TextAlignment::Center, kInk),
                   "gate.hint");
     gateObject->setActive(false);
     return gate;
@@ -244,7 +249,11 @@ eng::GameObject* buildManagers(eng::Scene& scene) {
 
     eng::GameObject* canvas = scene.create("ManagersCanvas", root);
     canvas->addComponent<eng::Canvas>()->sortOrder = 100;  // above every screen
-    gm->mainCoinsContainer = coinCounter(scene, canvas, *gm);
+    // the coin counter stands among the screens' own widgets, so the pop-ups over a screen
+    // (pause, tutorial, agreement) and the gate dim it with the rest
+    eng::GameObject* coins = scene.create("CoinsCanvas", root);
+    coins->addComponent<eng::Canvas>()->sortOrder = 30;
+    gm->mainCoinsContainer = coinCounter(scene, coins, *gm);
     gm->savingContainer = savingIndicator(scene, canvas);
     gm->loadingPanel = loadingOverlay(scene, canvas);
     eng::GameObject* block = fullScreen(scene, "blockPanel", canvas);

@@ -3,6 +3,7 @@
 
 #include "content/prefabs/widgets.h"
 #include "engine/ui/image.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/online/score_unit.h"
 
 namespace content {
@@ -13,12 +14,14 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     eng::GameObject* o = widget(scene, "scoreUnit", &parent, {0, 0}, {900, 58});
     o->layout().anchorMin = o->layout().anchorMax = {0.5f, 1};
     o->layout().pivot = {0.5f, 1};
+    o->addComponent<game::MirrorInArabic>();  // the rank on the right in Arabic
     auto* row = o->addComponent<game::ScoreUnit>();
     row->defaultSprite = "rank_plain";
     row->firstPosSprite = "rank_gold";
     row->crownSprite = "crown";
-    row->defaultColor = {1, 0.72f, 0.38f, 1};
-    row->firstPosColor = {1, 0.9f, 0.35f, 1};
+    // dark enough under the white figures, and under the first place's red ones
+    row->defaultColor = {0.55f, 0.25f, 0.05f, 1};
+    row->firstPosColor = {0.12f, 0.05f, 0, 1};
     row->scoreImg = image(scene, "scoreImg", o, {320, 0}, {220, 50}, "score_bar", row->defaultColor)
                         ->getComponent<eng::Image>();
     row->rankImg =

@@ -24,7 +24,7 @@ game::ToggleOption* settingsSwitch(eng::Scene& scene, const std::string& name,
     look->buttonDisableColor = {0.62f, 0.58f, 0.55f, 1};
     // the caption of the side the knob stands on reads dark, the other one pale
     look->textEnableColor = {0.25f, 0.13f, 0.02f, 1};
-    look->textDisableColor = {0.78f, 0.72f, 0.64f, 1};
+    look->textDisableColor = {0.46f, 0.39f, 0.32f, 1};  // the side not chosen, still readable
     // The captions stand where the knob goes, in both languages.
     look->offText = localized(
         label(scene, "offText", o, {-160, 0}, {130, 80}, "Off", 38, eng::TextAlignment::Center),

@@ -16,7 +16,7 @@ namespace content {
 // with a spinning fruit while it works) and the account panel once signed in.
 void buildAppleSignInScreen(eng::Scene& scene) {
     Screen s = screen(scene, game::SceneType::NONE);
-    title(s, "apple.title", "Apple account", 700);
+    title(s, "apple.title", "Apple account", 720);
     auto* menu = scene.create("MainMenu")->addComponent<game::MainMenu>();
     label(scene, "DisplayText", s.canvas, {0, 520}, {960, 100}, "", 44, eng::TextAlignment::Center,
           kInk);

@@ -36,7 +36,7 @@ void buildDifficultyScreen(eng::Scene& scene) {
     eng::GameObject* canvas = scene.create("Canvas");
     canvas->addComponent<eng::Canvas>();
     image(scene, "sky", fullScreen(scene, "backdrop", canvas), {0, 0}, {1080, 1920}, "background");
-    localized(label(scene, "heading", canvas, {0, 650}, {980, 200}, "Dodoz Udozi", 110,
+    localized(label(scene, "heading", canvas, {0, 720}, {980, 200}, "Dodoz Udozi", 110,
                     eng::TextAlignment::Center, kHeading),
               "modes.dodozUdozi");
     eng::GameObject* card = image(scene, "card", canvas, {0, 120}, {820, 520}, "panel");

@@ -31,6 +31,7 @@
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/start_text.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/localization/score_text.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
@@ -71,13 +72,32 @@ eng::GameObject* startPrompt(eng::Scene& scene, const char* name, eng::GameObjec
     return o;
 }
 
+// The gauge's visible fill follows the slider's span from the reading direction's side: from
+// the left in English, from the right in Arabic.
+struct GaugeFill : eng::Component {
+    eng::Ref<eng::GameObject> span, fill;
+    void update() override {
+        if (!span || !fill) return;
+        const float v = span->layout().anchorMax.x;
+        auto& l = fill->layout();
+        const bool fromRight = game::currentLanguageRightToLeft();
+        l.anchorMin = {fromRight ? 1 - v : 0, 0};
+        l.anchorMax = {fromRight ? 1 : v, 1};
+    }
+};
+
 eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level) {
-    eng::GameObject* gauge = image(scene, "damage", canvas, {0, 740}, {700, 60}, "", {0.2f, 0.1f, 0.1f, 0.6f});
+    eng::GameObject* gauge = image(scene, "damage", canvas, {0, 740}, {700, 64}, "gauge_track");
     auto* slider = gauge->addComponent<eng::Slider>();
     slider->setRange(0, 10);
     level.damage = slider;
-    eng::GameObject* fill = image(scene, "fill", gauge, {0, 0}, {0, 0}, "", {0.9f, 0.2f, 0.15f, 1});
-    slider->fillRect = fill;
+    eng::GameObject* span = widget(scene, "span", gauge, {0, 0}, {0, 0});
+    slider->fillRect = span;
+    eng::GameObject* fill = image(scene, "fill", gauge, {0, 0}, {0, 0}, "gauge_fill", {0.9f, 0.2f, 0.15f, 1});
+    fill->layout().anchorMax = {0, 1};
+    auto* follow = gauge->addComponent<GaugeFill>();
+    follow->span = span;
+    follow->fill = fill;
     auto* a = gauge->addComponent<eng::Animator>();
     eng::AnimationClip calm(0.1, false), full(0.5, true);
     calm.track("fill").color(0, {0.9f, 0.2f, 0.15f, 1});
@@ -90,6 +110,8 @@ eng::Animator* damageGauge(eng::Scene& scene, eng::GameObject* canvas, game::Lev
 }
 
 constexpr float kLaneX[] = {-3.2f, 0.f, 3.2f};  // left, centre, right
+// the item buttons stand on the ground strip, below the Yumbler's feet
+constexpr float kItemY = -893;
 constexpr float kPlayerY = -7.1f, kSpawnY = 10.4f, kGroundY = -8.9f;
 
 eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject* parent, eng::Vec2 p) {
@@ -283,23 +305,23 @@ eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canva
 
 void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, game::ItemType item,
                 const char* art, float x, game::GameManager* gm) {
-    eng::GameObject* o = image(scene, name, canvas, {x, -870}, {170, 170}, "item_button");
+    eng::GameObject* o = image(scene, name, canvas, {x, kItemY}, {130, 130}, "item_button");
     o->setTag("Button");
     auto* ic = o->addComponent<game::ItemController>();
     ic->item = item;
-    ic->itemImg = image(scene, "picture", o, {0, 8}, {120, 120}, art)->getComponent<eng::Image>();
+    ic->itemImg = image(scene, "picture", o, {0, 6}, {92, 92}, art)->getComponent<eng::Image>();
     ic->color = {1, 1, 1, 1};
-    image(scene, "badge", o, {58, 58}, {72, 72}, "count_badge");
-    ic->itemStroke = label(scene, "countStroke", o, {60, 56}, {72, 72}, "0", 44, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
-    ic->itemCounter = label(scene, "count", o, {58, 58}, {72, 72}, "0", 44, eng::TextAlignment::Center, {1, 1, 1, 1});
+    image(scene, "badge", o, {52, 40}, {60, 60}, "count_badge");
+    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    ic->itemCounter = label(scene, "count", o, {52, 40}, {60, 60}, "0", 38, eng::TextAlignment::Center, {1, 1, 1, 1});
     if (gm) ic->audioControl = gm->_audio;
     o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
     auto* a = o->addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false), click(0.25, false), refuse(0.3, false);
     idle.track().scale(0, {1, 1});
     click.track().scale(0, {1, 1}).scale(0.1, {1.15f, 1.15f}).scale(0.25, {1, 1});
-    refuse.track().anchoredPosition(0, {x, -870}).anchoredPosition(0.1, {x - 14, -870})
-        .anchoredPosition(0.2, {x + 14, -870}).anchoredPosition(0.3, {x, -870});
+    refuse.track().anchoredPosition(0, {x, kItemY}).anchoredPosition(0.1, {x - 14, kItemY})
+        .anchoredPosition(0.2, {x + 14, kItemY}).anchoredPosition(0.3, {x, kItemY});
     a->addTrigger("click");
     a->addTrigger("disabled_click");
     a->addState("idle", idle);
@@ -313,8 +335,9 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
 
 eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* key,
                         const char* text) {
-    eng::GameObject* o = image(scene, name, canvas, {0, 250}, {900, 260}, "banner");
-    localized(label(scene, "text", o, {0, 0}, {760, 200}, text, 84, eng::TextAlignment::Center, {1, 1, 1, 1}), key);
+    eng::GameObject* o = image(scene, name, canvas, {0, 250}, {1000, 280}, "banner");
+    // room for Arabic's tall letters on one line
+    localized(label(scene, "text", o, {0, 0}, {780, 240}, text, 68, eng::TextAlignment::Center, {1, 1, 1, 1}), key);
     o->setActive(false);
     return o;
 }
@@ -335,7 +358,8 @@ eng::GameObject* hiddenButton(eng::Scene& scene, const char* name, eng::GameObje
 void scoreLine(eng::Scene& scene, eng::GameObject* canvas, game::LevelController& level, game::LevelMode mode) {
     auto* layout = scene.create("ScoreText")->addComponent<game::ScoreText>();
     layout->enTextPosition = widget(scene, "enTextPosition", canvas, {-60, 640}, {640, 120});
-    layout->arTextPosition = widget(scene, "arTextPosition", canvas, {60, 640}, {640, 120});
+    // clear of the sun at the top right
+    layout->arTextPosition = widget(scene, "arTextPosition", canvas, {-90, 640}, {640, 120});
     eng::GameObject* box = widget(scene, "scoreContainer", canvas, {0, 640}, {640, 120});
     level.scoreContainer = box;
     level.finalScorePos = widget(scene, "finalScorePos", canvas, {0, 450}, {640, 120});
@@ -392,9 +416,9 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     scoreLine(scene, canvas, *level, mode);
     if (mode == game::LevelMode::VivureVorira) level->gauge = damageGauge(scene, canvas, *level);
 
-    itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -230, gm);
+    itemButton(scene, canvas, "yumblerFruitBtn", game::ItemType::YUMBLER_FRUIT, "item1", -200, gm);
     itemButton(scene, canvas, "cruncherFruitBtn", game::ItemType::CRUNCHER_FRUIT, "doredero", 0, gm);
-    itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 230, gm);
+    itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 200, gm);
     catchFeedback(scene, world, canvas);
 
     level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!");
@@ -420,8 +444,11 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     level->arStartText = startPrompt(scene, "arStartText", canvas);
     eng::GameObject* controller = scene.create("SceneController");
     controller->addComponent<game::SceneController>();
-    level->retryBtn = hiddenButton(scene, "retryBtn", canvas, {-240, -300}, "game.retry", "Retry");
-    level->quitBtn = hiddenButton(scene, "quitBtn", canvas, {240, -300}, "game.quit", "Quit");
+    // retry first in the reading direction
+    eng::GameObject* answers = widget(scene, "answers", canvas, {0, -300}, {1000, 140});
+    answers->addComponent<game::MirrorInArabic>();
+    level->retryBtn = hiddenButton(scene, "retryBtn", answers, {-240, 0}, "game.retry", "Retry");
+    level->quitBtn = hiddenButton(scene, "quitBtn", answers, {240, 0}, "game.quit", "Quit");
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
     for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()}) o->addComponent<game::IndependentButton>();

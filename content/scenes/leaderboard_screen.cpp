@@ -5,11 +5,33 @@
 #include "content/prefabs/score_row.h"
 #include "content/prefabs/widgets.h"
 #include "content/scenes/screen_frame.h"
+#include "engine/ui/text_label.h"
 #include "game/online/highscore_controller.h"
 #include "game/online/score_unit.h"
 #include "game/screens/scene_controller.h"
 
 namespace content {
+
+namespace {
+
+void show(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+// The player's own row: a waiting line until it has a name, the row once it has one, and
+// nothing while the board could not be loaded.
+struct OwnRowWhileLoading : eng::Component {
+    eng::Ref<eng::TextLabel> name;
+    eng::Ref<eng::GameObject> panel, row, waiting, error;
+    void update() override {
+        const bool known = name && !name->text().empty();
+        show(panel, known || !(error && error->activeInHierarchy()));
+        show(row, known);
+        show(waiting, !known);
+    }
+};
+
+}  // namespace
 
 // The leaderboard: up to 20 rows copied from the template into the list, the player's own row
 // below it, and the loading and error panels in both languages.
@@ -32,11 +54,20 @@ void buildLeaderboardScreen(eng::Scene& scene) {
         label(scene, "you", mine, {0, 42}, {900, 50}, "You", 34, eng::TextAlignment::Center, kInk),
         "leaderboard.you");
     board->playerUnit = scoreRow(*widget(scene, "ownPlace", mine, {0, -20}, {940, 62}));
+    // while the board loads, the player's row says so instead of standing empty
+    auto* waiting = localized(label(scene, "waiting", mine, {0, -20}, {900, 60}, "...", 40,
+                                    eng::TextAlignment::Center, kInk),
+                              "leaderboard.waiting");
+    auto* own = board->gameObject().addComponent<OwnRowWhileLoading>();
+    own->name = board->playerUnit->username;
+    own->panel = mine;
+    own->row = &board->playerUnit->gameObject();
+    own->waiting = &waiting->gameObject();
 
     // child 2 the Arabic text, child 3 the English one
     eng::GameObject* loading = image(scene, "loadingPanel", s.canvas, {0, 80}, {900, 400}, "board");
     image(scene, "icon", loading, {0, 110}, {120, 120}, "item1");
-    image(scene, "shine", loading, {0, 110}, {150, 150}, "", {1, 0.9f, 0.4f, 0.25f});
+    image(scene, "shine", loading, {0, 110}, {190, 190}, "glow");
     localized(
         label(scene, "arLoading", loading, {0, -60}, {820, 160}, "جارٍ تحميل لوحة المتصدرين...", 54),
         "leaderboard.loading");
@@ -52,6 +83,7 @@ void buildLeaderboardScreen(eng::Scene& scene) {
                     eng::TextAlignment::Center, kInk),
               "leaderboard.error");
     board->errorPanel = error;
+    own->error = error;
 
     select(homeButton(s, &game::SceneController::HomeScreen), s);
 }

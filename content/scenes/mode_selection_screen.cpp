@@ -13,6 +13,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "game/gameplay/level_controller.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/screens/implement_func_on_animation.h"
 #include "game/screens/independent_button.h"
 #include "game/screens/screen_table.h"
@@ -36,6 +37,7 @@ void buildModeSelection(eng::Scene& scene) {
           Mode{"vivarIzozi", "modes.dodozUdozi", "Dodoz Udozi", -250, "lucky_amulet"}}) {
         eng::GameObject* card = image(scene, m.name, s.canvas, {0, m.y}, {800, 380}, "panel");
         card->setTag("Button");
+        card->addComponent<game::MirrorInArabic>();  // the picture leads in the reading direction
         image(scene, "icon", card, {-250, 0}, {220, 220}, m.art);
         localized(label(scene, "caption", card, {100, 0}, {500, 200}, m.en, 72,
                         eng::TextAlignment::Center, kInk),

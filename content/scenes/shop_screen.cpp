@@ -16,6 +16,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "game/core/game_manager.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/screens/scene_controller.h"
 #include "game/shop/inventory_manager.h"
 #include "game/shop/item.h"
@@ -71,11 +72,23 @@ eng::Animator* itemPanelMotion(eng::GameObject* panel) {
 }
 
 // A count of the player's: a small picture and the number beside it.
-eng::TextLabel* countBadge(Screen& s, const char* name, eng::Vec2 at, const char* art) {
-    eng::GameObject* box = widget(s.scene, name, s.canvas, at, {280, 120});
+eng::TextLabel* countBadge(Screen& s, eng::GameObject* row, const char* name, float x,
+                           const char* art) {
+    eng::GameObject* box = widget(s.scene, name, row, {x, 0}, {280, 120});
+    box->addComponent<game::MirrorInArabic>();
     image(s.scene, "icon", box, {-70, 0}, {100, 100}, art);
     return label(s.scene, "count", box, {50, 0}, {130, 110}, "0", 72, eng::TextAlignment::Left,
                  kInk);
+}
+
+// A price: a coin and the number beside it, the coin first in the reading direction.
+eng::TextLabel* priceTag(eng::Scene& scene, eng::GameObject* parent, eng::Vec2 at, float size,
+                         int price) {
+    eng::GameObject* tag = widget(scene, "priceTag", parent, at, {size * 4, size});
+    tag->addComponent<game::MirrorInArabic>();
+    image(scene, "coin", tag, {-size * 0.45f, 0}, {size * 0.8f, size * 0.8f}, "coin");
+    return label(scene, "price", tag, {size * 0.55f, 0}, {size * 1.2f, size}, std::to_string(price),
+                 size * 0.7f, eng::TextAlignment::Left, kInk);
 }
 
 }  // namespace
@@ -93,12 +106,16 @@ void buildShopScreen(eng::Scene& scene) {
 
     // what the player has: coins, then the three items
     eng::GameObject* wallet = image(scene, "wallet", s.canvas, {-160, 590}, {520, 150}, "panel");
+    wallet->addComponent<game::MirrorInArabic>();
     image(scene, "coin", wallet, {-120, 0}, {110, 110}, "coin");
     shop->coinText = label(scene, "coinText", wallet, {60, 0}, {220, 120}, "0", 84,
                            eng::TextAlignment::Left, kInk);
-    shop->yumblerFruitText = countBadge(s, "yumblerFruits", {-330, 430}, "item1");
-    shop->cruncherFruitText = countBadge(s, "cruncherFruits", {0, 430}, "doredero");
-    shop->amuletGoldenText = countBadge(s, "luckyAmulets", {330, 430}, "lucky_amulet");
+    // the counts and the shelf below them run from the right in Arabic
+    eng::GameObject* counts = widget(scene, "counts", s.canvas, {0, 430}, {1080, 120});
+    counts->addComponent<game::MirrorInArabic>();
+    shop->yumblerFruitText = countBadge(s, counts, "yumblerFruits", -330, "item1");
+    shop->cruncherFruitText = countBadge(s, counts, "cruncherFruits", 0, "doredero");
+    shop->amuletGoldenText = countBadge(s, counts, "luckyAmulets", 330, "lucky_amulet");
 
     // the shelf: a slot a kind of item, each opening the item panel
     localized(label(scene, "hint", s.canvas, {0, 270}, {960, 100}, "Tap an item to see it", 52,
@@ -107,17 +124,18 @@ void buildShopScreen(eng::Scene& scene) {
     auto* inventory = scene.create("InventoryManager")->addComponent<game::InventoryManager>();
     const game::Item* items[] = {&yumblerFruitItem(), &cruncherFruitItem(), &luckyAmuletItem()};
     std::vector<eng::Button*> slotButtons;
+    eng::GameObject* shelf = widget(scene, "shelf", s.canvas, {0, 40}, {1080, 400});
+    shelf->addComponent<game::MirrorInArabic>();
     for (int i = 0; i < 3; ++i) {
         const float x = -330.f + 330.f * float(i);
-        image(scene, "frame" + std::to_string(i), s.canvas, {x, 40}, {300, 300}, "panel");
+        image(scene, "frame" + std::to_string(i), shelf, {x, 0}, {300, 300}, "panel");
         eng::Button* b =
-            content::button(scene, "slot" + std::to_string(i), s.canvas, {x, 40}, {220, 220}, "");
+            content::button(scene, "slot" + std::to_string(i), shelf, {x, 0}, {220, 220}, "");
         auto* slot = b->gameObject().addComponent<game::Slot>();
         slot->item = items[i];
         inventory->slots.push_back(slot);
         slotButtons.push_back(b);
-        label(scene, "price", &b->gameObject(), {0, -150}, {220, 70},
-              std::to_string(items[i]->price), 56, eng::TextAlignment::Center, kInk);
+        priceTag(scene, &b->gameObject(), {0, -165}, 80, items[i]->price);
     }
     eng::Button* back = button(s, "backBtn", s.canvas, {0, -760}, "Back", {400, 130});
     localized(back, "common.back");
@@ -128,22 +146,34 @@ void buildShopScreen(eng::Scene& scene) {
     fullScreen(scene, "veil", panel)
         ->addComponent<eng::Image>()
         ->setColor({0.05f, 0.02f, 0.1f, 0.55f});
-    eng::GameObject* card = image(scene, "card", panel, {0, 0}, {900, 1100}, "panel");
+    eng::GameObject* card = image(scene, "card", panel, {0, 0}, {900, 1200}, "panel");
     shop->icon =
-        image(scene, "icon", card, {0, 330}, {280, 280}, "item1")->getComponent<eng::Image>();
-    shop->itemName = label(scene, "itemName", card, {0, 140}, {800, 110}, "", 76,
+        image(scene, "icon", card, {0, 390}, {260, 260}, "item1")->getComponent<eng::Image>();
+    shop->itemName = label(scene, "itemName", card, {0, 200}, {800, 110}, "", 76,
                            eng::TextAlignment::Center, kInk);
-    shop->description = label(scene, "description", card, {0, -40}, {760, 240}, "", 50,
+    shop->description = label(scene, "description", card, {0, 0}, {760, 300}, "", 50,
                               eng::TextAlignment::Left, kInk);
-    eng::GameObject* cost = widget(scene, "cost", card, {0, -220}, {400, 110});
-    shop->priceIcon = image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "fruit_yellow")
-                          ->getComponent<eng::Image>();
+    eng::GameObject* cost = widget(scene, "cost", card, {0, -205}, {400, 110});
+    cost->addComponent<game::MirrorInArabic>();
+    shop->priceIcon =
+        image(scene, "priceIcon", cost, {-70, 0}, {90, 90}, "coin")->getComponent<eng::Image>();
     shop->price =
         label(scene, "price", cost, {60, 0}, {160, 110}, "0", 76, eng::TextAlignment::Left, kInk);
-    eng::Button* buy = button(s, "buyBtn", card, {-200, -420}, "Buy", {360, 140});
+    // what the player has of it already, which a purchase counts up
+    eng::GameObject* have = widget(scene, "owned", card, {0, -305}, {800, 80});
+    have->addComponent<game::MirrorInArabic>();
+    localized(label(scene, "caption", have, {-190, 0}, {380, 80}, "You have:", 48,
+                    eng::TextAlignment::Right, kInk),
+              "shop.owned", false);  // laid out with its row
+    shop->owned =
+        label(scene, "count", have, {80, 0}, {120, 80}, "0", 56, eng::TextAlignment::Left, kInk);
+    // the answers, Buy first in the reading direction
+    eng::GameObject* answers = widget(scene, "answers", card, {0, -460}, {900, 140});
+    answers->addComponent<game::MirrorInArabic>();
+    eng::Button* buy = button(s, "buyBtn", answers, {-200, 0}, "Buy", {360, 140});
     localized(buy, "shop.buy");
     buy->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::OnBuyItem));
-    eng::Button* close = button(s, "closeBtn", card, {200, -420}, "Close", {360, 140});
+    eng::Button* close = button(s, "closeBtn", answers, {200, 0}, "Close", {360, 140});
     localized(close, "shop.close");
     close->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::HideItemPanel));
     // the selection goes back to the slot the panel showed
@@ -152,22 +182,28 @@ void buildShopScreen(eng::Scene& scene) {
     });
     shop->Panel = itemPanelMotion(panel);
 
-    // the two refusals, over everything
-    eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 0}, {900, 360});
-    for (auto [name, key, text] :
+    // the two refusals and the thanks for a purchase, over the picture, clear of the answers
+    eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 260}, {940, 360});
+    for (auto [name, key, text, art] :
          {std::tuple{"moneyBox", "shop.notEnoughCoins",
-                     "Not enough coins yet: play a few more games!"},
-          std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry."}}) {
-        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {900, 360}, "banner");
-        auto* l = localized(label(scene, "text", box, {0, 0}, {780, 260}, text, 30,
-                                  eng::TextAlignment::Center, kInk),
+                     "Not enough coins yet: play a few more games!", "banner"},
+          std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry.",
+                     "banner"},
+          std::tuple{"boughtBox", "shop.bought", "Bought! It is yours.", "banner_green"}}) {
+        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {940, 320}, art);
+        auto* l = localized(label(scene, "text", box, {0, 0}, {700, 270}, text, 46,
+                                  eng::TextAlignment::Center, {1, 1, 1, 1}),
                             key,
                             false);  // the shop sets its spacing
-        (std::string(name) == "moneyBox" ? shop->moneyText : shop->itemText) = l;
+        if (std::string(name) == "moneyBox") shop->moneyText = l;
+        if (std::string(name) == "itemBox") shop->itemText = l;
         box->setActive(false);
     }
-    shop->messageboxAnimator =
-        popOver(boxes, {{"money_trigger", "moneyBox"}, {"item_trigger", "itemBox"}}, 2.0);
+    shop->messageboxAnimator = popOver(boxes,
+                                       {{"money_trigger", "moneyBox"},
+                                        {"item_trigger", "itemBox"},
+                                        {"bought_trigger", "boughtBox"}},
+                                       2.0);
 
     for (eng::Button* b : slotButtons)
         b->onClick.add([shop = eng::Ref(shop),

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "game/gameplay/level_controller.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/online/auth_controller.h"
 #include "game/online/highscore_controller.h"
 #include "game/screens/implement_func_on_animation.h"
@@ -35,10 +36,13 @@ void buildTitleScreen(eng::Scene& scene) {
     pulse->addState("breathe", breathe);
     s.level->startBtn = pulse;
 
-    eng::Button* shop = button(s, "shopBtn", s.canvas, {-260, -400}, "Shop", {460, 140});
+    // the shop first in the reading direction
+    eng::GameObject* pair = widget(scene, "menuPair", s.canvas, {0, -400}, {1000, 140});
+    pair->addComponent<game::MirrorInArabic>();
+    eng::Button* shop = button(s, "shopBtn", pair, {-260, 0}, "Shop", {460, 140});
     localized(shop, "title.shop");
     shop->onClick.add(eng::bind(*s.controller, &game::SceneController::ShopScreen));
-    eng::Button* settings = button(s, "settingsBtn", s.canvas, {260, -400}, "Settings", {460, 140});
+    eng::Button* settings = button(s, "settingsBtn", pair, {260, 0}, "Settings", {460, 140});
     localized(settings, "title.settings");
     settings->onClick.add(eng::bind(*s.controller, &game::SceneController::SettingScreen));
     eng::Button* board =

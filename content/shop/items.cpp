@@ -21,7 +21,7 @@ const game::Item& cruncherFruitItem() {
         "Doredero fruit",
         "ثمرة دوريديرو",
         "Turns you into the Doredero for 20 seconds: it eats rocks and bombs for points.",
-        "تحوّلك إلى دوريديرو مدة ٢٠ ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
+        "تحوّلك إلى دوريديرو مدة 20 ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
         "doredero",
         3,
         1};
@@ -33,7 +33,7 @@ const game::Item& luckyAmuletItem() {
                                  "Lucky amulet",
                                  "تميمة الحظ",
                                  "Brings good luck for 15 seconds.",
-                                 "تجلب لك الحظ مدة ١٥ ثانية.",
+                                 "تجلب لك الحظ مدة 15 ثانية.",
                                  "lucky_amulet",
                                  2,
                                  1};

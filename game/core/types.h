@@ -46,10 +46,10 @@ inline constexpr int kEnglish = 1;
 constexpr bool rightToLeft(int language) {
     return language == kArabic;
 }
-// The word spacing of a label that sets none of its own, in pixels: English words stand a
-// little apart, Arabic ones as they are written.
+// The word spacing of a label that sets none of its own, in hundredths of its font size:
+// English words stand a little apart, Arabic ones as they are written.
 constexpr float defaultWordSpacing(bool rightToLeft) {
-    return rightToLeft ? 0 : 25;
+    return rightToLeft ? 0 : 8;
 }
 
 const char* name(SceneType v);

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
 #include "game/localization/localization_manager.h"
@@ -12,10 +13,12 @@ namespace game {
 
 namespace {
 
-void colourLabel(const eng::Ref<eng::Button>& button, eng::Color c) {
+void look(const eng::Ref<eng::Button>& button, eng::Color caption, const std::string& art) {
     if (!button) return;
     if (eng::GameObject* first = button->gameObject().child(0))
-        if (auto* label = first->getComponent<eng::TextLabel>()) label->setColor(c);
+        if (auto* label = first->getComponent<eng::TextLabel>()) label->setColor(caption);
+    if (auto* image = button->gameObject().getComponent<eng::Image>(); image && !art.empty())
+        image->sprite = art;
 }
 
 }  // namespace
@@ -42,8 +45,8 @@ void LanguageButton::select(bool arabic) {
     const eng::Ref<eng::Button>& chosen = arabic ? arButton : enButton;
     if (eng::EventSystem* events = eng::EventSystem::current(engine()); events && chosen)
         events->setSelected(chosen.get());
-    colourLabel(chosen, textEnableColor);
-    colourLabel(arabic ? enButton : arButton, textDisableColor);
+    look(chosen, textEnableColor, buttonEnableSprite);
+    look(arabic ? enButton : arButton, textDisableColor, buttonDisableSprite);
     if (const eng::GameObject* side = (arabic ? arText : enText).get())
         for (const auto& t : transforms)
             if (eng::GameObject* o = t.get(); o && o->hasLayout())

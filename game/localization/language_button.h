@@ -1,6 +1,7 @@
 // The pair of language buttons on the settings screen.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -23,6 +24,8 @@ class LanguageButton : public eng::Component {
   public:
     eng::Ref<eng::Button> arButton, enButton;  // the first child of each holds its label
     eng::Color textEnableColor{1, 1, 1, 1}, textDisableColor{0.6f, 0.6f, 0.6f, 1};
+    // the chosen language's button art and the other's; empty keeps the art as built
+    std::string buttonEnableSprite, buttonDisableSprite;
     std::vector<eng::Ref<eng::GameObject>> transforms;
     eng::Ref<eng::GameObject> arText, enText;  // their horizontal places are the two sides
     eng::Ref<RTLTextMeshOptions> playerInfoMessage, NetworkMessage;

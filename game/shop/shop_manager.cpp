@@ -75,7 +75,13 @@ void ShopManager::UpdateStock() {
     setNumber(yumblerFruitText, gm->yumblerFruits);
     setNumber(cruncherFruitText, gm->cruncherFruits);
     setNumber(amuletGoldenText, gm->itemAmulet);
+    showOwned();
     gm->showCoins();  // the coin counter at the top agrees
+}
+
+void ShopManager::showOwned() {
+    GameManager* gm = gameManager.get();
+    if (gm && slot && slot->item) setNumber(owned, *stockOf(*gm, slot->item->type).count);
 }
 
 void ShopManager::ShowItemPanel(Slot& chosen) {
@@ -97,6 +103,7 @@ void ShopManager::UpdateItemInfo(Slot& chosen) {
     if (itemName) itemName->setText(ar ? item->arName : item->enName);
     for (const auto* label : {&description, &itemName})
         if (*label) (*label)->setWordSpacing(defaultWordSpacing(ar));
+    showOwned();
 }
 
 void ShopManager::HideItemPanel() {
@@ -128,6 +135,7 @@ void ShopManager::BuyItem(Slot& chosen) {
         *stock.count += item->qtn;
         eng::Log::info("Item has been bought : " + std::to_string(*stock.count));
         gm->rewardedCoins -= item->price;
+        fire(messageboxAnimator, "bought_trigger");
     } else {
         ItemMessageBox();
     }
@@ -146,7 +154,8 @@ void ShopManager::refuse(eng::TextLabel* text, const char* trigger) {
     const bool ar = arabic();
     if (text) {
         text->setWordSpacing(defaultWordSpacing(ar));
-        text->setFontSize(ar ? 35 : 30);
+        // the refusal reads a little smaller than the panel's text, Arabic a little larger
+        text->setFontSize(ar ? 54 : 46);
     }
     if (audioController) audioController->PlayClip("Disabled Button");
     fire(messageboxAnimator, trigger);

@@ -28,7 +28,9 @@ class ShopManager : public eng::Component {
     eng::Ref<eng::TextLabel> price;
     eng::Ref<eng::Image> priceIcon;
     eng::Ref<eng::TextLabel> itemName, description;
-    eng::Ref<eng::Animator> messageboxAnimator;  // triggers "money_trigger" and "item_trigger"
+    eng::Ref<eng::TextLabel> owned;  // how many of the chosen item the player has
+    // triggers "money_trigger" and "item_trigger" for the refusals, "bought_trigger" for a purchase
+    eng::Ref<eng::Animator> messageboxAnimator;
     eng::Ref<eng::TextLabel> moneyText, itemText;
     eng::Ref<InventoryManager> inventoryManager;
     eng::Ref<GameManager> gameManager;
@@ -50,6 +52,7 @@ class ShopManager : public eng::Component {
     void ItemMessageBox();
 
   private:
+    void showOwned();
     void refuse(eng::TextLabel* text, const char* trigger);
     void alignDescription(bool arabic);
     bool arabic() const;

@@ -1,6 +1,7 @@
 // Every authored screen builds, wires its references and binds handlers that exist.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "content/audio/sound_recipes.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/storage/disk_storage.h"
 #include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
+#include "engine/ui/slider.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
 #include "game/audio/sound_manager.h"
@@ -147,6 +149,28 @@ TEST(Content, TheShopWiresItsPanelAndSlotsAndEveryItemHasItsTexts) {
             EXPECT_FALSE(text->empty());
     }
     EXPECT_EQ(kinds.size(), 3u);
+}
+
+TEST(Content, TheDamageGaugeFillsFromTheSideTheLanguageReadsFrom) {
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        Program p;
+        std::ofstream(p.folder.path("DataFile.data")) << R"({"language": )" << language << "}";
+        p.engine.loadSceneNow(4);
+        p.engine.frame(kFrame);
+        eng::GameObject* gauge = p.engine.find("damage");
+        ASSERT_NE(gauge, nullptr);
+        gauge->getComponent<eng::Slider>()->setValue(3);
+        p.engine.frame(kFrame);
+        const eng::RectLayout& fill = gauge->findChild("fill")->layout();
+        if (language == 2) {
+            EXPECT_FLOAT_EQ(fill.anchorMin.x, 0.7f);
+            EXPECT_FLOAT_EQ(fill.anchorMax.x, 1);
+        } else {
+            EXPECT_FLOAT_EQ(fill.anchorMin.x, 0);
+            EXPECT_FLOAT_EQ(fill.anchorMax.x, 0.3f);
+        }
+    }
 }
 
 TEST(Content, TheAppleSignInScreenWiresBothPanels) {

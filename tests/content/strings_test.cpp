@@ -23,7 +23,8 @@ namespace {
 using Keys = std::set<std::string>;
 
 Keys keysOf(const std::string& file) {
-    const auto text = eng::readFile(std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets") + "/" + file);
+    const auto text =
+        eng::readFile(std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets") + "/" + file);
     EXPECT_TRUE(text) << file;
     const game::LocalizationRead read = game::readLocalization(text.value_or(""));
     EXPECT_EQ(read.problem, "") << file;
@@ -84,7 +85,8 @@ TEST(Strings, EveryKeyIsInBothFilesAndEveryScreenKeyIsInThem) {
 }
 
 TEST(Strings, EveryArabicTextIsWrittenInArabic) {
-    const auto text = eng::readFile(std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets") + "/ar.json");
+    const auto text =
+        eng::readFile(std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets") + "/ar.json");
     ASSERT_TRUE(text);
     for (const auto& item : game::readLocalization(*text).data.items) {
         // an Arabic letter is two bytes starting 0xD8 to 0xDB in UTF-8

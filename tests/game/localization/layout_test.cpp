@@ -9,6 +9,7 @@
 #include "game/core/save_system.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/localization/language_button.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/localization/rtl_text_mesh_options.h"
 #include "game/localization/score_text.h"
 #include "tests/game/localization/localization_fixture.h"
@@ -36,8 +37,8 @@ struct LayoutCase {
 
 TEST_F(LocalizationTest, ALabelTakesTheSideAndSpacingOfTheLanguage) {
     const LayoutCase cases[] = {
-        {kArabic, false, false, A::Right, 0}, {kEnglish, false, false, A::Left, 25},
-        {0, false, false, A::Left, 25},       {kArabic, false, true, A::Right, 4},
+        {kArabic, false, false, A::Right, 0}, {kEnglish, false, false, A::Left, 8},
+        {0, false, false, A::Left, 8},        {kArabic, false, true, A::Right, 4},
         {kEnglish, false, true, A::Left, 9},  {kArabic, true, false, A::Center, 0},
         {kEnglish, true, true, A::Center, 9},
     };
@@ -54,6 +55,36 @@ TEST_F(LocalizationTest, ALabelTakesTheSideAndSpacingOfTheLanguage) {
         frames();
         EXPECT_EQ(labelOf(o)->alignment(), c.alignment);
         EXPECT_EQ(labelOf(o)->wordSpacing(), c.spacing);
+    }
+}
+
+TEST_F(LocalizationTest, APairRunsFromTheRightInArabicAndAsBuiltInEnglish) {
+    for (int language : {kArabic, kEnglish}) {
+        SCOPED_TRACE(language);
+        SetUp();
+        build();
+        gm->language = language;
+        eng::GameObject* pair = scene->create("pair");
+        pair->layout();
+        eng::GameObject* icon = scene->create("icon", pair);
+        icon->layout().anchoredPosition = {-70, 5};
+        eng::GameObject* count = scene->create("count", pair);
+        count->layout().anchoredPosition = {60, 0};
+        auto* text = count->addComponent<eng::TextLabel>();
+        text->setAlignment(A::Left);
+        auto* mirror = pair->addComponent<MirrorInArabic>();
+        frames();
+        const bool ar = language == kArabic;
+        EXPECT_EQ(icon->layout().anchoredPosition, (eng::Vec2{ar ? 70.f : -70.f, 5}));
+        EXPECT_EQ(count->layout().anchoredPosition.x, ar ? -60 : 60);
+        EXPECT_EQ(text->alignment(), ar ? A::Right : A::Left);
+        mirror->TextModify();  // laid out again for the same language: nothing moves twice
+        EXPECT_EQ(count->layout().anchoredPosition.x, ar ? -60 : 60);
+        EXPECT_EQ(text->alignment(), ar ? A::Right : A::Left);
+        gm->language = ar ? kEnglish : kArabic;  // and back to the authored side
+        mirror->TextModify();
+        EXPECT_EQ(count->layout().anchoredPosition.x, ar ? 60 : -60);
+        EXPECT_EQ(text->alignment(), ar ? A::Left : A::Right);
     }
 }
 

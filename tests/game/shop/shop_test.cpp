@@ -89,9 +89,11 @@ struct ShopTest : ::testing::Test {
             shop->price = text("price");
             shop->itemName = text("name");
             shop->description = text("description");
+            shop->owned = text("owned");
             shop->messageboxAnimator = s.create("boxes")->addComponent<eng::Animator>();
             shop->messageboxAnimator->addTrigger("money_trigger");
             shop->messageboxAnimator->addTrigger("item_trigger");
+            shop->messageboxAnimator->addTrigger("bought_trigger");
             shop->moneyText = text("money");
             shop->itemText = text("item");
         });
@@ -131,7 +133,7 @@ TEST_F(ShopTest, ThePanelShowsTheChosenItemInTheCurrentLanguage) {
         eng::TextAlignment alignment;
         float spacing;
     };
-    for (const Case& c : {Case{"en", "Doredero fruit", eng::TextAlignment::Left, 25},
+    for (const Case& c : {Case{"en", "Doredero fruit", eng::TextAlignment::Left, 8},
                           Case{"ar", "ثمرة دوريديرو", eng::TextAlignment::Right, 0}}) {
         SCOPED_TRACE(c.language);
         SetUp();
@@ -158,6 +160,8 @@ TEST_F(ShopTest, ExactlyThePriceBuysAPackAndLeavesNothing) {
     EXPECT_EQ(gm->rewardedCoins, 0);
     EXPECT_EQ(shown(shop->coinText), "0");
     EXPECT_EQ(shown(shop->yumblerFruitText), "1");
+    EXPECT_EQ(shown(shop->owned), "1");  // the panel counts the purchase
+    EXPECT_TRUE(shop->messageboxAnimator->getBool("bought_trigger"));
     EXPECT_EQ(inventory->slotIndex, 0);
     EXPECT_EQ(saved().RewardedCoins(), 0);
     EXPECT_EQ(saved().YumblerFruits(), 1);
@@ -208,8 +212,8 @@ TEST_F(ShopTest, TooFewCoinsRefuseWithTheMoneyMessageAndTheAttemptIsSaved) {
         EXPECT_EQ(gm->rewardedCoins, 2);
         EXPECT_EQ(shop->messageboxAnimator->getBool("money_trigger"), true);
         const bool arabic = std::string(language) == "ar";
-        EXPECT_EQ(shop->moneyText->fontSize(), arabic ? 35 : 30);
-        EXPECT_EQ(shop->moneyText->wordSpacing(), arabic ? 0 : 25);
+        EXPECT_EQ(shop->moneyText->fontSize(), arabic ? 54 : 46);
+        EXPECT_EQ(shop->moneyText->wordSpacing(), arabic ? 0 : 8);
         EXPECT_EQ(saved().RewardedCoins(), 2);  // written again
         engine.registry().remove(0);
     }

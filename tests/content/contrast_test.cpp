@@ -1,0 +1,267 @@
+// Every text on every screen, in English and in Arabic, stands out from what is behind it.
+//
+// Each screen is drawn at the window's size. A label's text pixels are those that change when
+// that label alone is hidden; its contrast is the median, over its glyph cores (the pixels that
+// change most), of the contrast ratio between the pixel with the text and the same pixel
+// without it. So antialiasing, pictures and gradients behind a text, and veils over it, are
+// measured as the player sees them. Left out are labels nobody is meant to read: under a
+// dimming veil (behind a pop-up), wholly covered by a message, or on a greyed-out control.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/audio/sound_recipes.h"
+#include "content/input/axes.h"
+#include "content/scenes/scenes.h"
+#include "engine/anim/animation_system.h"
+#include "engine/core/engine.h"
+#include "engine/draw/draw_system.h"
+#include "engine/input/input.h"
+#include "engine/platform/storage/disk_storage.h"
+#include "tests/support/fake_system_info.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text_label.h"
+#include "engine/world/audio.h"
+#include "engine/world/physics.h"
+#include "game/core/game_manager.h"
+#include "game/core/parental_gate_control.h"
+#include "game/core/toggle_button.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/game_instances.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30.0;
+constexpr double kLeast = 4.5;
+
+struct Program {
+    eng::testing::TempFolder folder;
+    eng::DiskStorage storage{folder.root(),
+                             std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};
+    eng::FakeSystemInfo system;
+    eng::Engine engine{7};
+    eng::Input input{engine, content::axisTable()};
+    eng::PhysicsSystem physics{engine};
+    eng::AnimationSystem animation{engine};
+    eng::AudioSystem audio{engine, false};
+    eng::DrawSystem draw{engine, 540, 960};
+
+    Program(int language, bool tutorial) {
+        game::testing::forgetInstances();
+        engine.platform().storage = &storage;
+        engine.platform().system = &system;
+        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
+        draw.loadSprites(YUMBLER_SOURCE_DIR "/assets/sprites");
+        content::registerScenes(engine.registry());
+        std::ofstream(folder.path("DataFile.data"))
+            << R"({"language": )" << language
+            << R"(, "parentalGate": false, "rewardedCoins": 1, "tutorial": )"
+            << (tutorial ? "true" : "false") << "}";
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+};
+
+double linear(std::uint32_t channel) {
+    const double c = double(channel & 0xff) / 255;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(std::uint32_t argb) {
+    return 0.2126 * linear(argb >> 16) + 0.7152 * linear(argb >> 8) + 0.0722 * linear(argb);
+}
+
+double ratio(std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int difference(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16})
+        d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return d;
+}
+
+// The labels drawn after the last veil, in drawing order.
+struct Walk {
+    std::vector<eng::TextLabel*> labels;
+    void visit(eng::GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* l = dynamic_cast<eng::TextLabel*>(c.get())) labels.push_back(l);
+            if (auto* i = dynamic_cast<eng::Image*>(c.get()); i && i->sprite.empty() && veil(o, *i))
+                labels.clear();
+        }
+        for (const auto& child : o.children()) visit(*child);
+    }
+    static bool veil(const eng::GameObject& o, const eng::Image& i) {
+        const auto r = eng::screenRect(o);
+        return r && i.color().a >= 0.3f &&
+               r->size().x * r->size().y >=
+                   0.9f * eng::Canvas::kReferenceSize.x * eng::Canvas::kReferenceSize.y;
+    }
+};
+
+bool greyedOut(const eng::GameObject& o) {
+    for (const eng::GameObject* up = &o; up; up = up->parent()) {
+        if (auto* b = up->getComponent<eng::Button>(); b && !b->interactable) return true;
+        if (auto* t = up->getComponent<game::ToggleButton>(); t && t->disabled) return true;
+    }
+    return false;
+}
+
+std::vector<eng::TextLabel*> topLabels() {
+    std::vector<eng::Canvas*> canvases;
+    for (eng::Canvas* c : eng::Canvas::live()) {
+        const eng::GameObject* parent = c->gameObject().parent();
+        if (!(parent && eng::canvasOf(*parent))) canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+    Walk walk;
+    for (eng::Canvas* c : canvases) walk.visit(c->gameObject());
+    return walk.labels;
+}
+
+// The labels of the frame whose text does not stand out enough, one line each.
+std::vector<std::string> faintLabels(Program& p) {
+    std::vector<std::string> faint;
+    p.draw.invalidate();
+    const eng::Bitmap with = p.draw.draw();
+    const float k = float(with.height()) / eng::Canvas::kReferenceSize.y;
+    for (eng::TextLabel* label : topLabels()) {
+        if (label->text().empty() || label->color().a < 0.99f) continue;
+        if (greyedOut(label->gameObject())) continue;
+        const auto rect = eng::screenRect(label->gameObject());
+        if (!rect) continue;
+        const eng::Color colour = label->color();
+        label->setColor({colour.r, colour.g, colour.b, 0});
+        p.draw.invalidate();
+        const eng::Bitmap& without = p.draw.draw();
+        label->setColor(colour);
+        const int x0 = std::max(0, int(rect->min.x * k)), y0 = std::max(0, int(rect->min.y * k));
+        const int x1 = std::min(with.width(), int(std::ceil(rect->max.x * k)));
+        const int y1 = std::min(with.height(), int(std::ceil(rect->max.y * k)));
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                most = std::max(most, difference(with.pixel(x, y), without.pixel(x, y)));
+        if (most < 40) continue;  // wholly covered
+        std::vector<double> cores;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (difference(with.pixel(x, y), without.pixel(x, y)) * 10 >= most * 8)
+                    cores.push_back(ratio(with.pixel(x, y), without.pixel(x, y)));
+        if (cores.size() < 4) continue;  // wholly covered or outside the frame
+        std::nth_element(cores.begin(), cores.begin() + long(cores.size() / 2), cores.end());
+        const double measured = cores[cores.size() / 2];
+        if (measured < kLeast) {
+            std::ostringstream line;
+            line.precision(3);
+            line << label->gameObject().path() << " \"" << label->text() << "\": " << measured;
+            faint.push_back(line.str());
+        }
+    }
+    p.draw.invalidate();
+    p.draw.draw();
+    return faint;
+}
+
+void click(Program& p, const char* target) {
+    eng::GameObject* o = p.engine.find(target);
+    ASSERT_NE(o, nullptr) << target;
+    o->getComponent<eng::Button>()->click();
+    p.frames(20);
+}
+
+// Starts the game of a game screen, as a tap on its start prompt does.
+void startGame(Program& p) {
+    p.frames(60);  // the prompt comes up
+    for (const char* prompt : {"enStartText", "arStartText"})
+        if (eng::GameObject* o = p.engine.find(prompt); o && o->activeInHierarchy())
+            o->getComponent<eng::Button>()->click();
+    p.frames(60);
+}
+
+struct Shot {
+    const char* name;
+    int scene;
+    std::function<void(Program&)> then;  // brings the screen to the state shown
+    bool tutorial = false;
+};
+
+const Shot kShots[] = {
+    {"first screen", 0, nullptr},
+    {"title", 1, nullptr},
+    {"mode selection", 2, nullptr},
+    {"difficulty", 3, nullptr},
+    {"Zureza Zozezi", 4, nullptr},
+    {"Dodoz Udozi", 5, nullptr},
+    {"settings", 7, nullptr},
+    {"leaderboard", 8, nullptr},
+    {"agreement", 10, nullptr},
+    {"shop", 11, nullptr},
+    {"shop item", 11, [](Program& p) { click(p, "slot1"); }},
+    {"shop refusal", 11,
+     [](Program& p) {
+         click(p, "slot1");
+         click(p, "buyBtn");
+     }},
+    {"shop purchase", 11,
+     [](Program& p) {
+         click(p, "slot0");
+         click(p, "buyBtn");
+     }},
+    {"Apple sign-in", 12, nullptr},
+    {"a game started", 4, startGame},
+    {"the tutorial", 5, nullptr, true},
+    {"pause", 4,
+     [](Program& p) {
+         startGame(p);
+         click(p, "pauseBtn");
+     }},
+    {"game over", 4,
+     [](Program& p) {
+         startGame(p);
+         game::GameManager::instance->hits = 10;
+         p.frames(150);
+     }},
+    {"parental gate", 1,
+     [](Program& p) {
+         game::GameManager::instance->parentalGateControl->Show();
+         p.frames(20);
+     }},
+};
+
+class Contrast : public ::testing::TestWithParam<int> {};
+
+TEST_P(Contrast, EveryTextOfEveryScreenStandsOutFromWhatIsBehindIt) {
+    for (const Shot& shot : kShots) {
+        SCOPED_TRACE(shot.name);
+        Program p(GetParam(), shot.tutorial);
+        p.engine.loadSceneNow(shot.scene);
+        p.frames(40);
+        if (shot.then) shot.then(p);
+        const auto faint = faintLabels(p);
+        std::string all;
+        for (const auto& f : faint) all += "\n  " + f;
+        EXPECT_TRUE(faint.empty()) << "texts below " << kLeast << ":1:" << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Contrast, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 2 ? "Arabic" : "English"; });
+
+}  // namespace
