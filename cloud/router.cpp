@@ -1,5 +1,7 @@
 #include "cloud/router.h"
 
+#include <algorithm>
+
 #include "cloud/failure.h"
 #include "cloud/text.h"
 
@@ -55,6 +57,19 @@ json serviceBody(std::string_view body) {
     json value = json::parse(body, nullptr, false);
     if (!value.is_object()) throw Failure(400, "the body must be a JSON object");
     return value;
+}
+
+// A whole number from 0 to `most` in the query, `fallback` when absent.
+std::int64_t queryCount(std::string_view query, std::string_view name, std::int64_t fallback,
+                        std::int64_t most) {
+    const std::string text = queryValue(query, name);
+    if (text.empty()) return fallback;
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') throw Failure(400, std::string(name) + " must be a whole number");
+        if (n <= most) n = n * 10 + (c - '0');
+    }
+    return std::min(n, most);
 }
 
 Answer error(int status, const std::string& message) {
@@ -137,7 +152,15 @@ Answer Router::database(const Request& request, std::string_view client) {
     return {200, database_.handle(*method, path, shallow, request.body, uid)};
 }
 
+Answer Router::leaderboard(const Request& request) {
+    if (request.method != "GET") throw Failure(405, "method not allowed");
+    const std::int64_t offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
+    const std::int64_t limit = queryCount(request.query, "limit", 20, Leaderboard::kMaxLimit);
+    return {200, accounts_.leaderboard(offset, limit, std::string(request.authorization)).dump()};
+}
+
 Answer Router::service(const Request& request, std::string_view client) {
+    if (request.path == "/games/v1/leaderboard") return leaderboard(request);
     using Call = json (*)(Accounts&, const json& body, const std::string& authorization);
     struct Endpoint {
         std::string_view path;
