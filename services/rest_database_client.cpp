@@ -58,7 +58,7 @@ void RestDatabaseClient::readOnce(const NodePath& path, const std::string& idTok
 }
 
 void RestDatabaseClient::readScoresOnce(const NodePath& path, const std::string& idToken,
-                                        Callback<wire::ScoreBoard> done) {
+                                        Callback<std::shared_ptr<wire::ScoreBoard>> done) {
     if (rootMissing(done)) return;
     requests_.sendScores(call("GET", path, idToken, timeoutSeconds_), std::move(done));
 }

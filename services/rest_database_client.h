@@ -20,7 +20,7 @@ class RestDatabaseClient final : public DatabaseClient {
     void readOnce(const NodePath& path, const std::string& idToken,
                   Callback<nlohmann::json> done) override;
     void readScoresOnce(const NodePath& path, const std::string& idToken,
-                        Callback<wire::ScoreBoard> done) override;
+                        Callback<std::shared_ptr<wire::ScoreBoard>> done) override;
     void setValue(const NodePath& path, const nlohmann::json& value, const std::string& idToken,
                   Callback<Nothing> done) override;
     void put(const NodePath& path, const std::string& body, const std::string& idToken,
