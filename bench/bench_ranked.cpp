@@ -18,6 +18,7 @@
 
 #include "bench/budget.h"
 #include "cloud/jwt.h"
+#include "cloud/leaderboard.h"
 #include "cloud/router.h"
 
 namespace {
@@ -72,8 +73,10 @@ std::vector<std::string> seed(const std::string& file, std::int64_t players) {
 
 struct Figures {
     double p99Ms = 0;
+    double p50Ms = 0;
     double indexMb = 0;
     double loadS = 0;
+    double residentMb = 0;
 };
 
 Figures measure(std::int64_t players) {
@@ -85,17 +88,23 @@ Figures measure(std::int64_t players) {
     std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
     if (!store) throw std::runtime_error(error);
     const std::vector<std::string> sample = seed(file, players);
+    Figures f;
+    {
+        // the index alone: what it holds by its own count, and what the process grew by
+        const long before = residentBytes();
+        const Steady::time_point loadStart = Steady::now();
+        cloud::Leaderboard board(*store);
+        board.read(0, 20, "");
+        f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
+        f.indexMb = double(board.memoryBytes()) / 1e6;
+        f.residentMb = double(residentBytes() - before) / 1e6;
+    }
     cloud::Router router(*store, kKey, [] { return cloud::systemSeconds(); });
     const std::string bearer =
         "Bearer " + cloud::signIdToken(kKey, uidOf(1), cloud::systemSeconds());
     const cloud::Request first{"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", bearer};
 
-    Figures f;
-    const long before = residentBytes();
-    const Steady::time_point loadStart = Steady::now();
     if (router.handle(first).status != 200) throw std::runtime_error("the first read failed");
-    f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
-    f.indexMb = double(residentBytes() - before) / 1e6;
 
     std::mt19937 random(11);
     std::vector<double> ms;
@@ -114,6 +123,7 @@ Figures measure(std::int64_t players) {
     }
     std::sort(ms.begin(), ms.end());
     f.p99Ms = ms[ms.size() * 99 / 100];
+    f.p50Ms = ms[ms.size() / 2];
     store.reset();
     std::filesystem::remove_all(folder);
     return f;
@@ -128,10 +138,12 @@ void report(benchmark::State& state, std::int64_t players, bool ratio) {
         state.SetIterationTime(f.p99Ms / 1e3);
     }
     state.counters["p99_ms"] = f.p99Ms;
+    state.counters["p50_ms"] = f.p50Ms;
     state.counters["budget_p99_ms"] = 10;
     state.counters["index_mb"] = f.indexMb;
     state.counters["budget_index_mb"] = 500;
     state.counters["load_s"] = f.loadS;
+    state.counters["resident_mb"] = f.residentMb;
     if (!ratio) {
         small = f.p99Ms;
         return;
@@ -150,8 +162,10 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     const char* ten = std::getenv("YUMBLER_BENCH_TEN_MILLION");
     if (ten && std::string(ten) == "1") {
+        const char* count = std::getenv("YUMBLER_BENCH_RANKED_PLAYERS");  // another size to try
+        const std::int64_t players = count ? std::atoll(count) : 10000000;
         benchmark::RegisterBenchmark("RankedRead10M",
-                                     [](benchmark::State& s) { report(s, 10000000, true); })
+                                     [players](benchmark::State& s) { report(s, players, true); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseManualTime();

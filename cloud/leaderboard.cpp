@@ -41,32 +41,24 @@ std::string_view Leaderboard::userId(std::uint32_t e) const {
     return getText(chunks_[at / kChunk].get() + at % kChunk);
 }
 
-std::string_view Leaderboard::name(std::uint32_t e) const {
-    const std::string_view id = userId(e);
-    return getText(id.data() + id.size());
-}
-
 bool Leaderboard::before(std::uint32_t a, std::uint32_t b) const {
     const std::int64_t sa = score(a), sb = score(b);
     if (sa != sb) return sa > sb;
     return userId(a) < userId(b);
 }
 
-// Keeps the entry's texts and answers where they are.
-std::uint32_t Leaderboard::store(const Store::Ranked& r) {
-    const std::size_t bytes = r.userId.size() + r.name.size() + 4;
+// Keeps a new entry's user id and answers where it is.
+std::uint32_t Leaderboard::keepId(std::string_view id) {
+    const std::size_t bytes = id.size() + 2;
     if (chunks_.empty() || used_ + bytes > kChunk) {
         chunks_.push_back(std::make_unique<char[]>(kChunk));
         used_ = 0;
     }
     char* base = chunks_.back().get() + used_;
-    std::size_t n = putLength(base, r.userId.size());
-    std::memcpy(base + n, r.userId.data(), r.userId.size());
-    n += r.userId.size();
-    n += putLength(base + n, r.name.size());
-    std::memcpy(base + n, r.name.data(), r.name.size());
+    const std::size_t n = putLength(base, id.size());
+    std::memcpy(base + n, id.data(), id.size());
     const auto at = std::uint32_t((chunks_.size() - 1) * kChunk + used_);
-    used_ += std::uint32_t(n + r.name.size());
+    used_ += std::uint32_t(n + id.size());
     return at;
 }
 
@@ -166,13 +158,12 @@ void Leaderboard::apply(const std::vector<Store::Ranked>& changes, bool loading)
         const std::uint32_t scoreAndListed = std::uint32_t(r.score) | (r.listed ? 1u << 31 : 0u);
         if (known) {
             if (!loading) erase(*known);
-            if (name(*known) != r.name) entries_[*known].at = store(r);
             entries_[*known].scoreAndListed = scoreAndListed;
             if (!loading) insert(*known);
             continue;
         }
         const auto e = std::uint32_t(entries_.size());
-        entries_.push_back({store(r), scoreAndListed});
+        entries_.push_back({keepId(r.userId), scoreAndListed});
         remember(e);
         if (!loading) insert(e);
     }
@@ -190,6 +181,7 @@ void Leaderboard::sortAll() {
                              order.begin() + long(std::min(order.size(), i + kBlock)));
     }
     recount();
+    entries_.shrink_to_fit();
 }
 
 void Leaderboard::catchUp() {
@@ -232,45 +224,58 @@ void Leaderboard::catchUp() {
 }
 
 Leaderboard::Row Leaderboard::row(std::uint32_t e, std::int64_t rank) const {
-    return {rank, std::string(userId(e)), std::string(name(e)), score(e)};
+    return {rank, std::string(userId(e)), {}, score(e)};
 }
 
 Leaderboard::Page Leaderboard::read(std::int64_t offset, std::int64_t limit,
                                     std::string_view userId) {
     catchUp();
-    std::shared_lock lock(mutex_);
     Page page;
-    page.listed = prefix(listedCounted_, blocks_.size());
-    if (offset < page.listed && limit > 0) {
-        // the block that holds the listed entry at `offset`
-        std::size_t block = 0;
-        std::int64_t skip = offset;
-        for (std::size_t step = std::bit_floor(blocks_.size()); step > 0; step /= 2) {
-            if (block + step <= blocks_.size() && listedCounted_[block + step] <= skip) {
-                block += step;
-                skip -= listedCounted_[block];
-            }
-        }
-        std::int64_t rank = offset + 1;
-        for (; block < blocks_.size() && std::int64_t(page.entries.size()) < limit; ++block) {
-            for (std::uint32_t e : blocks_[block]) {
-                if (!listed(e)) continue;
-                if (skip > 0) {
-                    --skip;
-                    continue;
+    {
+        std::shared_lock lock(mutex_);
+        page.listed = prefix(listedCounted_, blocks_.size());
+        if (offset < page.listed && limit > 0) {
+            // the block that holds the listed entry at `offset`
+            std::size_t block = 0;
+            std::int64_t skip = offset;
+            for (std::size_t step = std::bit_floor(blocks_.size()); step > 0; step /= 2) {
+                if (block + step <= blocks_.size() && listedCounted_[block + step] <= skip) {
+                    block += step;
+                    skip -= listedCounted_[block];
                 }
-                page.entries.push_back(row(e, rank++));
-                if (std::int64_t(page.entries.size()) == limit) break;
+            }
+            std::int64_t rank = offset + 1;
+            for (; block < blocks_.size() && std::int64_t(page.entries.size()) < limit; ++block) {
+                for (std::uint32_t e : blocks_[block]) {
+                    if (!listed(e)) continue;
+                    if (skip > 0) {
+                        --skip;
+                        continue;
+                    }
+                    page.entries.push_back(row(e, rank++));
+                    if (std::int64_t(page.entries.size()) == limit) break;
+                }
+            }
+        }
+        if (!userId.empty()) {
+            if (const std::optional<std::uint32_t> e = find(userId)) {
+                const auto [block, at] = locate(*e);
+                page.me = row(*e, prefix(counted_, block) + std::int64_t(at) + 1);
             }
         }
     }
-    if (!userId.empty()) {
-        if (const std::optional<std::uint32_t> e = find(userId)) {
-            const auto [block, at] = locate(*e);
-            page.me = row(*e, prefix(counted_, block) + std::int64_t(at) + 1);
-        }
-    }
+    addNames(page);
     return page;
+}
+
+void Leaderboard::addNames(Page& page) {
+    std::vector<std::string> ids;
+    for (const Row& r : page.entries) ids.push_back(r.userId);
+    if (page.me) ids.push_back(page.me->userId);
+    if (ids.empty()) return;
+    std::vector<std::string> names = store_.rankedNames(ids);
+    for (size_t i = 0; i < page.entries.size(); ++i) page.entries[i].name = std::move(names[i]);
+    if (page.me) page.me->name = std::move(names.back());
 }
 
 std::size_t Leaderboard::size() const {

@@ -58,17 +58,17 @@ class Leaderboard {
     void apply(const std::vector<Store::Ranked>& changes, bool loading);
     void sortAll();
 
-    // One entry: where its user id and name sit in `text_`, its score and whether it is listed.
+    // One entry: where its user id sits in the chunks, its score and whether it is listed. Names
+    // stay in the store: a page asks it for the few it shows.
     struct Entry {
         std::uint32_t at;
         std::uint32_t scoreAndListed;  // score in the low 31 bits, listed in the top bit
     };
     std::string_view userId(std::uint32_t e) const;
-    std::string_view name(std::uint32_t e) const;
     std::int64_t score(std::uint32_t e) const { return entries_[e].scoreAndListed & 0x7fffffffu; }
     bool listed(std::uint32_t e) const { return (entries_[e].scoreAndListed >> 31) != 0; }
     bool before(std::uint32_t a, std::uint32_t b) const;
-    std::uint32_t store(const Store::Ranked& r);
+    std::uint32_t keepId(std::string_view userId);
     std::optional<std::uint32_t> find(std::string_view userId) const;
     void remember(std::uint32_t e);
     // The block an entry belongs in, and the entry's place in it.
@@ -79,6 +79,7 @@ class Leaderboard {
     void add(std::vector<std::int64_t>& tree, std::size_t block, std::int64_t n);
     std::int64_t prefix(const std::vector<std::int64_t>& tree, std::size_t block) const;
     Row row(std::uint32_t e, std::int64_t rank) const;
+    void addNames(Page& page);
 
     Store& store_;
 
@@ -92,7 +93,7 @@ class Leaderboard {
 
     mutable std::shared_mutex mutex_;
     std::vector<Entry> entries_;
-    // Each entry's user id and name, length-prefixed, in chunks that are never moved.
+    // Each entry's user id, length-prefixed, in chunks that are never moved.
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::uint32_t used_ = 0;            // bytes used in the last chunk
     std::vector<std::uint32_t> slots_;  // entries by user id: open addressing, ~0u empty

@@ -446,6 +446,18 @@ class SqliteStore final : public Store {
         });
     }
 
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        return read([&](Connection& c) {
+            std::vector<std::string> names;
+            for (const std::string& id : userIds) {
+                Statement s = c.prepare("SELECT name FROM ranked WHERE user_id=?");
+                s.bind(id);
+                names.emplace_back(s.step() ? s.text(0) : "");
+            }
+            return names;
+        });
+    }
+
     void check() override {
         read([](Connection& c) {
             Statement s = c.prepare("SELECT count(*) FROM sqlite_master");

@@ -103,6 +103,8 @@ class Store {
     // number of the last one given (`after` when none).
     virtual std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                                      const std::function<void(const Ranked&)>& each) = 0;
+    // The ranked names of `userIds`, in their order (empty for one not ranked).
+    virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
 
     // --- health ------------------------------------------------------------------------------
     // A cheap round trip to where the data lives; throws StoreUnavailable when it cannot serve.

@@ -1,6 +1,7 @@
 #include "cloud/postgres/pg_store.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "cloud/postgres/pg_pool.h"
 
@@ -306,6 +307,24 @@ class PostgresStore : public Store {
             }
         });
         return last;
+    }
+
+    // One round trip for a page: the ids go as one text, split on a control character, which
+    // no key holds.
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        std::string joined;
+        for (const std::string& id : userIds) (joined += id) += '\x1f';
+        std::unordered_map<std::string, std::string> found;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id, name FROM ranked WHERE user_id = "
+                "ANY(string_to_array($1, chr(31)))",
+                {joined});
+            for (int i = 0, n = r.rows(); i < n; ++i) found.emplace(r.text(i, 0), r.text(i, 1));
+        });
+        std::vector<std::string> names;
+        for (const std::string& id : userIds) names.push_back(found[id]);
+        return names;
     }
 
     void check() override {

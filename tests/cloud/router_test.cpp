@@ -43,6 +43,7 @@ struct FailingStore : cloud::Store {
                              const std::function<void(const Ranked&)>&) override {
         fail();
     }
+    std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
     void check() override { fail(); }
 };
 
