@@ -290,19 +290,19 @@ eng::Routine DBManager::CheckFFData() {
     showLoadingOverlay();
     const UserData me;
     if (reference)
-        reference->readScoresOnce({wire::kScoresNode}, idToken(),
-                                  [userID = me.userID](
-                                      const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
-                                      if (r.faulted()) eng::Log::info("Failed To Load Data");
-                                      if (!r.completed()) return;
-                                      eng::Log::info("Data 1 Loaded Successfully");
-                                      eng::Log::info(std::to_string(r.value->children.size()));
-                                      GameManager* gm = GameManager::instance.get();
-                                      if (gm && mergeBestScore(*r.value, userID)) {
-                                          gm->ffScoresLoaded = true;
-                                          saveAfterAnswer();
-                                      }
-                                  });
+        reference->readScoresOnce(
+            {wire::kScoresNode}, idToken(),
+            [userID = me.userID](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
+                if (r.faulted()) eng::Log::info("Failed To Load Data");
+                if (!r.completed()) return;
+                eng::Log::info("Data 1 Loaded Successfully");
+                eng::Log::info(std::to_string(r.value->children.size()));
+                GameManager* gm = GameManager::instance.get();
+                if (gm && mergeBestScore(*r.value, userID)) {
+                    gm->ffScoresLoaded = true;
+                    saveAfterAnswer();
+                }
+            });
     co_await eng::waitFrame();
 }
 

@@ -34,6 +34,7 @@ std::optional<LeaderboardRead::Sorted> LeaderboardRead::sorted(const Entries& ea
                                  record->highscore, record->postData);
         }
     }
+    std::vector<wire::ScoreFields>().swap(board.children);  // gone before the copy is made
     eng::Log::info("______ Scores List ______");
     std::vector<PlayerScore> ordered = *scores;
     std::stable_sort(ordered.begin(), ordered.end(),

@@ -19,8 +19,8 @@ namespace eng {
 // HTTP on libcurl's multi interface, driven by a worker thread of its own: the frame thread
 // only hands requests over and, in poll(), takes the finished answers, so neither a server
 // that hangs nor an answer of many megabytes costs a frame anything. Answers larger than
-// 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
-// to this machine never go through a proxy.
+// the request's `maxAnswerBytes` fail. Redirects are not followed and only http and https are
+// spoken; requests to this machine never go through a proxy.
 class CurlHttpClient final : public HttpClient {
   public:
     CurlHttpClient();
