@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -13,6 +14,8 @@ constexpr std::size_t kBlock = 512;
 constexpr std::uint32_t kChunk = 1u << 20;
 constexpr std::uint32_t kEmpty = ~0u;
 constexpr std::int64_t kBatch = 100000;  // changes taken in per query
+// The longest a read waits for another's catching up (the first load, mostly).
+constexpr std::chrono::seconds kLongestWait{5};
 
 // A length below 128 takes one byte, a longer one two.
 std::size_t putLength(char* at, std::size_t n) {
@@ -35,6 +38,19 @@ std::size_t hashOf(std::string_view id) {
 }
 
 }  // namespace
+
+Leaderboard::Leaderboard(Store& store)
+    : store_(store), loader_([this] {
+          try {
+              catchUp();
+          } catch (const std::exception&) {
+              // the store cannot serve now: the first read loads the board instead
+          }
+      }) {}
+
+Leaderboard::~Leaderboard() {
+    loader_.join();
+}
 
 std::string_view Leaderboard::userId(std::uint32_t e) const {
     const std::uint32_t at = entries_[e].at;
@@ -189,7 +205,9 @@ void Leaderboard::catchUp() {
     const std::uint64_t wanted = syncsBegun_ + 1;  // a query that begins after this call came
     while (syncsDone_ < wanted) {
         if (syncing_) {
-            synced_.wait(lock);
+            if (synced_.wait_for(lock, kLongestWait) == std::cv_status::timeout) {
+                throw StoreUnavailable("the leaderboard is loading; try again later");
+            }
             continue;
         }
         syncing_ = true;

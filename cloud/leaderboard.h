@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cloud/store.h"
@@ -26,7 +27,10 @@ namespace cloud {
 // indexed query), so a score ranked through any server is on the next read of every other.
 class Leaderboard {
   public:
-    explicit Leaderboard(Store& store) : store_(store) {}
+    // Starts loading the board from the store at once, on a thread of its own: ten million
+    // entries take most of a minute, and the server serves everything else meanwhile.
+    explicit Leaderboard(Store& store);
+    ~Leaderboard();
     Leaderboard(const Leaderboard&) = delete;
     Leaderboard& operator=(const Leaderboard&) = delete;
 
@@ -43,7 +47,7 @@ class Leaderboard {
     };
     // Listed entries from `offset` (0: the top), at most `limit`, and the entry of `userId`
     // (when not empty) with its rank among all entries. Throws StoreUnavailable when the store
-    // cannot be asked what changed.
+    // cannot be asked what changed, or while the board is still loading after a few seconds.
     Page read(std::int64_t offset, std::int64_t limit, std::string_view userId);
 
     // Entries held, and the bytes their index takes.
@@ -99,6 +103,8 @@ class Leaderboard {
     std::vector<std::uint32_t> slots_;  // entries by user id: open addressing, ~0u empty
     std::vector<std::vector<std::uint32_t>> blocks_;
     std::vector<std::int64_t> counted_, listedCounted_;  // Fenwick trees over the blocks
+
+    std::thread loader_;  // last: it starts once everything above is there
 };
 
 }  // namespace cloud
