@@ -105,8 +105,8 @@ void LeaderboardRead(benchmark::State& state) {
     for (auto _ : state) {
         size_t read = 0;
         const auto start = Clock::now();
-        db.readScoresOnce({"ff_highscore"}, "token", [&](const svc::Result<wire::ScoreBoard>& r) {
-            read = r.completed() ? r.value.children.size() : 1;
+        db.readScoresOnce({"ff_highscore"}, "token", [&](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
+            read = r.completed() ? r.value->children.size() : 1;
         });
         while (read == 0) {
             http.waitForActivity(0.001);  // the rest of a frame

@@ -6,6 +6,7 @@
 #include "cloud/failure.h"
 #include "cloud/jwt.h"
 #include "cloud/rules.h"
+#include "wire/leaderboard.h"
 
 namespace cloud {
 namespace {
@@ -125,14 +126,37 @@ json Accounts::session(const Store::User& user, const std::string& refreshToken)
             {"expiresIn", kIdTokenSeconds}};
 }
 
-Store::User Accounts::bearerUser(const std::string& authorization) {
+void Accounts::rankScore(const std::string& userId, const std::string& name, std::int64_t score,
+                         bool listed) {
+    if (score < 0 || score > 2147483647) throw Failure(400, "the score is out of range");
+    checkName("name", name);
+    store_.rankScore({userId, name, score, listed});
+}
+
+json Accounts::leaderboard(std::int64_t offset, std::int64_t limit,
+                           const std::string& authorization) {
+    const std::string me = authorization.empty() ? "" : tokenUser(bearerToken(authorization));
+    const Leaderboard::Page page = board_.read(offset, limit, me);
+    wire::RankedBoard board;
+    board.listed = page.listed;
+    for (const Leaderboard::Row& r : page.entries) {
+        board.entries.push_back({r.rank, r.userId, r.name, r.score});
+    }
+    if (page.me) board.me = wire::RankedEntry{page.me->rank, "", page.me->name, page.me->score};
+    return wire::toJson(board);
+}
+
+std::string Accounts::bearerToken(const std::string& authorization) const {
     constexpr std::string_view kScheme = "Bearer ";
     if (authorization.size() < kScheme.size() ||
         strncasecmp(authorization.c_str(), kScheme.data(), kScheme.size()) != 0) {
         unauthorized("no ID token");
     }
-    const std::optional<Store::User> user =
-        store_.user(tokenUser(authorization.substr(kScheme.size())));
+    return authorization.substr(kScheme.size());
+}
+
+Store::User Accounts::bearerUser(const std::string& authorization) {
+    const std::optional<Store::User> user = store_.user(tokenUser(bearerToken(authorization)));
     if (!user) unauthorized("unknown user");
     return *user;
 }

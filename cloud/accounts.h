@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cloud/clock.h"
+#include "cloud/leaderboard.h"
 #include "cloud/limits.h"
 #include "cloud/store.h"
 #include "cloud/tree.h"
@@ -25,7 +26,11 @@ class Accounts {
   public:
     // `limits` counts each account's sign-ins and refreshes once it has proved who it is.
     Accounts(Store& store, std::string key, Clock clock, Limits& limits)
-        : store_(store), key_(std::move(key)), clock_(std::move(clock)), limits_(limits) {}
+        : store_(store),
+          key_(std::move(key)),
+          clock_(std::move(clock)),
+          limits_(limits),
+          board_(store) {}
 
     // {"deviceSecret", "name"} -> {"playerId", "name"}
     json registerPlayer(const json& body);
@@ -42,17 +47,26 @@ class Accounts {
     // {"refreshToken"} -> {}
     json signOut(const json& body);
 
+    // Ranks a score the cloud has seen played, with the player's name and listing.
+    void rankScore(const std::string& userId, const std::string& name, std::int64_t score,
+                   bool listed);
+    // One page of the ranked board, {"entries", "listed", "me"}; with a bearer token `me` is
+    // the caller's entry (null when not ranked), without one always null.
+    json leaderboard(std::int64_t offset, std::int64_t limit, const std::string& authorization);
+
     // The user of a valid ID token; Failure 401 otherwise.
     std::string tokenUser(const std::string& token) const;
 
   private:
     json session(const Store::User& user, const std::string& refreshToken) const;
     Store::User bearerUser(const std::string& authorization);
+    std::string bearerToken(const std::string& authorization) const;
 
     Store& store_;
     const std::string key_;
     const Clock clock_;
     Limits& limits_;
+    Leaderboard board_;
 };
 
 }  // namespace cloud

@@ -1,6 +1,8 @@
 // Every endpoint of the cloud: the database, the games service and the authentication service.
 #include "cloud/router.h"
 
+#include <algorithm>
+
 #include "cloud/failure.h"
 #include "cloud/text.h"
 
@@ -58,6 +60,19 @@ json serviceBody(std::string_view body) {
     return value;
 }
 
+// A whole number from 0 to `most` in the query, `fallback` when absent.
+std::int64_t queryCount(std::string_view query, std::string_view name, std::int64_t fallback,
+                        std::int64_t most) {
+    const std::string text = queryValue(query, name);
+    if (text.empty()) return fallback;
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') throw Failure(400, std::string(name) + " must be a whole number");
+        if (n <= most) n = n * 10 + (c - '0');
+    }
+    return std::min(n, most);
+}
+
 Answer error(int status, const std::string& message) {
     return {status, json{{"error", message}}.dump()};
 }
@@ -96,6 +111,7 @@ constexpr Endpoint kEndpoints[] = {
 };
 constexpr std::string_view kMetricsPath = "/metrics";
 constexpr std::string_view kHealthPath = "/healthz";
+constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
 
 bool isDatabasePath(std::string_view path) {
     return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
@@ -108,6 +124,7 @@ bool isServicePath(std::string_view path) {
 // The methods `path` serves, as an Allow header says them; empty when it serves none.
 std::string_view allowedMethods(std::string_view path) {
     if (isServicePath(path)) {
+        if (path == kLeaderboardPath) return "GET, HEAD";
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.method == "GET" ? "GET, HEAD" : "POST";
         }
@@ -160,6 +177,7 @@ std::string_view clientAddress(const Request& request,
 
 std::string_view Router::routeName(std::string_view path) {
     if (isServicePath(path)) {
+        if (path == kLeaderboardPath) return kLeaderboardPath;
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.path;
         }
@@ -232,7 +250,17 @@ Answer Router::database(const Request& request, std::string_view client) {
     return answer;
 }
 
+Answer Router::leaderboard(const Request& request) {
+    if (request.method != "GET" && request.method != "HEAD") {
+        throw Failure(405, "method not allowed");
+    }
+    const std::int64_t offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
+    const std::int64_t limit = queryCount(request.query, "limit", 20, Leaderboard::kMaxLimit);
+    return {200, accounts_.leaderboard(offset, limit, std::string(request.authorization)).dump()};
+}
+
 Answer Router::service(const Request& request, std::string_view client) {
+    if (request.path == kLeaderboardPath) return leaderboard(request);
     const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
     for (const Endpoint& e : kEndpoints) {
         if (e.path != request.path) continue;

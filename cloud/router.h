@@ -46,6 +46,8 @@ struct RouterOptions {
 };
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
+// The deepest page of the ranked board that can be asked for; deeper offsets answer that page.
+constexpr std::int64_t kMaxLeaderboardOffset = 1'000'000'000;
 
 // The client a request came from: the peer, or, when the peer is one of `trustedProxies` (a
 // load balancer in front), the last address that peer put in X-Forwarded-For.
@@ -79,6 +81,7 @@ class Router {
     Answer database(const Request& request, std::string_view client);
     Answer service(const Request& request, std::string_view client);
     Answer health(const Request& request);
+    Answer leaderboard(const Request& request);
 
     Store& store_;
     Limits limits_;

@@ -161,6 +161,10 @@ CREATE INDEX IF NOT EXISTS refresh_tokens_user ON refresh_tokens(user_id);
 CREATE TABLE IF NOT EXISTS unconfirmed_players(
   player_id TEXT PRIMARY KEY, registered_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS unconfirmed_players_age ON unconfirmed_players(registered_at);
+CREATE TABLE IF NOT EXISTS ranked(
+  user_id TEXT PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,
+  listed INTEGER NOT NULL, seq INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS ranked_changes ON ranked(seq);
 )";
 
 // The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
@@ -403,6 +407,55 @@ class SqliteStore final : public Store {
             s.run();
         });
         return found;
+    }
+
+    // One writer commits in turn, so the change numbers come in the order of commit.
+    void rankScore(const Ranked& entry) override {
+        write([&](Connection& c) {
+            c.prepare(
+                 "INSERT INTO ranked(user_id, name, score, listed, seq) VALUES(?,?,?,?,"
+                 "(SELECT coalesce(max(seq), 0) + 1 FROM ranked)) ON CONFLICT(user_id) DO "
+                 "UPDATE SET name=excluded.name, score=max(score, excluded.score), "
+                 "listed=excluded.listed, seq=excluded.seq")
+                .bind(entry.userId)
+                .bind(entry.name)
+                .bind(entry.score)
+                .bind(std::int64_t(entry.listed))
+                .run();
+        });
+    }
+
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const Ranked&)>& each) override {
+        return read([&](Connection& c) {
+            Statement s = c.prepare(
+                "SELECT user_id, name, score, listed, seq FROM ranked WHERE seq>? ORDER BY seq "
+                "LIMIT ?");
+            s.bind(after).bind(limit);
+            std::int64_t last = after;
+            Ranked r;
+            while (s.step()) {
+                r.userId = s.text(0);
+                r.name = s.text(1);
+                r.score = s.integer(2);
+                r.listed = s.integer(3) != 0;
+                last = s.integer(4);
+                each(r);
+            }
+            return last;
+        });
+    }
+
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        return read([&](Connection& c) {
+            std::vector<std::string> names;
+            for (const std::string& id : userIds) {
+                Statement s = c.prepare("SELECT name FROM ranked WHERE user_id=?");
+                s.bind(id);
+                names.emplace_back(s.step() ? s.text(0) : "");
+            }
+            return names;
+        });
     }
 
     void check() override {

@@ -87,6 +87,25 @@ class Store {
     // False when the token was unknown or revoked already. A revoked token is forgotten.
     virtual bool revokeRefreshToken(const std::string& tokenHash) = 0;
 
+    // --- the ranked leaderboard -------------------------------------------------------------
+    struct Ranked {
+        std::string userId;
+        std::string name;
+        std::int64_t score = 0;  // 0 to 2147483647
+        bool listed = false;     // shown in the board's rows; counted in every rank either way
+    };
+    // Ranks a player: the name and the listing replace the ones ranked before, the score
+    // replaces a lower one. Every ranking is a change, numbered in the order of commit, so
+    // that servers sharing the store can follow each other's changes.
+    virtual void rankScore(const Ranked& entry) = 0;
+    // Calls `each` with at most `limit` entries changed after change number `after`, in the
+    // order of change (an entry changed twice comes once, at its last change), and answers the
+    // number of the last one given (`after` when none).
+    virtual std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                                     const std::function<void(const Ranked&)>& each) = 0;
+    // The ranked names of `userIds`, in their order (empty for one not ranked).
+    virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
+
     // --- health ------------------------------------------------------------------------------
     // A cheap round trip to where the data lives; throws StoreUnavailable when it cannot serve.
     virtual void check() = 0;

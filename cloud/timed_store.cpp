@@ -80,6 +80,16 @@ class TimedStore : public Store {
     void check() override {
         timed([&] { inner_->check(); });
     }
+    void rankScore(const Ranked& entry) override {
+        timed([&] { inner_->rankScore(entry); });
+    }
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const Ranked&)>& each) override {
+        return timed([&] { return inner_->rankedSince(after, limit, each); });
+    }
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        return timed([&] { return inner_->rankedNames(userIds); });
+    }
 
     std::unique_ptr<Store> inner_;
     Metrics& metrics_;

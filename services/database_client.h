@@ -1,6 +1,7 @@
 // The JSON-tree database the game keeps its records in: the interface its clients implement.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ class DatabaseClient {
     virtual void readOnce(const NodePath& path, const std::string& idToken,
                           Callback<nlohmann::json> done) = 0;
     // Reads the node's children as score records (wire/score_board.h), without building the
-    // whole node's tree: the leaderboard of every player. Faulted as readOnce is.
+    // whole node's tree: the leaderboard of every player. Faulted as readOnce is. The board is
+    // the caller's to keep or to hand to a thread; what nobody keeps is freed off the frame.
     virtual void readScoresOnce(const NodePath& path, const std::string& idToken,
-                                Callback<wire::ScoreBoard> done) = 0;
+                                Callback<std::shared_ptr<wire::ScoreBoard>> done) = 0;
     // Replaces the node with one value.
     virtual void setValue(const NodePath& path, const nlohmann::json& value,
                           const std::string& idToken, Callback<Nothing> done) = 0;

@@ -172,25 +172,26 @@ void Requests::sendJson(Call call, Callback<json> done) {
              });
 }
 
-void Requests::sendScores(Call call, Callback<wire::ScoreBoard> done) {
-    using Board = wire::ScoreBoard;
+void Requests::sendScores(Call call, Callback<std::shared_ptr<wire::ScoreBoard>> done) {
+    using Board = std::shared_ptr<wire::ScoreBoard>;
     exchange(std::move(call),
              [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
                  if (const std::string failure = failureOf(answer, call); !failure.empty())
                      return done(Result<Board>::fault(failure));
                  const bool large = answer.body.size() > kParseInFrameBytes;
                  auto body = std::make_shared<std::string>(std::move(answer.body));
-                 auto board = std::make_shared<std::optional<Board>>();
+                 auto board = std::make_shared<Board>();
                  offFrame(
                      large,
                      [body, board] {
-                         *board = wire::parseScoreBoard(*body);
+                         if (std::optional<wire::ScoreBoard> read = wire::parseScoreBoard(*body))
+                             *board = std::make_shared<wire::ScoreBoard>(std::move(*read));
                          std::string().swap(*body);
                      },
                      [board, what = call.what, done] {
                          if (!*board)
                              return done(Result<Board>::fault(what + ": the answer is not JSON"));
-                         Result<Board> result = Result<Board>::done(std::move(**board));
+                         Result<Board> result = Result<Board>::done(std::move(*board));
                          done(result);
                          freeAway(std::move(result.value));
                      });

@@ -59,7 +59,7 @@ class Requests {
     // in stays short; `done` then runs in the first poll after the parse.
     void sendJson(Call call, Callback<nlohmann::json> done);
     // The same for a node of score records, read straight into them (wire/score_board.h).
-    void sendScores(Call call, Callback<wire::ScoreBoard> done);
+    void sendScores(Call call, Callback<std::shared_ptr<wire::ScoreBoard>> done);
     // Completed when the answer is a 2xx, whatever its body; faulted otherwise.
     void send(Call call, Callback<Nothing> done);
     // The raw answer, for a caller that tells statuses apart; `handle` gets the call without

@@ -58,9 +58,11 @@ void RestDatabaseClient::readOnce(const NodePath& path, const std::string& idTok
 }
 
 void RestDatabaseClient::readScoresOnce(const NodePath& path, const std::string& idToken,
-                                        Callback<wire::ScoreBoard> done) {
+                                        Callback<std::shared_ptr<wire::ScoreBoard>> done) {
     if (rootMissing(done)) return;
-    requests_.sendScores(call("GET", path, idToken, timeoutSeconds_), std::move(done));
+    Call c = call("GET", path, idToken, timeoutSeconds_);
+    c.request.maxAnswerBytes = kMaxBoardBytes;
+    requests_.sendScores(std::move(c), std::move(done));
 }
 
 void RestDatabaseClient::setValue(const NodePath& path, const json& value,

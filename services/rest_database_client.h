@@ -13,6 +13,11 @@ namespace svc {
 // fails like an error status (nothing was stored).
 class RestDatabaseClient final : public DatabaseClient {
   public:
+    // The whole leaderboard may be far larger than other answers: 1 GiB is some 9 million
+    // players (120 bytes each), and the game reads it in about 4.5 times its size at most
+    // (the answer and its parse, then the entries and their sorted copy).
+    static constexpr size_t kMaxBoardBytes = size_t(1) << 30;
+
     explicit RestDatabaseClient(eng::HttpClient& http, double timeoutSeconds = 30);
 
     void setRoot(std::string rootUrl) override;
@@ -20,7 +25,7 @@ class RestDatabaseClient final : public DatabaseClient {
     void readOnce(const NodePath& path, const std::string& idToken,
                   Callback<nlohmann::json> done) override;
     void readScoresOnce(const NodePath& path, const std::string& idToken,
-                        Callback<wire::ScoreBoard> done) override;
+                        Callback<std::shared_ptr<wire::ScoreBoard>> done) override;
     void setValue(const NodePath& path, const nlohmann::json& value, const std::string& idToken,
                   Callback<Nothing> done) override;
     void put(const NodePath& path, const std::string& body, const std::string& idToken,

@@ -1,6 +1,7 @@
 #include "cloud/postgres/pg_store.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "cloud/postgres/pg_pool.h"
 
@@ -59,6 +60,22 @@ constexpr std::array kMigrations = {
         registered_at bigint NOT NULL
     );
     CREATE INDEX unconfirmed_players_age ON unconfirmed_players (registered_at);
+    )sql",
+    // The ranked leaderboard with its change numbers: servers follow each other's rankings by
+    // asking for the changes after the last one they took in. The number comes from one row
+    // that each ranking locks until it commits, so numbers are given in the order of commit
+    // and no server skips a change that committed late.
+    R"sql(
+    CREATE TABLE ranked (
+        user_id text COLLATE "C" PRIMARY KEY,
+        name text NOT NULL,
+        score bigint NOT NULL,
+        listed boolean NOT NULL,
+        seq bigint NOT NULL
+    );
+    CREATE INDEX ranked_changes ON ranked (seq);
+    CREATE TABLE ranked_counter (last bigint NOT NULL);
+    INSERT INTO ranked_counter VALUES (0);
     )sql",
 };
 
@@ -257,6 +274,57 @@ class PostgresStore : public Store {
                           .affected() > 0;
         });
         return revoked;
+    }
+
+    void rankScore(const Ranked& entry) override {
+        write([&](Connection& c) {
+            c.exec(
+                "WITH n AS (UPDATE ranked_counter SET last = last + 1 RETURNING last) "
+                "INSERT INTO ranked (user_id, name, score, listed, seq) "
+                "SELECT $1, $2, $3, $4, last FROM n ON CONFLICT (user_id) DO UPDATE SET "
+                "name = excluded.name, score = greatest(ranked.score, excluded.score), "
+                "listed = excluded.listed, seq = excluded.seq",
+                {entry.userId, entry.name, entry.score, entry.listed});
+        });
+    }
+
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const Ranked&)>& each) override {
+        std::int64_t last = after;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id, name, score, listed, seq FROM ranked WHERE seq > $1 "
+                "ORDER BY seq LIMIT $2",
+                {after, limit});
+            Ranked entry;
+            for (int i = 0, n = r.rows(); i < n; ++i) {
+                entry.userId = r.text(i, 0);
+                entry.name = r.text(i, 1);
+                entry.score = r.integer(i, 2);
+                entry.listed = r.text(i, 3) == "t";
+                last = r.integer(i, 4);
+                each(entry);
+            }
+        });
+        return last;
+    }
+
+    // One round trip for a page: the ids go as one text, split on a control character, which
+    // no key holds.
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        std::string joined;
+        for (const std::string& id : userIds) (joined += id) += '\x1f';
+        std::unordered_map<std::string, std::string> found;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id, name FROM ranked WHERE user_id = "
+                "ANY(string_to_array($1, chr(31)))",
+                {joined});
+            for (int i = 0, n = r.rows(); i < n; ++i) found.emplace(r.text(i, 0), r.text(i, 1));
+        });
+        std::vector<std::string> names;
+        for (const std::string& id : userIds) names.push_back(found[id]);
+        return names;
     }
 
     void check() override {

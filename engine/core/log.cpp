@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace eng {
 
@@ -17,6 +18,8 @@ std::FILE* file = nullptr;
 std::string filePath;
 long fileBytes = 0, fileLimit = 0;
 LogCapture* capture = nullptr;
+// Lines may come from a worker (the leaderboard's entries) while the frame thread writes too.
+std::recursive_mutex guard;
 
 // Opens the log file for appending, never through a symbolic link; its size so far in `bytes`.
 std::FILE* openAppending(const std::string& path, long& bytes) {
@@ -53,6 +56,7 @@ std::vector<LogLine>& Log::pending() {
 }
 
 void Log::write(LogLevel level, std::string_view message) {
+    std::lock_guard lock(guard);
     auto& lines = pending();
     if (lines.size() >= kMaxPending) lines.erase(lines.begin(), lines.begin() + kMaxPending / 2);
     lines.push_back({level, std::string(message)});
@@ -67,14 +71,19 @@ void Log::write(LogLevel level, std::string_view message) {
 }
 
 std::vector<LogLine> Log::drain() {
+    std::lock_guard lock(guard);
     std::vector<LogLine> out;
     out.swap(pending());
     return out;
 }
 
-void Log::setEcho(bool toStderr) { echo = toStderr; }
+void Log::setEcho(bool toStderr) {
+    std::lock_guard lock(guard);
+    echo = toStderr;
+}
 
 bool Log::setFile(const std::string& path, long maxBytes) {
+    std::lock_guard lock(guard);
     if (file) std::fclose(file);
     file = nullptr;
     filePath = path;
@@ -85,8 +94,15 @@ bool Log::setFile(const std::string& path, long maxBytes) {
     return file != nullptr;
 }
 
-LogCapture::LogCapture() : previous_(capture) { capture = this; }
-LogCapture::~LogCapture() { capture = previous_; }
+LogCapture::LogCapture() {
+    std::lock_guard lock(guard);
+    previous_ = capture;
+    capture = this;
+}
+LogCapture::~LogCapture() {
+    std::lock_guard lock(guard);
+    capture = previous_;
+}
 
 bool LogCapture::contains(LogLevel level, std::string_view fragment) const {
     return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) {

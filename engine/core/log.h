@@ -17,7 +17,7 @@ struct LogLine {
     std::string message;
 };
 
-// The one log of the program. Lines are kept in memory until someone drains them (the script
+// The one log of the program, safe to write from any thread. Lines are kept in memory until someone drains them (the script
 // driver's `log` command), and may also be echoed to standard error and appended to a file.
 class Log {
 public:

@@ -2,9 +2,13 @@
 #include "game/online/db_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -213,21 +217,68 @@ void DBManager::RetriveFFScores() {
             self->isLoaded = true;
             return;
         }
-        self->reference->readScoresOnce({wire::kScoresNode}, idToken(),
-                                        [self](const svc::Result<wire::ScoreBoard>& r) {
-                                            if (!self || r.canceled())
-                                                return;  // a canceled read never ends the wait
-                                            if (r.faulted()) {
-                                                eng::Log::info("Failed To Load Data");
-                                                self->isLoaded = true;
-                                                return;
-                                            }
-                                            if (auto sorted = self->leaderboard_.add(r.value)) {
-                                                self->sortedList = std::move(*sorted);
-                                                self->isLoaded = true;
-                                            }
-                                        });
+        self->reference->readScoresOnce(
+            {wire::kScoresNode}, idToken(),
+            [self](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
+                if (!self || r.canceled()) return;  // a canceled read never ends the wait
+                if (r.faulted()) {
+                    eng::Log::info("Failed To Load Data");
+                    self->isLoaded = true;
+                    return;
+                }
+                self->sortBoard(r.value);
+            });
     });
+}
+
+// What a worker made of a large board, handed to the frame thread when it is done.
+struct DBManager::SortJob {
+    std::optional<LeaderboardRead::Sorted> result;
+    std::atomic<bool> done = false;
+};
+
+namespace {
+// Frees a large list on a thread of its own: freeing a million entries takes many frames.
+template <class T>
+void freeAway(T doomed) {
+    try {
+        std::thread([doomed = std::move(doomed)] {}).detach();
+    } catch (const std::system_error&) {  // no thread: it is freed here
+    }
+}
+}  // namespace
+
+void DBManager::sortBoard(std::shared_ptr<wire::ScoreBoard> board) {
+    if (board->children.size() > LeaderboardRead::kInFrameEntries) {
+        auto job = std::make_shared<SortJob>();
+        try {
+            std::thread([job, board = std::move(board), earlier = leaderboard_.gathered(),
+                         reader = UserData().userID] {
+                job->result = LeaderboardRead::sorted(earlier, std::move(*board), reader);
+                job->done.store(true, std::memory_order_release);
+            }).detach();
+            StartCoroutine(awaitSorted(std::move(job)));
+            return;
+        } catch (const std::system_error&) {  // no thread to be had: sorted here
+        }
+    }
+    takeSorted(
+        LeaderboardRead::sorted(leaderboard_.gathered(), std::move(*board), UserData().userID));
+}
+
+eng::Routine DBManager::awaitSorted(std::shared_ptr<SortJob> job) {
+    while (!job->done.load(std::memory_order_acquire)) co_await eng::waitFrame();
+    takeSorted(std::move(job->result));
+}
+
+void DBManager::takeSorted(std::optional<LeaderboardRead::Sorted> sorted) {
+    if (!sorted) return;  // a child that is not a whole record: the read never ends
+    freeAway(leaderboard_.gathered());
+    leaderboard_.keep(std::move(sorted->gathered));
+    freeAway(std::exchange(sortedList, std::move(sorted->sorted)));
+    shownReader_ = std::move(sorted->reader);
+    shown_ = std::move(sorted->shown);
+    isLoaded = true;
 }
 
 void DBManager::showLoadingOverlay() const {
@@ -239,18 +290,19 @@ eng::Routine DBManager::CheckFFData() {
     showLoadingOverlay();
     const UserData me;
     if (reference)
-        reference->readScoresOnce({wire::kScoresNode}, idToken(),
-                                  [userID = me.userID](const svc::Result<wire::ScoreBoard>& r) {
-                                      if (r.faulted()) eng::Log::info("Failed To Load Data");
-                                      if (!r.completed()) return;
-                                      eng::Log::info("Data 1 Loaded Successfully");
-                                      eng::Log::info(std::to_string(r.value.children.size()));
-                                      GameManager* gm = GameManager::instance.get();
-                                      if (gm && mergeBestScore(r.value, userID)) {
-                                          gm->ffScoresLoaded = true;
-                                          saveAfterAnswer();
-                                      }
-                                  });
+        reference->readScoresOnce(
+            {wire::kScoresNode}, idToken(),
+            [userID = me.userID](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
+                if (r.faulted()) eng::Log::info("Failed To Load Data");
+                if (!r.completed()) return;
+                eng::Log::info("Data 1 Loaded Successfully");
+                eng::Log::info(std::to_string(r.value->children.size()));
+                GameManager* gm = GameManager::instance.get();
+                if (gm && mergeBestScore(*r.value, userID)) {
+                    gm->ffScoresLoaded = true;
+                    saveAfterAnswer();
+                }
+            });
     co_await eng::waitFrame();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,11 @@ class DBManager : public eng::Component {
     std::vector<PlayerScore> sortedList;
     // False while a leaderboard read is under way.
     bool isLoaded = false;
+    // The places in `sortedList` that the leaderboard screen of `reader` shows (the reader's
+    // own entries, the first listed ones); null for another reader, who walks the whole list.
+    const std::vector<size_t>* shownFor(const std::string& reader) const {
+        return reader == shownReader_ ? &shown_ : nullptr;
+    }
 
     static inline eng::Ref<DBManager> instance;
 
@@ -77,7 +84,15 @@ class DBManager : public eng::Component {
     static bool mergeBestScore(const wire::ScoreBoard& node, const std::string& userID);
     static bool mergeItems(const nlohmann::json& record, const std::string& userID);
 
+    // A large board is logged, built and sorted on a worker; the frame takes the result.
+    struct SortJob;
+    void sortBoard(std::shared_ptr<wire::ScoreBoard> board);
+    eng::Routine awaitSorted(std::shared_ptr<SortJob> job);
+    void takeSorted(std::optional<LeaderboardRead::Sorted> sorted);
+
     LeaderboardRead leaderboard_;
+    std::string shownReader_;
+    std::vector<size_t> shown_;
 };
 
 }  // namespace game

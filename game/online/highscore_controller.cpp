@@ -94,7 +94,11 @@ void HighscoreController::finish(bool listShown) {
 
 void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
     const UserData me;
-    for (size_t i = 0; i < sorted.size(); ++i) {
+    const DBManager* db = DBManager::instance.get();
+    const std::vector<size_t>* shown = db ? db->shownFor(me.userID) : nullptr;
+    const size_t count = shown ? shown->size() : sorted.size();
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = shown ? (*shown)[n] : n;
         const PlayerScore& e = sorted[i];
         if (e.playerID == me.userID) {
             showOwnRow(e, int(i));

@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "game/online/leaderboard_read.h"
 
 namespace eng {
 class GameObject;
@@ -25,7 +26,7 @@ struct UserData;
 // the row template, with the player's own entry in a row of its own.
 class HighscoreController : public eng::Component {
   public:
-    static constexpr int kMaxRows = 20;
+    static constexpr int kMaxRows = LeaderboardRead::kMaxRows;
     static constexpr int kMaxChecks = 60;
 
     eng::Ref<eng::GameObject> highscorePanel;

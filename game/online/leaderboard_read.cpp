@@ -8,33 +8,45 @@
 
 namespace game {
 
-std::optional<std::vector<PlayerScore>> LeaderboardRead::add(const wire::ScoreBoard& board) {
+std::optional<LeaderboardRead::Sorted> LeaderboardRead::sorted(const Entries& earlier,
+                                                               wire::ScoreBoard board,
+                                                               std::string reader) {
     if (!board.node) return std::nullopt;
     eng::Log::info("Data 1 Loaded Successfully");
     eng::Log::info(std::to_string(board.children.size()));
+    auto scores = std::make_shared<std::vector<PlayerScore>>(*earlier);
     if (board.children.empty()) {
         eng::Log::info("No result");
     } else {
         eng::Log::info("result more than one");
         std::string line;  // used again for every entry's two lines
-        scores_.reserve(scores_.size() + board.children.size());
-        for (const wire::ScoreFields& child : board.children) {
+        scores->reserve(scores->size() + board.children.size());
+        for (wire::ScoreFields& child : board.children) {
             line.assign(child.username.value_or("")).append(":");
             if (child.highscore) line.append(std::to_string(*child.highscore));
             eng::Log::info(line);
             std::optional<wire::ScoreRecord> record = child.record();
             if (!record) return std::nullopt;
+            child = {};  // each child's memory goes as its entry is made
             line.assign(record->username).append(" / ").append(std::to_string(record->highscore));
             eng::Log::info(line);
-            scores_.emplace_back(std::move(record->userID), std::move(record->username),
+            scores->emplace_back(std::move(record->userID), std::move(record->username),
                                  record->highscore, record->postData);
         }
     }
+    std::vector<wire::ScoreFields>().swap(board.children);  // gone before the copy is made
     eng::Log::info("______ Scores List ______");
-    std::vector<PlayerScore> sorted = scores_;
-    std::stable_sort(sorted.begin(), sorted.end(),
+    std::vector<PlayerScore> ordered = *scores;
+    std::stable_sort(ordered.begin(), ordered.end(),
                      [](const PlayerScore& a, const PlayerScore& b) { return a.score > b.score; });
-    return sorted;
+    std::vector<size_t> shown;
+    int listed = 0;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const bool listedRow = listed < kMaxRows && ordered[i].postData;
+        listed += listedRow;
+        if (listedRow || ordered[i].playerID == reader) shown.push_back(i);
+    }
+    return Sorted{std::move(scores), std::move(ordered), std::move(reader), std::move(shown)};
 }
 
 }  // namespace game

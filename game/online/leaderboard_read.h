@@ -1,7 +1,9 @@
 // The leaderboard read: every player's score record, logged as read and ordered by score.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/online/player_score.h"
@@ -9,19 +11,44 @@
 
 namespace game {
 
-// What the leaderboard reads of the "ff_highscore" node. The entries of every read since
-// `restart` gather, so two reads under way at once both count, as they always have.
+// What the leaderboard reads of the "ff_highscore" node. The entries of the reads since
+// `restart` gather: a read adds its entries to those of the reads that ended before it.
+//
+// A large board is handled on a worker (logging each entry, building and sorting the entries
+// of a million players takes longer than many frames); `sorted()` runs there and touches
+// nothing but its arguments, so the frame thread only swaps the result in.
 class LeaderboardRead {
   public:
-    void restart() { scores_.clear(); }
-    // Adds the board's entries in the order read, logging each, and answers every entry
-    // gathered so far ordered by score, highest first (equal scores in the order read). A
-    // child that is not a whole score record stops the handling there: nothing is answered
-    // and the read never ends.
-    std::optional<std::vector<PlayerScore>> add(const wire::ScoreBoard& board);
+    using Entries = std::shared_ptr<const std::vector<PlayerScore>>;
+
+    // The entries gathered so far, every entry ordered by score, highest first (equal scores
+    // in the order read), and the places in that order that the screen shows for `reader`:
+    // the reader's own entries and the first listed ones, so that no frame walks them all.
+    struct Sorted {
+        Entries gathered;
+        std::vector<PlayerScore> sorted;
+        std::string reader;
+        std::vector<size_t> shown;
+    };
+
+    void restart() { gathered_ = std::make_shared<const std::vector<PlayerScore>>(); }
+    const Entries& gathered() const { return gathered_; }
+    void keep(Entries gathered) { gathered_ = std::move(gathered); }
+
+    // Adds the board's entries to `earlier` in the order read, logging each. A child that is
+    // not a whole score record stops the handling there: nothing is answered and the read
+    // never ends. Safe on any thread.
+    static std::optional<Sorted> sorted(const Entries& earlier, wire::ScoreBoard board,
+                                        std::string reader);
+
+    // Listed rows the screen shows at most.
+    static constexpr int kMaxRows = 20;
+
+    // Boards with more children than this are handled on a worker.
+    static constexpr size_t kInFrameEntries = 2000;
 
   private:
-    std::vector<PlayerScore> scores_;
+    Entries gathered_ = std::make_shared<const std::vector<PlayerScore>>();
 };
 
 }  // namespace game

@@ -38,6 +38,12 @@ struct FailingStore : cloud::Store {
     }
     std::optional<std::string> refreshTokenUser(const std::string&) override { fail(); }
     bool revokeRefreshToken(const std::string&) override { fail(); }
+    void rankScore(const Ranked&) override { fail(); }
+    std::int64_t rankedSince(std::int64_t, std::int64_t,
+                             const std::function<void(const Ranked&)>&) override {
+        fail();
+    }
+    std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
     void check() override { fail(); }
 };
 
@@ -56,6 +62,7 @@ void expectEveryRequestAnswers(int status) {
         {"POST", "/auth/v1/signInWithServerAuthCode", "", R"({"serverAuthCode":"c"})", ""},
         {"POST", "/auth/v1/token", "", R"({"refreshToken":"r"})", ""},
         {"GET", "/healthz", "", "", ""},
+        {"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", ""},
     };
     for (const cloud::Request& r : requests) {
         SCOPED_TRACE(std::string(r.method) + " " + std::string(r.path));

@@ -85,7 +85,7 @@ TEST(ScoreBoard, ALargeNodeIsReadAwayFromTheFrame) {
     const std::string body = board.dump();
     ASSERT_GT(body.size(), 64u * 1024);
     for (const bool broken : {false, true}) {
-        Seen<wire::ScoreBoard> read;
+        Seen<std::shared_ptr<wire::ScoreBoard>> read;
         db.readScoresOnce({"ff_highscore"}, "", read.callback());
         EXPECT_EQ(http.next().url, "http://db.test/ff_highscore.json");
         http.answer(200, broken ? body.substr(0, body.size() - 1) : body);
@@ -101,10 +101,10 @@ TEST(ScoreBoard, ALargeNodeIsReadAwayFromTheFrame) {
             continue;
         }
         ASSERT_TRUE(read.last.completed());
-        ASSERT_EQ(read.last.value.children.size(), 3000u);
-        EXPECT_EQ(read.last.value.children[0].highscore, 0);  // "user0" comes first, in key order
+        ASSERT_EQ(read.last.value->children.size(), 3000u);
+        EXPECT_EQ(read.last.value->children[0].highscore, 0);  // "user0" comes first, in key order
     }
-    Seen<wire::ScoreBoard> refused;
+    Seen<std::shared_ptr<wire::ScoreBoard>> refused;
     db.readScoresOnce({"ff_highscore"}, "", refused.callback());
     http.answer(401, R"({"error":"no token"})");
     EXPECT_TRUE(refused.last.faulted());

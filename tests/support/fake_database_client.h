@@ -61,10 +61,11 @@ class FakeDatabaseClient final : public DatabaseClient {
     }
 
     void readScoresOnce(const NodePath& path, const std::string& idToken,
-                        Callback<wire::ScoreBoard> done) override {
+                        Callback<std::shared_ptr<wire::ScoreBoard>> done) override {
         readOnce(path, idToken, [done = std::move(done)](const Result<nlohmann::json>& r) {
             if (!r.completed()) return done({r.outcome, r.error, {}});
-            done(Result<wire::ScoreBoard>::done(wire::scoreBoardOf(r.value)));
+            done(Result<std::shared_ptr<wire::ScoreBoard>>::done(
+                std::make_shared<wire::ScoreBoard>(wire::scoreBoardOf(r.value))));
         });
     }
 

@@ -14,9 +14,6 @@ namespace eng {
 
 namespace {
 
-constexpr size_t kMaxAnswerBytes = size_t(256)
-                                   << 20;  // a leaderboard of a million players is 95 MB
-
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -74,7 +71,7 @@ struct CurlHttpClient::Transfer {
     static size_t onData(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
-        if (t->response.body.size() + bytes > kMaxAnswerBytes) {
+        if (t->response.body.size() + bytes > t->request.maxAnswerBytes) {
             t->tooLarge = true;
             return 0;  // curl ends the transfer with a write error
         }
@@ -89,7 +86,8 @@ struct CurlHttpClient::Transfer {
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length > 0) {
-            response.body.reserve(size_t(std::min<curl_off_t>(length, kMaxAnswerBytes)));
+            response.body.reserve(
+                size_t(std::min<curl_off_t>(length, curl_off_t(request.maxAnswerBytes))));
         }
     }
 
@@ -137,7 +135,8 @@ struct CurlHttpClient::Transfer {
         }
         response.transportOk = false;
         if (tooLarge) {
-            response.error = "the answer is larger than 256 MiB";
+            response.error = "the answer is larger than " +
+                             std::to_string(request.maxAnswerBytes >> 20) + " MiB";
         } else {
             response.error = errorText[0] ? errorText : curl_easy_strerror(result);
         }

@@ -20,9 +20,9 @@ namespace eng {
 // HTTP on libcurl's multi interface, driven by a worker thread of its own: the frame thread
 // only hands requests over and, in poll(), takes the finished answers, so neither a server
 // that hangs nor an answer of many megabytes costs a frame anything. Answers larger than
-// 256 MiB fail. Redirects are not followed and only http and https are spoken; requests
-// to this machine never go through a proxy. HTTPS servers are verified against the system's
-// certificate authorities, or only those in `caFile` (PEM) when one is given.
+// the request's `maxAnswerBytes` fail. Redirects are not followed and only http and https are
+// spoken; requests to this machine never go through a proxy. HTTPS servers are verified against
+// the system's certificate authorities, or only those in `caFile` (PEM) when one is given.
 class CurlHttpClient final : public HttpClient {
   public:
     explicit CurlHttpClient(std::string caFile = {});

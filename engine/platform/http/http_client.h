@@ -17,6 +17,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     // The whole exchange, connecting included; a request that takes longer fails.
     double timeoutSeconds = 30;
+    // The largest answer taken; a larger one fails. A whole leaderboard asks for more.
+    size_t maxAnswerBytes = size_t(256) << 20;
 };
 
 struct HttpResponse {

@@ -1,11 +1,18 @@
 // The leaderboard screen: rows, the own row, the panels and the cut of names.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/online/name_cut.h"
 #include "game/online/score_unit.h"
+#include "services/rest_database_client.h"
+#include "tests/cloud/ranked_board.h"
 #include "tests/game/online/online_fixture.h"
+#include "tests/services/scripted_http.h"
 #include "wire/names.h"
 
 namespace game::online {
@@ -168,6 +175,62 @@ TEST(NameCut, CutsWithoutSplittingACharacter) {
                               3),
               "ab\xFF");  // a stray byte counts as one
     EXPECT_EQ(wire::cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+}
+
+// 100,000 players over the database's own REST client: the answer is parsed, logged, built and
+// sorted away from the frame, so no frame stalls, and the screen is the one it always was.
+TEST_F(Board, AHundredThousandPlayersShowTheSameBoardWithoutAFrameStall) {
+    using Steady = std::chrono::steady_clock;
+    svc::testing::ScriptedHttp http;
+    svc::RestDatabaseClient rest(http);
+    rest.setRoot("http://cloud.test/");
+    dbm().reference = &rest;
+    gm->showInLeaderBoard = true;
+    std::mt19937 random(45);
+    json node = json::object();
+    for (int i = 0; i < 100000; ++i) {
+        const std::string id = "p" + std::to_string(100000 + i);
+        node[id] = scoreRecord(id, "Player " + std::to_string(i % 97), int(random() % 5000),
+                               random() % 3 != 0);
+    }
+    node["me"] = scoreRecord("me", "Me", 2500, true);
+    const cloudtest::Board expected = cloudtest::wholeNodeBoard(node, "me", 0, 20);
+
+    engine.loadSceneNow(kLeaderboard);
+    for (int i = 0; i < 30 && http.waiting() == 0; ++i) {
+        frames(1);
+        http.poll();
+    }
+    ASSERT_EQ(http.waiting(), 1u);
+    http.answer(200, node.dump());
+    double longest = 0;
+    json board;
+    for (int frame = 0; frame < 1500; ++frame) {
+        const Steady::time_point start = Steady::now();
+        engine.frame(kFrame);
+        http.poll();
+        longest = std::max(
+            longest, std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        HighscoreController::instance->describe(board);
+        if (board["leaderboard"]["panel"] != "loading") break;
+        // the rest of a frame, while the workers go on
+        for (const Steady::time_point end = start + std::chrono::milliseconds(2);
+             Steady::now() < end;)
+            std::this_thread::yield();
+    }
+    EXPECT_LT(longest, 25) << "ms in one frame";  // all on the frame, it took 60 to 80 ms
+    ASSERT_EQ(board["leaderboard"]["panel"], "list");
+    const json& rows = board["leaderboard"]["rows"];
+    ASSERT_EQ(rows.size(), expected.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["rank"], std::to_string(expected.rows[i].rank));
+        EXPECT_EQ(rows[i]["name"], expected.rows[i].name);
+        EXPECT_EQ(rows[i]["score"], std::to_string(expected.rows[i].score));
+        EXPECT_EQ(rows[i]["crown"], i == 0);
+    }
+    EXPECT_EQ(board["leaderboard"]["own"]["rank"], std::to_string(expected.me->rank));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Player 5 / "));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "______ Scores List ______"));
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+// The games service's ranked board: p99 of one read (the top 20 and a random player's own rank,
+// with the bearer token checked and the answer written) at the server, and the memory of the
+// board's index, with players seeded straight into the SQLite store. 100,000 players by
+// default; YUMBLER_BENCH_TEN_MILLION=1 adds 10,000,000 (minutes to seed) and the ratio of the
+// two reads.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/budget.h"
+#include "cloud/jwt.h"
+#include "cloud/leaderboard.h"
+#include "cloud/router.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const std::string kKey = "the benchmark's signing key, thirty-two bytes or more";
+
+std::string uidOf(std::int64_t n) {
+    char id[32];
+    std::snprintf(id, sizeof id, "u%021lld", static_cast<long long>(n));
+    return id;
+}
+
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Writes `players` ranked entries straight into the store's file, in one transaction: scores
+// from 0 to 99,999 (ties everywhere), names of the leaderboard's length, nine in ten listed.
+// Answers some of the ids, for the readers who ask for their own rank.
+std::vector<std::string> seed(const std::string& file, std::int64_t players) {
+    std::vector<std::string> sample;
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ranked(user_id, name, score, listed, seq) VALUES(?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    std::mt19937 random(7);
+    for (std::int64_t n = 1; n <= players; ++n) {
+        const std::string uid = uidOf(std::int64_t(random()) * 100 + n % 100);
+        const std::string name = "Player " + uid.substr(15);
+        sqlite3_bind_text(insert, 1, uid.data(), int(uid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, std::int64_t(random() % 100000));
+        sqlite3_bind_int(insert, 4, random() % 10 != 0);
+        sqlite3_bind_int64(insert, 5, n);
+        sqlite3_step(insert);  // a repeated id is skipped: one player fewer
+        if (n % 997 == 0) sample.push_back(uid);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return sample;
+}
+
+struct Figures {
+    double p99Ms = 0;
+    double p50Ms = 0;
+    double indexMb = 0;
+    double loadS = 0;
+    double residentMb = 0;
+};
+
+Figures measure(std::int64_t players) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench-ranked-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "cloud.db").string();
+    std::string error;
+    std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
+    if (!store) throw std::runtime_error(error);
+    const std::vector<std::string> sample = seed(file, players);
+    Figures f;
+    {
+        // the index alone: what it holds by its own count, and what the process grew by
+        const long before = residentBytes();
+        const Steady::time_point loadStart = Steady::now();
+        cloud::Leaderboard board(*store);
+        board.read(0, 20, "");
+        f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
+        f.indexMb = double(board.memoryBytes()) / 1e6;
+        f.residentMb = double(residentBytes() - before) / 1e6;
+    }
+    cloud::Router router(*store, kKey, [] { return cloud::systemSeconds(); });
+    const std::string bearer =
+        "Bearer " + cloud::signIdToken(kKey, uidOf(1), cloud::systemSeconds());
+    const cloud::Request first{"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", bearer};
+
+    if (router.handle(first).status != 200) throw std::runtime_error("the first read failed");
+
+    std::mt19937 random(11);
+    std::vector<double> ms;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string me =
+            "Bearer " +
+            cloud::signIdToken(kKey, sample[random() % sample.size()], cloud::systemSeconds());
+        const std::string query =
+            "offset=" + std::to_string(i % 4 == 0 ? random() % std::uint32_t(players) : 0) +
+            "&limit=20";
+        const cloud::Request r{"GET", "/games/v1/leaderboard", query, "", me};
+        const Steady::time_point start = Steady::now();
+        const cloud::Answer answer = router.handle(r);
+        ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        if (answer.status != 200) throw std::runtime_error("a read failed: " + answer.body);
+    }
+    std::sort(ms.begin(), ms.end());
+    f.p99Ms = ms[ms.size() * 99 / 100];
+    f.p50Ms = ms[ms.size() / 2];
+    store.reset();
+    std::filesystem::remove_all(folder);
+    return f;
+}
+
+double small = 0;
+
+void report(benchmark::State& state, std::int64_t players, bool ratio) {
+    Figures f;
+    for (auto _ : state) {
+        f = measure(players);
+        state.SetIterationTime(f.p99Ms / 1e3);
+    }
+    state.counters["p99_ms"] = f.p99Ms;
+    state.counters["p50_ms"] = f.p50Ms;
+    state.counters["budget_p99_ms"] = 10;
+    state.counters["index_mb"] = f.indexMb;
+    state.counters["budget_index_mb"] = 500;
+    state.counters["load_s"] = f.loadS;
+    state.counters["resident_mb"] = f.residentMb;
+    if (!ratio) {
+        small = f.p99Ms;
+        return;
+    }
+    state.counters["ratio_to_100k"] = small > 0 ? f.p99Ms / small : 0;
+    state.counters["budget_ratio_to_100k"] = 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("RankedRead100k",
+                                 [](benchmark::State& s) { report(s, 100000, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseManualTime();
+    const char* ten = std::getenv("YUMBLER_BENCH_TEN_MILLION");
+    if (ten && std::string(ten) == "1") {
+        const char* count = std::getenv("YUMBLER_BENCH_RANKED_PLAYERS");  // another size to try
+        const std::int64_t players = count ? std::atoll(count) : 10000000;
+        benchmark::RegisterBenchmark("RankedRead10M",
+                                     [players](benchmark::State& s) { report(s, players, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    budget::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.allWithin() ? 0 : 1;
+}

@@ -1,0 +1,43 @@
+// Three yumbler-cloud servers on one PostgreSQL database, each with its own copy of the ranked
+// board: a score ranked through the database is on the very next read of every server.
+#include <gtest/gtest.h>
+
+#include "cloud/postgres/pg_store.h"
+#include "tests/cloud/ranked_board.h"
+#include "tests/cloud_pg/player.h"
+#include "tests/cloud_pg/require_cluster.h"
+
+namespace {
+
+using cloudtest::Board;
+using cloudtest::BoardRow;
+
+std::optional<Board> top(const std::string& url) {
+    const pgtest::Answer a = pgtest::send(url, "GET", "/games/v1/leaderboard?offset=0&limit=20");
+    EXPECT_EQ(a.status, 200) << a.body;
+    return cloudtest::rankedBoard(pgtest::json::parse(a.body, nullptr, false));
+}
+
+TEST(RankedOnManyServers, AScoreRankedThroughOneIsOnTheNextReadOfEveryOther) {
+    pgtest::Cluster cluster(3);
+    REQUIRE_CLUSTER(cluster);
+    std::string error;
+    std::unique_ptr<cloud::Store> store = cloud::openPostgresStore({cluster.store(), 4}, error);
+    ASSERT_TRUE(store) << error;
+    for (const std::string& url : cluster.urls()) EXPECT_EQ(top(url)->listed, 0);
+
+    store->rankScore({"u1", "Ann", 70, true});
+    for (const std::string& url : cluster.urls()) {
+        EXPECT_EQ(top(url)->rows, (std::vector<BoardRow>{{1, "u1", "Ann", 70}})) << url;
+    }
+    // each server has loaded its board: the next changes come through the change feed
+    store->rankScore({"u2", "Bob", 90, true});
+    store->rankScore({"u1", "Ann", 95, false});
+    for (const std::string& url : cluster.urls()) {
+        const Board board = *top(url);
+        EXPECT_EQ(board.rows, (std::vector<BoardRow>{{1, "u2", "Bob", 90}})) << url;
+        EXPECT_EQ(board.listed, 1) << url;
+    }
+}
+
+}  // namespace
