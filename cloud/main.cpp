@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
                      [--store POSTGRESQL] [--store-deadline MS] [--trusted-proxy ADDR]...
-                     [--limit-WORK COUNT/SECONDS|off]...
+                     [--limit-WORK COUNT/SECONDS|off]... [--verifier PATH]
        yumbler-cloud backup FILE --data DIR
 
 Serves the game's JSON-tree database, games service and authentication service over HTTP.
@@ -34,6 +34,9 @@ Serves the game's JSON-tree database, games service and authentication service o
                       the request is answered 503
   --trusted-proxy ADDR  a load balancer in front: requests from ADDR are counted against the
                       client address it names last in X-Forwarded-For (repeatable)
+  --verifier PATH     the game's program (yumbler), which plays back the replay of every
+                      score sent to /games/v1/scores before it is ranked; without it scores
+                      are refused with 503
   --help              this text
 
 Rate limits, per client address or per account: a burst of COUNT requests, then COUNT every
@@ -137,7 +140,8 @@ int main(int argc, char** argv) {
         }
         const LimitOption* limit = limitOption(arg);
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--threads" &&
-            arg != "--store" && arg != "--store-deadline" && arg != "--trusted-proxy" && !limit) {
+            arg != "--store" && arg != "--store-deadline" && arg != "--trusted-proxy" &&
+            arg != "--verifier" && !limit) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -145,6 +149,10 @@ int main(int argc, char** argv) {
         if (limit) {
             if (!cloud::parseRate(value, options.limits.*(limit->rate)))
                 return usage(arg + " needs COUNT/SECONDS (whole numbers above 0) or off");
+        } else if (arg == "--verifier") {
+            if (::access(value.c_str(), X_OK) != 0)
+                return usage("--verifier needs the game's program; " + value + " is not one");
+            options.verifier = value;
         } else if (arg == "--trusted-proxy") {
             options.trustedProxies.push_back(value);
         } else if (arg == "--store-deadline") {

@@ -67,7 +67,20 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+constexpr std::string_view kScoresPath = "/games/v1/scores";
+constexpr std::string_view kReplaysPath = "/games/v1/replays/";
+
 }  // namespace
+
+Router::Router(Store& store, std::string key, Clock clock, const RateLimits& limits,
+               std::vector<std::string> trustedProxies, ScoreService scores)
+    : store_(store),
+      limits_(limits, clock),
+      database_(store),
+      accounts_(store, std::move(key), std::move(clock), limits_),
+      trustedProxies_(std::move(trustedProxies)),
+      scores_(accounts_, scores.ranking ? *scores.ranking : ownRanking_, scores.verifier,
+              scores.keptFolder, scores.log) {}
 
 std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies) {
@@ -109,6 +122,11 @@ Answer Router::route(const Request& request) {
     const std::string_view path = request.path;
     if (path == "/healthz") return health(request);
     const std::string_view client = clientAddress(request, trustedProxies_);
+    if (path.starts_with(kScoresPath) || path.starts_with(kReplaysPath)) {
+        const std::string_view rest = path.substr(
+            path.starts_with(kScoresPath) ? kScoresPath.size() : kReplaysPath.size() - 1);
+        if (rest.empty() || rest.starts_with("/")) return scores(request, client);
+    }
     if (path.starts_with("/games/v1/") || path.starts_with("/auth/v1/")) {
         return service(request, client);
     }
@@ -124,13 +142,31 @@ Answer Router::health(const Request& request) {
     return {200, R"({"ok":true})"};
 }
 
+// A replay sent for its score, the verdict on one, and the replay of a ranked player.
+Answer Router::scores(const Request& request, std::string_view client) {
+    const std::string_view path = request.path;
+    if (path == kScoresPath) {
+        if (request.method != "POST") throw Failure(405, "method not allowed");
+        limits_.address(Work::Write, client);
+        return {202, scores_.submit(request.body, std::string(request.authorization)).dump()};
+    }
+    const bool replay = path.starts_with(kReplaysPath);
+    if (request.method != "GET") throw Failure(405, "method not allowed");
+    const std::optional<std::string> id =
+        percentDecoded(path.substr(replay ? kReplaysPath.size() : kScoresPath.size() + 1));
+    if (!id || id->empty() || id->find('/') != std::string::npos)
+        throw Failure(404, "no such endpoint");
+    if (!replay) return {200, scores_.verdict(*id, std::string(request.authorization)).dump()};
+    return {200, scores_.replay(*id), {{"Content-Type", "application/octet-stream"}}};
+}
+
 Answer Router::database(const Request& request, std::string_view client) {
     const std::optional<Method> method = databaseMethod(request.method);
     const bool write = method && *method != Method::Get;
     if (write) limits_.address(Work::Write, client);
     const Keys path = nodePath(request.path);
     if (!method) throw Failure(405, "method not allowed");
-    if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
+    if (request.body.size() > kMaxJsonBodyBytes) throw Failure(413, "the body is over 16 KiB");
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
@@ -171,7 +207,7 @@ Answer Router::service(const Request& request, std::string_view client) {
         if (e.path != request.path) continue;
         if (e.method != request.method) throw Failure(405, "method not allowed");
         if (e.work) limits_.address(*e.work, client);
-        if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
+        if (request.body.size() > kMaxJsonBodyBytes) throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);
         return {200, e.call(accounts_, body, std::string(request.authorization)).dump()};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "cloud/clock.h"
 #include "cloud/database.h"
 #include "cloud/limits.h"
+#include "cloud/ranking.h"
+#include "cloud/scores.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -30,7 +33,18 @@ struct Answer {
     std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
 };
 
-constexpr size_t kMaxBodyBytes = 16 * 1024;
+// The largest body the transport takes (a replay); every JSON body is held to 16 KiB.
+constexpr size_t kMaxBodyBytes = kMaxReplayBytes;
+constexpr size_t kMaxJsonBodyBytes = 16 * 1024;
+
+// How the games service verifies scores: where the game's program is and its limits, the
+// folder of the kept replays, and where verified scores are ranked.
+struct ScoreService {
+    VerifierOptions verifier = {};  // its program empty: scores are refused with 503
+    std::string keptFolder = {};    // empty: no replay is kept
+    Ranking* ranking = nullptr;     // null: in memory, the router's own
+    std::function<void(const std::string&)> log = {};
+};
 
 // The client a request came from: the peer, or, when the peer is one of `trustedProxies` (a
 // load balancer in front), the last address that peer put in X-Forwarded-For.
@@ -43,12 +57,7 @@ std::string_view clientAddress(const Request& request,
 class Router {
   public:
     Router(Store& store, std::string key, Clock clock, const RateLimits& limits = {},
-           std::vector<std::string> trustedProxies = {})
-        : store_(store),
-          limits_(limits, clock),
-          database_(store),
-          accounts_(store, std::move(key), std::move(clock), limits_),
-          trustedProxies_(std::move(trustedProxies)) {}
+           std::vector<std::string> trustedProxies = {}, ScoreService scores = {});
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
@@ -61,12 +70,15 @@ class Router {
     Answer database(const Request& request, std::string_view client);
     Answer service(const Request& request, std::string_view client);
     Answer health(const Request& request);
+    Answer scores(const Request& request, std::string_view client);
 
     Store& store_;
     Limits limits_;
     Database database_;
     Accounts accounts_;
     const std::vector<std::string> trustedProxies_;
+    MemoryRanking ownRanking_;
+    Scores scores_;
 };
 
 }  // namespace cloud

@@ -53,6 +53,13 @@ const char* errorText(int status) {
     }
 }
 
+ScoreService scoreService(const ServerOptions& options) {
+    const std::filesystem::path data(options.dataDir);
+    return {.verifier = {.program = options.verifier, .workDir = (data / "verifying").string()},
+            .keptFolder = (data / "replays").string(),
+            .log = options.log};
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -158,9 +165,9 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
             : openSqliteStore(
                   {.file = (std::filesystem::path(options.dataDir) / "cloud.db").string()}, error);
     if (!impl->store) return nullptr;
-    impl->router = std::make_unique<Router>(*impl->store, *key,
-                                            options.clock ? options.clock : Clock(systemSeconds),
-                                            options.limits, options.trustedProxies);
+    impl->router = std::make_unique<Router>(
+        *impl->store, *key, options.clock ? options.clock : Clock(systemSeconds), options.limits,
+        options.trustedProxies, scoreService(options));
     impl->configure(options);
     if (!impl->listen(options, error)) return nullptr;
     return std::unique_ptr<Server>(new Server(std::move(impl)));

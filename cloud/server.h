@@ -30,6 +30,9 @@ struct ServerOptions {
     std::vector<std::string> trustedProxies;
     // Requests each client address and each account may make (429 with Retry-After beyond).
     RateLimits limits;
+    // The game's program, which plays back the replays of the scores sent (--verifier); empty:
+    // scores are not verified here.
+    std::string verifier;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.
