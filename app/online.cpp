@@ -66,6 +66,7 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         *http_, cloudUrl_, dataFolder, [preferred] { return eng::localPlayerName(preferred); });
     services_.database = database_.get();
     services_.auth = auth_.get();
+    games_->setRanksScores(o.databaseUrl.empty());
     services_.games = games_.get();
     services_.databaseRoot = o.databaseUrl.empty() ? cloudUrl_ : withSlash(o.databaseUrl);
 }
