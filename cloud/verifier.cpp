@@ -68,6 +68,8 @@ uint32_t fnv1a(std::string_view bytes) {
 
 constexpr size_t kMaxTextBytes = 256;
 constexpr size_t kMaxOutputBytes = 64 * 1024;
+// The exit statuses of a child that never became the game's program.
+constexpr int kUnlimited = 126, kNotRun = 127;
 
 }  // namespace
 
@@ -140,15 +142,14 @@ namespace {
     syscall(SYS_close_range, 3u, ~0u, 0u);
     const auto limit = [](int resource, rlim_t value) {
         const rlimit l{value, value};
-        setrlimit(resource, &l);
+        return setrlimit(resource, &l) == 0;
     };
-    limit(RLIMIT_CPU, rlim_t(o.cpuSeconds));
-    limit(RLIMIT_AS, rlim_t(o.memoryBytes));
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_FSIZE, 64 << 20);
-    limit(RLIMIT_NOFILE, 64);
+    // a replay is never played without its limits
+    if (!limit(RLIMIT_CPU, rlim_t(o.cpuSeconds)) || !limit(RLIMIT_AS, rlim_t(o.memoryBytes)) ||
+        !limit(RLIMIT_CORE, 0) || !limit(RLIMIT_FSIZE, 64 << 20) || !limit(RLIMIT_NOFILE, 64))
+        _exit(kUnlimited);
     execve(argv[0], argv, noEnvironment);
-    _exit(127);
+    _exit(kNotRun);
 }
 
 void killGroup(pid_t pid) {
@@ -238,6 +239,9 @@ ScoreVerdict judge(const Playback& p, const std::string& playerId, long long cla
     }
     const std::string firstLine = p.output.substr(0, p.output.find('\n'));
     const json line = json::parse(firstLine, nullptr, false);
+    if (p.status == kUnlimited || p.status == kNotRun)
+        return refuse(p.status == kNotRun ? "the verifier could not be started"
+                                          : "the verifier could not be given its limits");
     if (!line.is_object())
         return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
     if (p.status == 2)
