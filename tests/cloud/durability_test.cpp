@@ -14,59 +14,10 @@
 #include <thread>
 
 #include "cloud/crypto.h"
-#include "cloud_fixture.h"
+#include "cloud_process.h"
 
 namespace cloudtest {
 namespace {
-
-// One yumbler-cloud process on a free port.
-class CloudProcess {
-  public:
-    explicit CloudProcess(const std::string& dataDir) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        const char* argv[] = {YUMBLER_CLOUD_BINARY, "--listen", "127.0.0.1:0", "--data",
-                              dataDir.c_str(),      nullptr};
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execv(argv[0], const_cast<char**>(argv));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // "listening on http://127.0.0.1:PORT/"
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char c;
-        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) == 1 &&
-               ::read(out[0], &c, 1) == 1) {
-            line += c;
-        }
-        ::close(out[0]);
-        const size_t colon = line.rfind(':');
-        if (line.starts_with("listening on ") && colon != std::string::npos) {
-            port_ = std::atoi(line.c_str() + colon + 1);
-        }
-    }
-    ~CloudProcess() {
-        if (pid_ > 0) kill(SIGKILL);
-    }
-    int port() const { return port_; }
-    // The exit status after `signal`.
-    int kill(int signal) {
-        ::kill(pid_, signal);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 std::string integrity(const std::string& file) {
     sqlite3* db = nullptr;
@@ -81,29 +32,6 @@ std::string integrity(const std::string& file) {
     }
     sqlite3_close(db);
     return result;
-}
-
-struct Player {
-    std::string uid, token;
-    int sent = 0, acked = 0;
-};
-
-// Signs a new computer in and answers its user id and ID token.
-Player signIn(int port, int n) {
-    const std::string secret = cloud::base64url(std::string(32, char('a' + n)));
-    const std::string name = "P" + std::to_string(n);
-    const json reg = httpRequest(port, "POST", "/games/v1/register",
-                                 json{{"deviceSecret", secret}, {"name", name}}.dump())
-                         .parsed();
-    const json auth =
-        httpRequest(
-            port, "POST", "/games/v1/authenticate",
-            json{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", name}}.dump())
-            .parsed();
-    const json session = httpRequest(port, "POST", "/auth/v1/signInWithServerAuthCode",
-                                     json{{"serverAuthCode", auth["serverAuthCode"]}}.dump())
-                             .parsed();
-    return {session["userId"], session["idToken"]};
 }
 
 class Durability : public ::testing::Test {

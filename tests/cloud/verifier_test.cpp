@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "cloud/verifier.h"
-#include "tests/cloud/cloud_fixture.h"
+#include "tests/cloud/cloud_process.h"
 
 namespace {
 
 using cloud::ScoreVerdict;
 using cloudtest::TempDir;
+using nlohmann::json;
 
 void varint(std::string& out, uint64_t v) {
     do {
@@ -231,6 +232,41 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
     }
     // stopping kills the playbacks under way instead of waiting for their limits
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1200));
+}
+
+// The yumbler-cloud program with a verifier that crashes on every replay: each score is refused
+// with the crash as its reason and logged, and the server goes on serving everyone else.
+TEST_F(VerifierPool, TheServerReportsACrashingVerifierAndKeepsServing) {
+    cloudtest::CloudProcess cloud(dir.file("data"),
+                                  {"--verifier", program("crashing", "kill -SEGV $$")});
+    ASSERT_GT(cloud.port(), 0);
+    const cloudtest::Player ann = cloudtest::signIn(cloud.port(), 1);
+    const std::vector<std::string> auth = {"Authorization: Bearer " + ann.token};
+    for (int i = 0; i < 3; ++i) {
+        const auto sent = cloudtest::httpRequest(cloud.port(), "POST", "/games/v1/scores",
+                                                 replayBytes(ann.uid, 100 + i), auth);
+        ASSERT_EQ(sent.status, 202) << sent.body;
+        const std::string id = sent.parsed()["id"];
+        const auto fetch = [&] {
+            return cloudtest::httpRequest(cloud.port(), "GET", "/games/v1/scores/" + id, "", auth)
+                .parsed();
+        };
+        json verdict = fetch();
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             verdict.value("status", "") == "pending" && std::chrono::steady_clock::now() < until;
+             verdict = fetch())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(verdict["status"], "refused") << verdict.dump();
+        EXPECT_NE(verdict.value("reason", "").find("crashed"), std::string::npos);
+    }
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "GET", "/healthz").status, 200);
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "GET", "/games/v1/replays/" + ann.uid).status,
+              404);
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "PUT",
+                                     "/ff_highscore/" + ann.uid + ".json?auth=" + ann.token,
+                                     cloudtest::scoreRecord(ann.uid, 5).dump())
+                  .status,
+              200);
 }
 
 }  // namespace
