@@ -72,6 +72,10 @@ constexpr std::string_view kReplaysPath = "/games/v1/replays/";
 
 }  // namespace
 
+size_t maxBodyBytes(std::string_view method, std::string_view path) {
+    return method == "POST" && path == kScoresPath ? kMaxReplayBytes : kMaxJsonBodyBytes;
+}
+
 Router::Router(Store& store, std::string key, Clock clock, const RateLimits& limits,
                std::vector<std::string> trustedProxies, ScoreService scores)
     : store_(store),
@@ -166,7 +170,8 @@ Answer Router::database(const Request& request, std::string_view client) {
     if (write) limits_.address(Work::Write, client);
     const Keys path = nodePath(request.path);
     if (!method) throw Failure(405, "method not allowed");
-    if (request.body.size() > kMaxJsonBodyBytes) throw Failure(413, "the body is over 16 KiB");
+    if (request.body.size() > maxBodyBytes(request.method, request.path))
+        throw Failure(413, "the body is over 16 KiB");
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
@@ -207,7 +212,8 @@ Answer Router::service(const Request& request, std::string_view client) {
         if (e.path != request.path) continue;
         if (e.method != request.method) throw Failure(405, "method not allowed");
         if (e.work) limits_.address(*e.work, client);
-        if (request.body.size() > kMaxJsonBodyBytes) throw Failure(413, "the body is over 16 KiB");
+        if (request.body.size() > maxBodyBytes(request.method, request.path))
+            throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);
         return {200, e.call(accounts_, body, std::string(request.authorization)).dump()};
     }

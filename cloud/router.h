@@ -36,6 +36,9 @@ struct Answer {
 // The largest body the transport takes (a replay); every JSON body is held to 16 KiB.
 constexpr size_t kMaxBodyBytes = kMaxReplayBytes;
 constexpr size_t kMaxJsonBodyBytes = 16 * 1024;
+// The largest body a request to `path` may have: a transport that sees the request line before
+// the body reads no more than this.
+size_t maxBodyBytes(std::string_view method, std::string_view path);
 
 // How the games service verifies scores: where the game's program is and its limits, the
 // folder of the kept replays, and where verified scores are ranked.

@@ -68,6 +68,20 @@ uint32_t fnv1a(std::string_view bytes) {
 
 constexpr size_t kMaxTextBytes = 256;
 constexpr size_t kMaxOutputBytes = 64 * 1024;
+// A program built with AddressSanitizer maps terabytes of shadow memory at start: a limit of its
+// address space would stop it before it ran. The sanitizer builds play without that one limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
 // The exit statuses of a child that never became the game's program.
 constexpr int kUnlimited = 126, kNotRun = 127;
 
@@ -145,7 +159,8 @@ namespace {
         return setrlimit(resource, &l) == 0;
     };
     // a replay is never played without its limits
-    if (!limit(RLIMIT_CPU, rlim_t(o.cpuSeconds)) || !limit(RLIMIT_AS, rlim_t(o.memoryBytes)) ||
+    if (!limit(RLIMIT_CPU, rlim_t(o.cpuSeconds)) ||
+        (kLimitAddressSpace && !limit(RLIMIT_AS, rlim_t(o.memoryBytes))) ||
         !limit(RLIMIT_CORE, 0) || !limit(RLIMIT_FSIZE, 64 << 20) || !limit(RLIMIT_NOFILE, 64))
         _exit(kUnlimited);
     execve(argv[0], argv, noEnvironment);
