@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/server.h"
 #include "engine/platform/http/curl_http_client.h"
 #include "session.h"
 
@@ -84,6 +85,27 @@ inline std::string folder(const std::string& name) {
     std::filesystem::create_directories(path);
     return path;
 }
+
+// A cloud of the test's own on a free loopback port, with its data in the test's folder.
+struct LoopbackCloud : ::testing::Test {
+    std::unique_ptr<cloud::Server> server;
+    std::string root;
+    Http http;
+
+    virtual void configure(cloud::ServerOptions&) {}
+    void SetUp() override {
+        cloud::ServerOptions options;
+        options.dataDir = folder("cloud");
+        configure(options);
+        std::string error;
+        server = cloud::Server::start(options, error);
+        ASSERT_TRUE(server) << error;
+        root = server->url();
+    }
+    void TearDown() override {
+        if (server) server->stop();
+    }
+};
 
 inline void nameThePlayer(const std::string& dir, const std::string& name) {
     std::ofstream(dir + "/settings.json") << json{{"name", name}}.dump();

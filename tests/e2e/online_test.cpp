@@ -19,23 +19,7 @@ using online::nameThePlayer;
 using online::openTheLeaderboard;
 using online::playABotGame;
 
-struct OnlineGame : ::testing::Test {
-    std::unique_ptr<cloud::Server> server;
-    std::string root;
-    Http http;
-
-    void SetUp() override {
-        cloud::ServerOptions options;
-        options.dataDir = folder("cloud");
-        std::string error;
-        server = cloud::Server::start(options, error);
-        ASSERT_TRUE(server) << error;
-        root = server->url();
-    }
-    void TearDown() override {
-        if (server) server->stop();
-    }
-
+struct OnlineGame : online::LoopbackCloud {
     std::string args(const std::string& more = "") const {
         return "--cloud-url " + root + " --scene 1 " + more;
     }

@@ -24,23 +24,8 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-struct VerifiedScores : ::testing::Test {
-    std::unique_ptr<cloud::Server> server;
-    std::string root;
-    Http http;
-
-    void SetUp() override {
-        cloud::ServerOptions options;
-        options.dataDir = online::folder("cloud");
-        options.verifier = YUMBLER_BINARY;
-        std::string error;
-        server = cloud::Server::start(options, error);
-        ASSERT_TRUE(server) << error;
-        root = server->url();
-    }
-    void TearDown() override {
-        if (server) server->stop();
-    }
+struct VerifiedScores : online::LoopbackCloud {
+    void configure(cloud::ServerOptions& options) override { options.verifier = YUMBLER_BINARY; }
 
     eng::HttpResponse sendReplay(const std::string& bytes, const std::string& token) {
         return http.call(
