@@ -1,6 +1,8 @@
 // Wiring the online half: the cloud's URL, the embedded cloud, reachability and network time.
 #include "app/online.h"
 
+#include <filesystem>
+
 #include "cloud/server.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -35,6 +37,9 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         // This computer's own cloud, for its players, on a port nobody else has.
         cloud::ServerOptions embedded;
         embedded.dataDir = dataFolder + "/cloud";
+        // the scores sent to it are played back by this very program
+        std::error_code ec;
+        embedded.verifier = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         std::string error;
         cloud_ = cloud::Server::start(embedded, error);
         if (cloud_)
@@ -61,6 +66,7 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         *http_, cloudUrl_, dataFolder, [preferred] { return eng::localPlayerName(preferred); });
     services_.database = database_.get();
     services_.auth = auth_.get();
+    games_->setRanksScores(o.databaseUrl.empty());
     services_.games = games_.get();
     services_.databaseRoot = o.databaseUrl.empty() ? cloudUrl_ : withSlash(o.databaseUrl);
 }

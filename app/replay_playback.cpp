@@ -167,6 +167,19 @@ void muteForChecking(Runtime& runtime) {
     runtime.engine.removeSystem(&runtime.audio);
 }
 
+namespace {
+
+// Whose game the replay holds and of which mode, beside its verdict.
+void addStart(nlohmann::json& answer, const Runtime& runtime) {
+    const game::replay::Replay* replay = runtime.replays.replay();
+    if (!replay) return;
+    answer["playerId"] = replay->start.playerId;
+    answer["mode"] =
+        replay->start.mode == game::LevelMode::VivarIzozi ? "dodoz-udozi" : "zureza-zozezi";
+}
+
+}  // namespace
+
 int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err) {
     muteForChecking(runtime);
     ReplayPlayer player(runtime);
@@ -178,7 +191,9 @@ int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, st
     }
     while (!player.done()) player.frame();
     const ReplaySystem::Verdict v = player.finish();
-    out << verdictJson(v).dump() << '\n';
+    nlohmann::json answer = verdictJson(v);
+    addStart(answer, runtime);
+    out << answer.dump() << '\n';
     if (!v.error.empty()) return 2;
     return v.matched ? 0 : 3;
 }
@@ -193,6 +208,7 @@ void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
         const ReplaySystem::Verdict v = player.finish();
         if (!v.error.empty()) return v.error;
         answer.update(verdictJson(v));
+        addStart(answer, runtime);
         return std::string();
     });
 }

@@ -76,7 +76,8 @@ nlohmann::json verdictJson(const game::replay::ReplaySystem::Verdict& verdict);
 // kept, for the rest of the program. Nothing that play decides reads them.
 void muteForChecking(Runtime& runtime);
 
-// `yumbler --headless --replay FILE`: exit 0 matched, 3 drifted, 2 refused.
+// `yumbler --headless --replay FILE`: exit 0 matched, 3 drifted, 2 refused. The line also
+// names the recorded player ("playerId") and the mode ("zureza-zozezi", "dodoz-udozi").
 int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err);
 
 // The driver's `replay FILE`: plays FILE through, answers the verdict, then the title shows.

@@ -7,6 +7,7 @@
 #include "cloud/jwt.h"
 #include "cloud/rules.h"
 #include "wire/leaderboard.h"
+#include "wire/records.h"
 
 namespace cloud {
 namespace {
@@ -131,6 +132,34 @@ void Accounts::rankScore(const std::string& userId, const std::string& name, std
     if (score < 0 || score > 2147483647) throw Failure(400, "the score is out of range");
     checkName("name", name);
     store_.rankScore({userId, name, score, listed});
+}
+
+namespace {
+// The player's score record as the whole-node board reads it; none when absent or unreadable.
+std::optional<json> scoreRecord(Store& store, const std::string& userId) {
+    const std::optional<std::string> text = store.child(wire::kScoresNode, userId);
+    if (!text) return std::nullopt;
+    json record = json::parse(*text, nullptr, false);
+    if (!record.is_object()) return std::nullopt;
+    return record;
+}
+}  // namespace
+
+void Accounts::rankPlayedScore(const std::string& userId, const std::string& name,
+                               std::int64_t score) {
+    const std::optional<json> record = scoreRecord(store_, userId);
+    const std::optional<std::string> shown =
+        record ? wire::textField(*record, wire::field::kUsername) : std::nullopt;
+    const bool listed = record && wire::flagField(*record, wire::field::kPostData).value_or(false);
+    rankScore(userId, shown ? *shown : name, score, listed);
+}
+
+std::optional<std::int64_t> Accounts::listedScore(const std::string& userId) {
+    const std::optional<json> record = scoreRecord(store_, userId);
+    if (!record || !wire::flagField(*record, wire::field::kPostData).value_or(false)) return {};
+    const std::optional<Leaderboard::Row> me = board_.read(0, 0, userId).me;
+    if (!me) return std::nullopt;
+    return me->score;
 }
 
 json Accounts::leaderboard(std::int64_t offset, std::int64_t limit,

@@ -50,6 +50,12 @@ class Accounts {
     // Ranks a score the cloud has seen played, with the player's name and listing.
     void rankScore(const std::string& userId, const std::string& name, std::int64_t score,
                    bool listed);
+    // Ranks a score the cloud has seen played under the name and listing of the player's
+    // "ff_highscore" record, as the whole-node board shows them (`name`, unlisted, when there
+    // is no readable record).
+    void rankPlayedScore(const std::string& userId, const std::string& name, std::int64_t score);
+    // The ranked score of a listed player; none for a player not ranked or not listed.
+    std::optional<std::int64_t> listedScore(const std::string& userId);
     // One page of the ranked board, {"entries", "listed", "me"}; with a bearer token `me` is
     // the caller's entry (null when not ranked), without one always null.
     json leaderboard(std::int64_t offset, std::int64_t limit, const std::string& authorization);

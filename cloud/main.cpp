@@ -21,7 +21,7 @@ constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
                      [--store POSTGRESQL] [--store-deadline MS] [--trusted-proxy ADDR]...
                      [--tls-cert FILE --tls-key FILE] [--limit-WORK COUNT/SECONDS|off]...
-                     [connection limits]
+                     [--verifier PATH] [connection limits]
        yumbler-cloud backup FILE --data DIR
 
 Serves the game's JSON-tree database, games service and authentication service over HTTP,
@@ -43,6 +43,9 @@ or HTTPS with a certificate.
                       client address it names last in X-Forwarded-For (repeatable)
   --tls-cert FILE     serve HTTPS with this certificate chain (PEM)
   --tls-key FILE      and this private key (PEM), which only its owner may read
+  --verifier PATH     the game's program (yumbler), which plays back the replay of every
+                      score sent to /games/v1/scores before it is ranked; without it scores
+                      are refused with 503
   --help              this text
 
 Limits (a connection beyond a cap is closed as soon as it comes):
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
         };
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
             arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&
-            arg != "--tls-key" && !limit && !counts.contains(arg)) {
+            arg != "--tls-key" && arg != "--verifier" && !limit && !counts.contains(arg)) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -189,6 +192,10 @@ int main(int argc, char** argv) {
         if (limit) {
             if (!cloud::parseRate(value, options.limits.*(limit->rate)))
                 return usage(arg + " needs COUNT/SECONDS (whole numbers above 0) or off");
+        } else if (arg == "--verifier") {
+            if (::access(value.c_str(), X_OK) != 0)
+                return usage("--verifier needs the game's program; " + value + " is not one");
+            options.verifier = value;
         } else if (arg == "--trusted-proxy") {
             options.trustedProxies.push_back(value);
         } else if (arg == "--store-deadline") {

@@ -112,6 +112,8 @@ constexpr Endpoint kEndpoints[] = {
 constexpr std::string_view kMetricsPath = "/metrics";
 constexpr std::string_view kHealthPath = "/healthz";
 constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
+constexpr std::string_view kScoresPath = "/games/v1/scores";
+constexpr std::string_view kReplaysPath = "/games/v1/replays/";
 
 bool isDatabasePath(std::string_view path) {
     return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
@@ -125,6 +127,11 @@ bool isServicePath(std::string_view path) {
 std::string_view allowedMethods(std::string_view path) {
     if (isServicePath(path)) {
         if (path == kLeaderboardPath) return "GET, HEAD";
+        if (path == kScoresPath) return "POST";
+        if (path.starts_with(kReplaysPath) ||
+            (path.starts_with(kScoresPath) && path[kScoresPath.size()] == '/')) {
+            return "GET, HEAD";
+        }
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.method == "GET" ? "GET, HEAD" : "POST";
         }
@@ -160,6 +167,21 @@ void addContractHeaders(const Request& request, Answer& answer) {
 
 }  // namespace
 
+size_t maxBodyBytes(std::string_view method, std::string_view path) {
+    return method == "POST" && path == kScoresPath ? kMaxReplayBytes : kMaxJsonBodyBytes;
+}
+
+Router::Router(Store& store, std::string key, Clock clock, RouterOptions options)
+    : store_(store),
+      limits_(options.limits, clock),
+      database_(store, options.sharing),
+      accounts_(store, std::move(key), std::move(clock), limits_),
+      trustedProxies_(std::move(options.trustedProxies)),
+      metrics_(options.metrics),
+      ownRanking_(accounts_),
+      scores_(accounts_, options.scores.ranking ? *options.scores.ranking : ownRanking_,
+              options.scores.verifier, options.scores.keptFolder, options.scores.log) {}
+
 std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies) {
     const std::string_view peer = request.clientAddress;
@@ -178,6 +200,8 @@ std::string_view clientAddress(const Request& request,
 std::string_view Router::routeName(std::string_view path) {
     if (isServicePath(path)) {
         if (path == kLeaderboardPath) return kLeaderboardPath;
+        if (path.starts_with(kScoresPath)) return kScoresPath;
+        if (path.starts_with(kReplaysPath)) return kReplaysPath;
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.path;
         }
@@ -217,6 +241,11 @@ Answer Router::route(const Request& request) {
     if (!servedAnywhere(request.method)) throw Failure(405, "method not allowed");
     if (path == kHealthPath) return health(request);
     const std::string_view client = clientAddress(request, trustedProxies_);
+    if (path.starts_with(kScoresPath) || path.starts_with(kReplaysPath)) {
+        const std::string_view rest = path.substr(
+            path.starts_with(kScoresPath) ? kScoresPath.size() : kReplaysPath.size() - 1);
+        if (rest.empty() || rest.starts_with("/")) return scores(request, client);
+    }
     if (isServicePath(path)) return service(request, client);
     if (isDatabasePath(path)) return database(request, client);
     if (path == kMetricsPath && metrics_) {
@@ -235,13 +264,32 @@ Answer Router::health(const Request& request) {
     return {200, R"({"ok":true})"};
 }
 
+// A replay sent for its score, the verdict on one, and the replay of a ranked player.
+Answer Router::scores(const Request& request, std::string_view client) {
+    const std::string_view path = request.path;
+    if (path == kScoresPath) {
+        if (request.method != "POST") throw Failure(405, "method not allowed");
+        limits_.address(Work::Write, client);
+        return {202, scores_.submit(request.body, std::string(request.authorization)).dump()};
+    }
+    const bool replay = path.starts_with(kReplaysPath);
+    if (request.method != "GET") throw Failure(405, "method not allowed");
+    const std::optional<std::string> id =
+        percentDecoded(path.substr(replay ? kReplaysPath.size() : kScoresPath.size() + 1));
+    if (!id || id->empty() || id->find('/') != std::string::npos)
+        throw Failure(404, "no such endpoint");
+    if (!replay) return {200, scores_.verdict(*id, std::string(request.authorization)).dump()};
+    return {200, scores_.replay(*id), {{"Content-Type", "application/octet-stream"}}};
+}
+
 Answer Router::database(const Request& request, std::string_view client) {
     const std::optional<Method> method = databaseMethod(request.method);
     const bool write = method && *method != Method::Get;
     if (write) limits_.address(Work::Write, client);
     const Keys path = nodePath(request.path);
     if (!method) throw Failure(405, "method not allowed");
-    if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
+    if (request.body.size() > maxBodyBytes(request.method, request.path))
+        throw Failure(413, "the body is over 16 KiB");
     const std::string uid = accounts_.tokenUser(queryValue(request.query, "auth"));
     if (write) limits_.account(Work::Write, uid);
     const bool shallow = queryValue(request.query, "shallow") == "true";
@@ -266,7 +314,8 @@ Answer Router::service(const Request& request, std::string_view client) {
         if (e.path != request.path) continue;
         if (e.method != method) throw Failure(405, "method not allowed");
         if (e.work) limits_.address(*e.work, client);
-        if (request.body.size() > kMaxBodyBytes) throw Failure(413, "the body is over 16 KiB");
+        if (request.body.size() > maxBodyBytes(request.method, request.path))
+            throw Failure(413, "the body is over 16 KiB");
         const json body = e.method == "GET" ? json::object() : serviceBody(request.body);
         return {200, e.call(accounts_, body, std::string(request.authorization)).dump()};
     }

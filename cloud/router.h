@@ -1,6 +1,7 @@
 // Every endpoint of the cloud as a function from a request to its answer, without sockets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "cloud/database.h"
 #include "cloud/limits.h"
 #include "cloud/metrics.h"
+#include "cloud/ranking.h"
+#include "cloud/scores.h"
 #include "cloud/store.h"
 
 namespace cloud {
@@ -36,6 +39,15 @@ struct Answer {
     std::string_view text() const { return shared ? std::string_view(*shared) : body; }
 };
 
+// How the games service verifies scores: where the game's program is and its limits, the
+// folder of the kept replays, and where verified scores are ranked.
+struct ScoreService {
+    VerifierOptions verifier = {};  // its program empty: scores are refused with 503
+    std::string keptFolder = {};    // empty: no replay is kept
+    Ranking* ranking = nullptr;     // null: the games service's ranked board
+    std::function<void(const std::string&)> log = {};
+};
+
 struct RouterOptions {
     ReadSharing sharing = ReadSharing::InFlight;
     Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint
@@ -43,9 +55,15 @@ struct RouterOptions {
     RateLimits limits = {};
     // Peers whose X-Forwarded-For names the client (a load balancer in front).
     std::vector<std::string> trustedProxies = {};
+    ScoreService scores = {};
 };
 
-constexpr size_t kMaxBodyBytes = 16 * 1024;
+// The largest body the transport takes (a replay); every JSON body is held to 16 KiB.
+constexpr size_t kMaxBodyBytes = kMaxReplayBytes;
+constexpr size_t kMaxJsonBodyBytes = 16 * 1024;
+// The largest body a request to `path` may have: a transport that sees the request line before
+// the body reads no more than this.
+size_t maxBodyBytes(std::string_view method, std::string_view path);
 // The deepest page of the ranked board that can be asked for; deeper offsets answer that page.
 constexpr std::int64_t kMaxLeaderboardOffset = 1'000'000'000;
 
@@ -59,13 +77,7 @@ std::string_view clientAddress(const Request& request,
 // check at "/healthz". Safe to call from many threads at once.
 class Router {
   public:
-    Router(Store& store, std::string key, Clock clock, RouterOptions options = {})
-        : store_(store),
-          limits_(options.limits, clock),
-          database_(store, options.sharing),
-          accounts_(store, std::move(key), std::move(clock), limits_),
-          trustedProxies_(std::move(options.trustedProxies)),
-          metrics_(options.metrics) {}
+    Router(Store& store, std::string key, Clock clock, RouterOptions options = {});
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
@@ -82,6 +94,7 @@ class Router {
     Answer service(const Request& request, std::string_view client);
     Answer health(const Request& request);
     Answer leaderboard(const Request& request);
+    Answer scores(const Request& request, std::string_view client);
 
     Store& store_;
     Limits limits_;
@@ -89,6 +102,8 @@ class Router {
     Accounts accounts_;
     const std::vector<std::string> trustedProxies_;
     Metrics* metrics_;
+    BoardRanking ownRanking_;
+    Scores scores_;
 };
 
 }  // namespace cloud

@@ -100,6 +100,24 @@ void freeBody(void* body) {
     delete static_cast<Body*>(body);
 }
 
+// The largest body the request's method and path may carry (a replay, or 16 KiB of JSON).
+size_t bodyCap(const Exchange& ex) {
+    const std::string_view target = ex.target;
+    return maxBodyBytes(ex.method, target.substr(0, target.find('?')));
+}
+
+std::string tooLarge(size_t cap) {
+    return cap >= 1024 * 1024 ? "the body is over " + std::to_string(cap / (1024 * 1024)) + " MiB"
+                              : "the body is over " + std::to_string(cap / 1024) + " KiB";
+}
+
+ScoreService scoreService(const ServerOptions& options) {
+    const std::filesystem::path data(options.dataDir);
+    return {.verifier = {.program = options.verifier, .workDir = (data / "verifying").string()},
+            .keptFolder = (data / "replays").string(),
+            .log = options.log};
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -265,7 +283,7 @@ struct Server::Impl {
             },
             &seen);
         const bool bodied = ex.method == "PUT" || ex.method == "POST" || ex.method == "PATCH";
-        const auto refuse = [&](int status, const char* text) {
+        const auto refuse = [&](int status, const std::string& text) {
             if (!ex.refusal) ex.refusal = status, ex.refusalText = text;
         };
         if (ex.target.size() > kMaxTargetBytes) refuse(414, "the request line is too long");
@@ -279,11 +297,10 @@ struct Server::Impl {
         if (bodied && seen.lengths.empty() && !seen.chunked) {
             refuse(411, "a body needs a Content-Length");
         }
-        if (!seen.lengths.empty() && seen.lengths.front().size() > 6) {
-            refuse(413, "the body is over 16 KiB");
-        } else if (!seen.lengths.empty() &&
-                   std::stoul("0" + seen.lengths.front()) > kMaxBodyBytes) {
-            refuse(413, "the body is over 16 KiB");
+        const size_t cap = bodyCap(ex);
+        if (!seen.lengths.empty() &&
+            (seen.lengths.front().size() > 9 || std::stoul("0" + seen.lengths.front()) > cap)) {
+            refuse(413, tooLarge(cap));
         }
     }
 
@@ -355,8 +372,8 @@ struct Server::Impl {
             if (!ex.refusal) return MHD_YES;
         }
         if (*size > 0) {
-            if (ex.body.size() + *size > kMaxBodyBytes) {
-                ex.refusal = 413, ex.refusalText = "the body is over 16 KiB";
+            if (const size_t cap = bodyCap(ex); ex.body.size() + *size > cap) {
+                ex.refusal = 413, ex.refusalText = tooLarge(cap);
             } else if (!ex.refusal) {
                 ex.body.append(data, *size);
             }
@@ -563,7 +580,8 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
                                             RouterOptions{.sharing = sharing,
                                                           .metrics = &impl->metrics,
                                                           .limits = options.limits,
-                                                          .trustedProxies = options.trustedProxies});
+                                                          .trustedProxies = options.trustedProxies,
+                                                          .scores = scoreService(options)});
     impl->workers = std::make_unique<WorkerPool>(options.threads);
     impl->wholeReaders = std::make_unique<WorkerPool>(std::max(2, options.threads / 4));
     if (!impl->listen(error)) return nullptr;

@@ -46,6 +46,9 @@ struct ServerOptions {
     // key file that others may read or write is refused.
     std::string tlsCertFile;
     std::string tlsKeyFile;
+    // The game's program, which plays back the replays of the scores sent (--verifier); empty:
+    // scores are not verified here.
+    std::string verifier;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.

@@ -75,6 +75,23 @@ Call DesktopGamesClient::post(const char* endpoint, const json& body,
     return c;
 }
 
+void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& idToken,
+                                         Callback<std::string> done) {
+    Call c;
+    c.request = {
+        "POST",
+        serviceUrl_ + "games/v1/scores",
+        std::move(replay),
+        {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + idToken}},
+        timeoutSeconds_};
+    c.what = "POST /games/v1/scores";
+    c.secrets = {idToken};
+    requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
+        if (!r.completed()) return done(Result<std::string>{r.outcome, r.error, {}});
+        done(Result<std::string>::done(stringMember(r.value, "status").value_or("")));
+    });
+}
+
 void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
     Attempt attempt{{}, name_ ? sendableName(name_()) : std::string(), epoch_, std::move(done)};
     std::string error;

@@ -26,6 +26,12 @@ class DesktopGamesClient final : public GamesClient {
     std::string serverAuthCode() const override { return authCode_; }
     std::string userName() const override { return userName_; }
     void signOut() override;
+    bool ranksScores() const override { return ranksScores_; }
+    void sendScoreReplay(std::string replay, const std::string& idToken,
+                         Callback<std::string> done) override;
+    // Off for a cloud whose database is another server's: its ranking would not be that
+    // database's leaderboard.
+    void setRanksScores(bool ranks) { ranksScores_ = ranks; }
 
     // Requests sent and not yet answered.
     size_t inFlight() const { return requests_.size(); }
@@ -57,6 +63,7 @@ class DesktopGamesClient final : public GamesClient {
     std::string authCode_;
     std::string userName_;
     uint64_t epoch_ = 0;  // moves on at every sign-out
+    bool ranksScores_ = true;
     Requests requests_;
 };
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "services/result.h"
+
 namespace svc {
 
 // The games service. On the desktop a player is an account bound to this computer by a
@@ -23,6 +25,17 @@ class GamesClient {
     virtual std::string userName() const = 0;
     // Forgets the session on this device.
     virtual void signOut() = 0;
+
+    // Whether this games service ranks verified scores (our own cloud's does; a database of the
+    // protocol alone has no games service to send a replay to).
+    virtual bool ranksScores() const { return false; }
+    // Sends the replay of a game for its score to be played back and ranked, with the ID
+    // token of the player who played it; completes with the service's status ("pending") and
+    // faults with its reason when it refuses the replay.
+    virtual void sendScoreReplay(std::string /*replay*/, const std::string& /*idToken*/,
+                                 Callback<std::string> done) {
+        done(Result<std::string>::fault("this games service ranks no scores"));
+    }
 };
 
 }  // namespace svc

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -25,9 +27,12 @@
 #include "game/online/services.h"
 #include "game/online/user_data.h"
 #include "game/online/user_item_data.h"
+#include "game/replay/replay_folder.h"
+#include "game/replay/replay_system.h"
 #include "game/shop/shop_manager.h"
 #include "services/auth_client.h"
 #include "services/database_client.h"
+#include "services/games_client.h"
 #include "wire/names.h"
 #include "wire/score_board.h"
 
@@ -75,6 +80,7 @@ struct DBManager::Upload {
     bool GameManager::*error;
     bool logs;            // "Starting" and "Finish"
     bool keepsPauseLook;  // no "exit_save" once the pause screen was shown
+    bool sendsReplay;     // the game behind the record goes to be verified
     // The record made now: its user id (the path) and its JSON form.
     std::pair<std::string, std::string> (*record)(const GameManager&);
 };
@@ -116,16 +122,24 @@ void DBManager::start() {
 }
 
 eng::Routine DBManager::PostFFScoreRequest() {
-    static const Upload score{
-        wire::kScoresNode, &GameManager::ffScoresLoaded, &GameManager::errorFFPosting, false, false,
-        +kScoreUpload};
+    static const Upload score{wire::kScoresNode,
+                              &GameManager::ffScoresLoaded,
+                              &GameManager::errorFFPosting,
+                              false,
+                              false,
+                              true,
+                              +kScoreUpload};
     return upload(score);
 }
 
 eng::Routine DBManager::PostItemsRequest() {
-    static const Upload items{
-        wire::kItemsNode, &GameManager::itemsLoaded, &GameManager::errorItemPosting, true, true,
-        +kItemsUpload};
+    static const Upload items{wire::kItemsNode,
+                              &GameManager::itemsLoaded,
+                              &GameManager::errorItemPosting,
+                              true,
+                              true,
+                              false,
+                              +kItemsUpload};
     return upload(items);
 }
 
@@ -169,6 +183,7 @@ eng::Routine DBManager::upload(const Upload& kind) {
             } else {
                 sent->finish(false);
             }
+            if (sent->ok && kind.sendsReplay) sendBestReplay();
             if (sent->ok) co_await eng::waitSeconds(kSavedShownFor);
             if (GameManager* state = GameManager::instance.get()) {
                 if (!sent->ok)
@@ -279,6 +294,28 @@ void DBManager::takeSorted(std::optional<LeaderboardRead::Sorted> sorted) {
     shownReader_ = std::move(sorted->reader);
     shown_ = std::move(sorted->shown);
     isLoaded = true;
+}
+
+// The game behind a new best score goes to the games service, which plays it back and ranks
+// the score it played. Its answer is only logged: a refusal changes nothing here.
+void DBManager::sendBestReplay() {
+    OnlineServices* services = OnlineServices::of(engine());
+    const replay::ReplaySystem* replays = engine().system<replay::ReplaySystem>();
+    if (!services || !services->games || !services->games->ranksScores() || !replays ||
+        replays->folder().empty())
+        return;
+    // a few kilobytes, written moments ago at the game's end
+    std::ifstream in(replay::bestReplayPath(replays->folder(), LevelMode::VivureVorira),
+                     std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.empty()) return eng::Log::warning("no replay of the best game to send");
+    services->games->sendScoreReplay(
+        std::move(bytes), idToken(), [](const svc::Result<std::string>& r) {
+            if (r.completed())
+                eng::Log::info("the best game was sent to be verified: " + r.value);
+            else if (r.faulted())
+                eng::Log::warning("the best game was not taken for the leaderboard: " + r.error);
+        });
 }
 
 void DBManager::showLoadingOverlay() const {

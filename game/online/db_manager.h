@@ -80,6 +80,7 @@ class DBManager : public eng::Component {
     // Runs `then` once a current ID token is held (renewed when about to expire).
     void withFreshToken(std::function<void(bool ok)> then);
     void showLoadingOverlay() const;
+    void sendBestReplay();
     bool reachable();
     static bool mergeBestScore(const wire::ScoreBoard& node, const std::string& userID);
     static bool mergeItems(const nlohmann::json& record, const std::string& userID);

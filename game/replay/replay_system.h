@@ -44,6 +44,7 @@ class ReplaySystem final : public eng::System {
     // Where finished recordings go (the replays folder keeps the best and the last ten); a
     // recording only happens with a folder or a hook set.
     void setFolder(std::string folder) { folder_ = std::move(folder); }
+    const std::string& folder() const { return folder_; }
     void setGameVersion(std::string version) { version_ = std::move(version); }
     // Called with every finished recording, after it was kept (tests, tools).
     std::function<void(const Replay&)> onRecorded;

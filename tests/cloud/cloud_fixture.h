@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/crypto.h"
 #include "cloud/jwt.h"
 #include "cloud/postgres/pg_store.h"
 #include "cloud/server.h"
@@ -182,6 +183,29 @@ inline json itemRecord(const std::string& uid, int coins) {
             {"yumblerFruits", 3},
             {"cruncherFruits", 1},
             {"luckyAmulets", 2}};
+}
+
+struct Player {
+    std::string uid, token;
+    int sent = 0, acked = 0;
+};
+
+// Signs a new computer in and answers its user id and ID token.
+inline Player signIn(int port, int n) {
+    const std::string secret = cloud::base64url(std::string(32, char('a' + n)));
+    const std::string name = "P" + std::to_string(n);
+    const json reg = httpRequest(port, "POST", "/games/v1/register",
+                                 json{{"deviceSecret", secret}, {"name", name}}.dump())
+                         .parsed();
+    const json auth =
+        httpRequest(
+            port, "POST", "/games/v1/authenticate",
+            json{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", name}}.dump())
+            .parsed();
+    const json session = httpRequest(port, "POST", "/auth/v1/signInWithServerAuthCode",
+                                     json{{"serverAuthCode", auth["serverAuthCode"]}}.dump())
+                             .parsed();
+    return {session["userId"], session["idToken"]};
 }
 
 }  // namespace cloudtest

@@ -35,29 +35,6 @@ std::string integrity(const std::string& file) {
     return result;
 }
 
-struct Player {
-    std::string uid, token;
-    int sent = 0, acked = 0;
-};
-
-// Signs a new computer in and answers its user id and ID token.
-Player signIn(int port, int n) {
-    const std::string secret = cloud::base64url(std::string(32, char('a' + n)));
-    const std::string name = "P" + std::to_string(n);
-    const json reg = httpRequest(port, "POST", "/games/v1/register",
-                                 json{{"deviceSecret", secret}, {"name", name}}.dump())
-                         .parsed();
-    const json auth =
-        httpRequest(
-            port, "POST", "/games/v1/authenticate",
-            json{{"playerId", reg["playerId"]}, {"deviceSecret", secret}, {"name", name}}.dump())
-            .parsed();
-    const json session = httpRequest(port, "POST", "/auth/v1/signInWithServerAuthCode",
-                                     json{{"serverAuthCode", auth["serverAuthCode"]}}.dump())
-                             .parsed();
-    return {session["userId"], session["idToken"]};
-}
-
 class Durability : public ::testing::Test {
   protected:
     // Streams writes from every player until `stopAfter` more have been acknowledged, then

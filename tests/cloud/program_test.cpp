@@ -41,6 +41,8 @@ TEST(CommandLine, HelpAndMistakes) {
         {"--listen 127.0.0.1:0 --limit-write 5" + data, 2, "--limit-write needs COUNT/SECONDS"},
         {"--listen 127.0.0.1:0 --store-deadline 0" + data, 2, "--store-deadline needs"},
         {"backup", 2, "backup needs FILE and --data DIR"},
+        {"--listen 127.0.0.1:0 --verifier " + dir.file("none") + data, 2,
+         "--verifier needs the game's program"},
         {"--listen 127.0.0.1:0 --secret-file " + dir.file("short") + data, 1,
          "fewer than 32 bytes"},
     };

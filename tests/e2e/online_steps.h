@@ -6,15 +6,75 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/server.h"
+#include "engine/platform/http/curl_http_client.h"
 #include "session.h"
 
 namespace online {
 
 using nlohmann::json;
+
+// Plain HTTP against the cloud, waiting for each answer (a test may wait; a frame never does).
+struct Http {
+    eng::CurlHttpClient client;
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    eng::HttpResponse call(const std::string& method, const std::string& url,
+                           const std::string& body = "",
+                           Headers headers = {{"Content-Type", "application/json"}}) {
+        eng::HttpRequest request{method, url, body, std::move(headers), 10};
+        eng::HttpResponse answer;
+        bool done = false;
+        client.send(request, [&](const eng::HttpResponse& r) {
+            answer = r;
+            done = true;
+        });
+        for (int i = 0; i < 400 && !done; ++i) {
+            client.poll();
+            client.waitForActivity(0.05);
+        }
+        return answer;
+    }
+    json post(const std::string& url, const json& body) {
+        return json::parse(call("POST", url, body.dump()).body, nullptr, false);
+    }
+};
+
+inline std::string base64Url(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) out += digits[(bits >> (count -= 6)) & 63];
+    }
+    if (count > 0) out += digits[(bits << (6 - count)) & 63];
+    return out;
+}
+
+// A client of the test's own: a new player signed in by hand; its user id and ID token.
+inline std::pair<std::string, std::string> signInByHand(Http& http, const std::string& root,
+                                                        const std::string& name = "Mallory",
+                                                        unsigned seed = 42) {
+    std::string bytes(32, '\0');
+    std::mt19937 random(seed);
+    for (char& c : bytes) c = char(random());
+    const std::string secret = base64Url(bytes);
+    const json player =
+        http.post(root + "games/v1/register", {{"deviceSecret", secret}, {"name", name}});
+    const json code =
+        http.post(root + "games/v1/authenticate",
+                  {{"playerId", player["playerId"]}, {"deviceSecret", secret}, {"name", name}});
+    const json session = http.post(root + "auth/v1/signInWithServerAuthCode",
+                                   {{"serverAuthCode", code["serverAuthCode"]}});
+    return {session.value("userId", ""), session.value("idToken", "")};
+}
 
 // A data folder of the running test's own, new as on a new machine.
 inline std::string folder(const std::string& name) {
@@ -25,6 +85,27 @@ inline std::string folder(const std::string& name) {
     std::filesystem::create_directories(path);
     return path;
 }
+
+// A cloud of the test's own on a free loopback port, with its data in the test's folder.
+struct LoopbackCloud : ::testing::Test {
+    std::unique_ptr<cloud::Server> server;
+    std::string root;
+    Http http;
+
+    virtual void configure(cloud::ServerOptions&) {}
+    void SetUp() override {
+        cloud::ServerOptions options;
+        options.dataDir = folder("cloud");
+        configure(options);
+        std::string error;
+        server = cloud::Server::start(options, error);
+        ASSERT_TRUE(server) << error;
+        root = server->url();
+    }
+    void TearDown() override {
+        if (server) server->stop();
+    }
+};
 
 inline void nameThePlayer(const std::string& dir, const std::string& name) {
     std::ofstream(dir + "/settings.json") << json{{"name", name}}.dump();

@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/server.h"
-#include "engine/platform/http/curl_http_client.h"
 #include "online_steps.h"
 
 using nlohmann::json;
@@ -16,83 +14,17 @@ namespace {
 
 using online::acceptTheAgreement;
 using online::folder;
+using online::Http;
 using online::nameThePlayer;
 using online::openTheLeaderboard;
 using online::playABotGame;
 
-// Plain HTTP against the cloud, waiting for each answer (a test may wait; a frame never does).
-struct Http {
-    eng::CurlHttpClient client;
-    eng::HttpResponse call(const std::string& method, const std::string& url,
-                           const std::string& body = "") {
-        eng::HttpRequest request{method, url, body, {{"Content-Type", "application/json"}}, 10};
-        eng::HttpResponse answer;
-        bool done = false;
-        client.send(request, [&](const eng::HttpResponse& r) {
-            answer = r;
-            done = true;
-        });
-        for (int i = 0; i < 400 && !done; ++i) {
-            client.poll();
-            client.waitForActivity(0.05);
-        }
-        return answer;
-    }
-    json post(const std::string& url, const json& body) {
-        return json::parse(call("POST", url, body.dump()).body, nullptr, false);
-    }
-};
-
-std::string base64Url(const std::string& bytes) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (unsigned char c : bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) out += digits[(bits >> (count -= 6)) & 63];
-    }
-    if (count > 0) out += digits[(bits << (6 - count)) & 63];
-    return out;
-}
-
-struct OnlineGame : ::testing::Test {
-    std::unique_ptr<cloud::Server> server;
-    std::string root;
-    Http http;
-
-    void SetUp() override {
-        cloud::ServerOptions options;
-        options.dataDir = folder("cloud");
-        std::string error;
-        server = cloud::Server::start(options, error);
-        ASSERT_TRUE(server) << error;
-        root = server->url();
-    }
-    void TearDown() override {
-        if (server) server->stop();
-    }
-
+struct OnlineGame : online::LoopbackCloud {
     std::string args(const std::string& more = "") const {
         return "--cloud-url " + root + " --scene 1 " + more;
     }
 
-    // A client of the test's own: a new player signed in by hand; its user id and ID token.
-    std::pair<std::string, std::string> signInByHand() {
-        std::string bytes(32, '\0');
-        std::mt19937 random(42);
-        for (char& c : bytes) c = char(random());
-        const std::string secret = base64Url(bytes);
-        const json player =
-            http.post(root + "games/v1/register", {{"deviceSecret", secret}, {"name", "Mallory"}});
-        const json code = http.post(
-            root + "games/v1/authenticate",
-            {{"playerId", player["playerId"]}, {"deviceSecret", secret}, {"name", "Mallory"}});
-        const json session = http.post(root + "auth/v1/signInWithServerAuthCode",
-                                       {{"serverAuthCode", code["serverAuthCode"]}});
-        return {session.value("userId", ""), session.value("idToken", "")};
-    }
+    std::pair<std::string, std::string> signInByHand() { return online::signInByHand(http, root); }
     json scoresInTheCloud() {
         const auto [id, token] = signInByHand();
         return json::parse(http.call("GET", root + "ff_highscore.json?auth=" + token).body, nullptr,

@@ -28,8 +28,8 @@ Result runProgram(const std::string& args, const std::string& input,
     std::filesystem::remove_all(own + ".data");  // every run starts as on a new machine
     std::ofstream(scriptPath) << input;
     // Every run keeps its files in a folder of the test's own, never in the user's.
-    const std::string command = prefix + std::string(YUMBLER_BINARY) + " --data-dir " + own + ".data " +
-                                args + " < " + scriptPath + " 2>&1";
+    const std::string command = prefix + std::string(YUMBLER_BINARY) + " --data-dir " + own +
+                                ".data " + args + " < " + scriptPath + " 2>&1";
     Result r;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;

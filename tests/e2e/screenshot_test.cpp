@@ -30,7 +30,8 @@ void expectAPicture(const std::string& path, int width, int height) {
 
 TEST(Screenshot, TheDemoSceneDrawnHeadless) {
     const std::string png = ::testing::TempDir() + "/demo-headless.png";
-    const Result r = runProgram("--scene Demo --script - --seed 5", "frames 60\nscreenshot " + png + "\nquit\n");
+    const Result r =
+        runProgram("--scene Demo --script - --seed 5", "frames 60\nscreenshot " + png + "\nquit\n");
     ASSERT_EQ(r.exitCode, 0);
     const auto a = answers(r);
     ASSERT_EQ(a.size(), 3u);
@@ -66,8 +67,8 @@ TEST(BotGame, ASeededBotPlaysAZurezaZozeziGameToItsEnd) {
     const auto a = answers(r);
     ASSERT_EQ(a.size(), 5u);
     const auto& gm = a[2]["gm"];
-    EXPECT_GT(gm["ff_highscore"].get<int>(), 1000);  // a decent game, recorded as the best
-    EXPECT_GE(gm["rewardedCoins"].get<int>(), 1);     // its coin reward was credited
+    EXPECT_GT(gm["ff_highscore"].get<int>(), 1000);         // a decent game, recorded as the best
+    EXPECT_GE(gm["rewardedCoins"].get<int>(), 1);           // its coin reward was credited
     EXPECT_EQ(a[2]["scenes"][0]["name"], "Zureza Zozezi");  // and the bot chose retry
     expectAPicture(png, 540, 960);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -184,6 +185,38 @@ TEST_F(GamesTest, SignOutForgetsTheSessionAndEndsOneUnderWay) {
     http.answer(200, R"({"serverAuthCode":"c2","playerName":"Ada"})");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(games->serverAuthCode(), "");
+}
+
+// A replay goes with the token in its header alone; a refusal answers the service's reason,
+// never the token, even when the server's text repeats it.
+TEST_F(GamesTest, AScoreReplayCarriesTheTokenInItsHeaderAndARefusalItsReason) {
+    const std::pair<long, std::string> answers[] = {
+        {202, R"({"status":"pending","id":"s1","claimed":40})"},
+        {422, R"({"error":"the replay is another player's game"})"},
+        {401, R"({"error":"bad token tok-123"})"},
+    };
+    for (const auto& [status, body] : answers) {
+        Result<std::string> result;
+        games->sendScoreReplay("YMRP\x01 bytes", "tok-123", [&](const auto& r) { result = r; });
+        const eng::HttpRequest& request = http.next();
+        EXPECT_EQ(request.url, "http://svc.test/games/v1/scores");
+        EXPECT_EQ(request.body, "YMRP\x01 bytes");
+        EXPECT_NE(std::find(request.headers.begin(), request.headers.end(),
+                            std::pair<std::string, std::string>{"Authorization", "Bearer tok-123"}),
+                  request.headers.end());
+        http.answer(status, body);
+        http.poll();
+        if (status == 202) {
+            EXPECT_EQ(result.value, "pending");
+        } else {
+            EXPECT_TRUE(result.faulted()) << body;
+            EXPECT_EQ(result.error.find("tok-123"), std::string::npos) << result.error;
+        }
+        if (status == 422) {
+            EXPECT_NE(result.error.find("another player's game"), std::string::npos)
+                << result.error;
+        }
+    }
 }
 
 }  // namespace

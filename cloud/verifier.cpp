@@ -1,0 +1,383 @@
+// Replays played back by the game's own program in child processes, a few at a time.
+#include "cloud/verifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "cloud/crypto.h"
+
+namespace cloud {
+
+using nlohmann::json;
+
+namespace {
+
+// The replay's bytes, read as far as its header and outcome go.
+class HeaderReader {
+  public:
+    explicit HeaderReader(std::string_view in) : in_(in) {}
+    bool ok() const { return ok_; }
+    uint64_t varint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64 && ok_; shift += 7) {
+            if (pos_ >= in_.size()) break;
+            const auto b = static_cast<unsigned char>(in_[pos_++]);
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        ok_ = false;
+        return 0;
+    }
+    std::string_view bytes(uint64_t n) {
+        if (!ok_ || n > in_.size() - pos_) {
+            ok_ = false;
+            return {};
+        }
+        const std::string_view s = in_.substr(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    int byte() {
+        const std::string_view b = bytes(1);
+        return ok_ ? static_cast<unsigned char>(b[0]) : 0;
+    }
+
+  private:
+    std::string_view in_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+uint32_t fnv1a(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+constexpr size_t kMaxTextBytes = 256;
+constexpr size_t kMaxOutputBytes = 64 * 1024;
+// A program built with AddressSanitizer maps terabytes of shadow memory at start: a limit of its
+// address space would stop it before it ran. The sanitizer builds play without that one limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+// The exit statuses of a child that never became the game's program.
+constexpr int kUnlimited = 126, kNotRun = 127;
+
+}  // namespace
+
+std::optional<ReplayHeader> readReplayHeader(std::string_view bytes, std::string& error) {
+    if (bytes.size() > kMaxReplayBytes) {
+        error = "the replay is over " + std::to_string(kMaxReplayBytes >> 10) + " KiB";
+        return std::nullopt;
+    }
+    if (!bytes.starts_with("YMRP") || bytes.size() < 8) {
+        error = "the body is not a replay";
+        return std::nullopt;
+    }
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i)
+        stored |= uint32_t(static_cast<unsigned char>(bytes[bytes.size() - 4 + i])) << (8 * i);
+    if (stored != fnv1a(bytes.substr(0, bytes.size() - 4))) {
+        error = "the replay's checksum does not match: the file is damaged";
+        return std::nullopt;
+    }
+    HeaderReader r(bytes.substr(4, bytes.size() - 8));
+    const uint64_t version = r.varint();
+    if (r.ok() && version != 1) {
+        error = "the replay is of version " + std::to_string(version) + "; this cloud reads 1";
+        return std::nullopt;
+    }
+    HeaderReader start(r.bytes(r.varint()));
+    HeaderReader outcome(r.bytes(r.varint()));
+    ReplayHeader header;
+    const uint64_t versionText = start.varint();
+    start.bytes(versionText <= kMaxTextBytes ? versionText : uint64_t(-1));
+    start.bytes(8);  // the seed
+    header.mode = start.byte();
+    start.byte();                                // the difficulty
+    for (int i = 0; i < 6; ++i) start.varint();  // items, best score, level, language
+    start.bytes(1 + 4 + 4 + 1);                  // bands, drop interval, flags
+    const uint64_t idText = start.varint();
+    header.playerId = std::string(start.bytes(idText <= kMaxTextBytes ? idText : uint64_t(-1)));
+    header.claimedScore = (long long)(outcome.varint() & 0x7fffffff);
+    if (!r.ok() || !start.ok() || !outcome.ok() || header.mode > 1) {
+        error = "the replay's header is malformed";
+        return std::nullopt;
+    }
+    return header;
+}
+
+const char* name(ScoreVerdict::State state) {
+    switch (state) {
+        case ScoreVerdict::State::Pending:
+            return "pending";
+        case ScoreVerdict::State::Ranked:
+            return "ranked";
+        case ScoreVerdict::State::Refused:
+            break;
+    }
+    return "refused";
+}
+
+namespace {
+
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void becomeVerifier(const VerifierOptions& o, int out, int devNull, char** argv) {
+    static char* noEnvironment[] = {nullptr};
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // a network namespace of its own has no interface but a loopback that is down
+    if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
+    dup2(devNull, 0);
+    dup2(out, 1);
+    dup2(devNull, 2);
+    syscall(SYS_close_range, 3u, ~0u, 0u);
+    const auto limit = [](int resource, rlim_t value) {
+        const rlimit l{value, value};
+        return setrlimit(resource, &l) == 0;
+    };
+    // a replay is never played without its limits
+    if (!limit(RLIMIT_CPU, rlim_t(o.cpuSeconds)) ||
+        (kLimitAddressSpace && !limit(RLIMIT_AS, rlim_t(o.memoryBytes))) ||
+        !limit(RLIMIT_CORE, 0) || !limit(RLIMIT_FSIZE, 64 << 20) || !limit(RLIMIT_NOFILE, 64))
+        _exit(kUnlimited);
+    execve(argv[0], argv, noEnvironment);
+    _exit(kNotRun);
+}
+
+void killGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+Playback playReplay(const VerifierOptions& o, const std::string& file, const std::string& dataDir,
+                    const std::atomic<bool>* cancel) {
+    Playback result;
+    std::vector<std::string> args = {o.program,   "--headless", "--replay", file,
+                                     "--offline", "--data-dir", dataDir};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = devNull < 0 ? -1 : fork();
+    if (pid == 0) becomeVerifier(o, pipeFds[1], devNull, argv.data());
+    close(pipeFds[1]);
+    if (devNull >= 0) close(devNull);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        return result;
+    }
+    const int pidFd = int(syscall(SYS_pidfd_open, pid, 0));
+    const auto deadline = std::chrono::steady_clock::now() + o.wallTime;
+    bool open = true, exited = false, timedOut = false;
+    while (!exited) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (cancel && cancel->load()) break;
+        pollfd fds[2] = {{open ? pipeFds[0] : -1, POLLIN, 0}, {pidFd, POLLIN, 0}};
+        if (poll(fds, 2, int(std::min<long long>(left.count(), 100))) < 0 && errno != EINTR) break;
+        if (fds[0].revents) {
+            char buffer[4096];
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) open = false;
+            if (n > 0 && result.output.size() < kMaxOutputBytes)
+                result.output.append(buffer, size_t(n));
+        }
+        int status = 0;
+        if ((pidFd < 0 || fds[1].revents) && waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            result.end = WIFSIGNALED(status) ? Playback::End::Signaled : Playback::End::Exited;
+            result.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+        }
+    }
+    if (!exited) {
+        killGroup(pid);
+        waitpid(pid, nullptr, 0);
+        result.end = timedOut ? Playback::End::TimedOut : Playback::End::NotStarted;
+    } else {
+        kill(-pid, SIGKILL);  // whatever it left behind in its group
+        for (char buffer[4096]; open && read(pipeFds[0], buffer, sizeof buffer) > 0;) {
+        }
+    }
+    if (pidFd >= 0) close(pidFd);
+    close(pipeFds[0]);
+    return result;
+}
+
+ScoreVerdict judge(const Playback& p, const std::string& playerId, long long claimed,
+                   const VerifierOptions& o) {
+    ScoreVerdict v{.state = ScoreVerdict::State::Refused, .playerId = playerId, .claimed = claimed};
+    const auto refuse = [&v](std::string reason) {
+        v.reason = std::move(reason);
+        return v;
+    };
+    if (p.end == Playback::End::NotStarted) return refuse("the verifier could not be started");
+    if (p.end == Playback::End::TimedOut)
+        return refuse("the playback ran past its time limit of " +
+                      std::to_string(o.wallTime.count() / 1000) + " s");
+    if (p.end == Playback::End::Signaled) {
+        if (p.status == SIGXCPU || p.status == SIGKILL)
+            return refuse("the playback ran past its CPU limit of " + std::to_string(o.cpuSeconds) +
+                          " s");
+        return refuse("the verifier crashed on this replay (signal " + std::to_string(p.status) +
+                      ")");
+    }
+    const std::string firstLine = p.output.substr(0, p.output.find('\n'));
+    const json line = json::parse(firstLine, nullptr, false);
+    if (p.status == kUnlimited || p.status == kNotRun)
+        return refuse(p.status == kNotRun ? "the verifier could not be started"
+                                          : "the verifier could not be given its limits");
+    if (!line.is_object())
+        return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
+    if (p.status == 2)
+        return refuse("the replay was refused: " + line.value("error", std::string("unreadable")));
+    const long long played = line.value("score", 0LL);
+    if (p.status == 3)
+        return refuse("the replay does not play to its recorded score: it played " +
+                      std::to_string(played) + " where it claims " +
+                      std::to_string(line.contains("recorded")
+                                         ? line["recorded"].value("score", 0LL)
+                                         : claimed) +
+                      " (drift at second " + std::to_string(line.value("drift", -1)) + ")");
+    if (p.status != 0 || !line.value("matched", false))
+        return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
+    if (line.value("playerId", std::string()) != playerId)
+        return refuse("the replay is another player's game");
+    if (line.value("mode", std::string()) != "zureza-zozezi")
+        return refuse("this mode has no leaderboard");
+    v.state = ScoreVerdict::State::Ranked;
+    v.score = played;
+    return v;
+}
+
+Verifier::Verifier(VerifierOptions options, Ranked ranked, Log log)
+    : options_(std::move(options)), ranked_(std::move(ranked)), log_(std::move(log)) {
+    if (!enabled()) return;
+    for (int i = 0; i < std::max(1, options_.workers); ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+Verifier::~Verifier() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cancel_ = true;
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, std::string& id) {
+    std::lock_guard lock(mutex_);
+    const auto pending = pendingByPlayer_.find(sent.playerId);
+    if (pending != pendingByPlayer_.end() && size_t(pending->second) >= options_.pendingPerPlayer)
+        return Queued::PlayerBusy;
+    if (queue_.size() >= options_.queue) return Queued::Full;
+    ++pendingByPlayer_[sent.playerId];
+    id = randomId(22);
+    verdicts_[id] = {.playerId = sent.playerId, .claimed = header.claimedScore};
+    verdictOrder_.push_back(id);
+    while (verdictOrder_.size() > options_.keptVerdicts) {
+        verdicts_.erase(verdictOrder_.front());
+        verdictOrder_.pop_front();
+    }
+    queue_.push_back({id, std::move(sent), header.claimedScore});
+    wake_.notify_one();
+    return Queued::Accepted;
+}
+
+std::optional<ScoreVerdict> Verifier::verdict(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    const auto v = verdicts_.find(id);
+    if (v == verdicts_.end()) return std::nullopt;
+    return v->second;
+}
+
+void Verifier::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        ScoreVerdict verdict;
+        try {
+            verdict = verify(job);
+        } catch (const std::exception& e) {
+            verdict = {.state = ScoreVerdict::State::Refused,
+                       .playerId = job.sent.playerId,
+                       .claimed = job.claimed,
+                       .reason = "the score could not be verified; send it again later"};
+            if (log_) log_(std::string("verifier: ") + e.what());
+        }
+        settle(job, std::move(verdict));
+    }
+}
+
+ScoreVerdict Verifier::verify(const Job& job) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::path(options_.workDir) / "verify-XXXXXX").string();
+    fs::create_directories(options_.workDir);
+    if (!mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder to play in");
+    const fs::path file = fs::path(folder) / "sent.yrp";
+    std::ofstream(file, std::ios::binary) << job.sent.replay;
+    const auto began = std::chrono::steady_clock::now();
+    const Playback playback = playReplay(options_, file.string(), folder + "/data", &cancel_);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    ScoreVerdict verdict = judge(playback, job.sent.playerId, job.claimed, options_);
+    if (verdict.state == ScoreVerdict::State::Ranked) ranked_(job.sent, verdict.score);
+    if (log_) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                .count();
+        char took[32];
+        std::snprintf(took, sizeof took, "%.0f ms", ms);
+        log_("verified " + job.id + ": " + name(verdict.state) +
+             (verdict.reason.empty() ? "" : " (" + verdict.reason + ")") + ", " + took);
+    }
+    return verdict;
+}
+
+void Verifier::settle(const Job& job, ScoreVerdict verdict) {
+    std::lock_guard lock(mutex_);
+    if (auto v = verdicts_.find(job.id); v != verdicts_.end()) v->second = std::move(verdict);
+    if (auto p = pendingByPlayer_.find(job.sent.playerId);
+        p != pendingByPlayer_.end() && --p->second <= 0)
+        pendingByPlayer_.erase(p);
+}
+
+}  // namespace cloud

@@ -1,0 +1,273 @@
+// The verifier's own behaviour, with stand-in programs in place of the game: a look at a
+// replay's header that refuses what is no replay at once, and a pool whose children may crash,
+// run for ever or fill the queue without harming anything else.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "cloud/verifier.h"
+#include "tests/cloud/cloud_fixture.h"
+#include "tests/cloud/cloud_process.h"
+
+namespace {
+
+using cloud::ScoreVerdict;
+using cloudtest::TempDir;
+using nlohmann::json;
+
+void varint(std::string& out, uint64_t v) {
+    do {
+        out += char((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+}
+
+void text(std::string& out, const std::string& s) {
+    varint(out, s.size());
+    out += s;
+}
+
+uint32_t fnv1a(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// The first sections of a replay file as the game writes them, and its checksum: enough for
+// the header's look (the stand-in programs never read the rest).
+std::string replayBytes(const std::string& playerId, int score, int mode = 0, int version = 1) {
+    std::string start;
+    text(start, "1.0.0");
+    start += std::string(8, '\x07');        // seed
+    start += char(mode), start += char(4);  // mode, difficulty
+    for (int i = 0; i < 6; ++i) varint(start, 1);
+    start += std::string(1 + 4 + 4 + 1, '\0');  // bands, drop interval, flags
+    text(start, playerId);
+    start += std::string(5 * 8, '\0');
+    varint(start, 0);
+    std::string outcome;
+    varint(outcome, uint64_t(score));
+    varint(outcome, 0);
+    outcome += std::string(1 + 8 + 4, '\0');
+    std::string file = "YMRP";
+    varint(file, uint64_t(version));
+    varint(file, start.size());
+    file += start;
+    varint(file, outcome.size());
+    file += outcome;
+    file += std::string(6, '\0');  // the frames and hashes sections, empty
+    const uint32_t sum = fnv1a(file);
+    for (int i = 0; i < 4; ++i) file += char((sum >> (8 * i)) & 0xff);
+    return file;
+}
+
+TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
+    std::string error;
+    const auto header = cloud::readReplayHeader(replayBytes("Q0M61ONEgIOuXdIYZh7g5D", 1234), error);
+    ASSERT_TRUE(header) << error;
+    EXPECT_EQ(header->playerId, "Q0M61ONEgIOuXdIYZh7g5D");
+    EXPECT_EQ(header->claimedScore, 1234);
+    EXPECT_EQ(header->mode, 0);
+
+    std::string damaged = replayBytes("p", 5);
+    damaged[10] ^= 1;
+    const std::string good = replayBytes("p", 5);
+    const struct {
+        std::string bytes;
+        const char* error;
+    } refused[] = {
+        {"", "not a replay"},
+        {"{\"score\": 999999}", "not a replay"},
+        {damaged, "checksum"},
+        {replayBytes("p", 5, 0, 2), "version 2"},
+        {replayBytes("p", 5, 7), "malformed"},
+        {good.substr(0, 12) + good.substr(good.size() - 4), "checksum"},
+        {std::string(cloud::kMaxReplayBytes + 1, 'Y'), "over"},
+    };
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(cloud::readReplayHeader(c.bytes, error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // a header that claims more than the file holds
+    std::string cut = "YMRP";
+    varint(cut, 1);
+    varint(cut, 1'000'000);
+    const uint32_t sum = fnv1a(cut);
+    for (int i = 0; i < 4; ++i) cut += char((sum >> (8 * i)) & 0xff);
+    EXPECT_FALSE(cloud::readReplayHeader(cut, error));
+}
+
+// Stand-ins for the game's program, each a shell script.
+class VerifierPool : public ::testing::Test {
+  protected:
+    std::string program(const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    cloud::VerifierOptions options(const std::string& programPath) {
+        return {.program = programPath,
+                .workDir = dir.file("work"),
+                .workers = 2,
+                .cpuSeconds = 1,
+                .wallTime = std::chrono::milliseconds(1500)};
+    }
+    // Waits for the verdict on `id` (the pool's children are bounded by their limits).
+    static ScoreVerdict settled(const cloud::Verifier& v, const std::string& id) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const auto verdict = v.verdict(id);
+            if (!verdict || verdict->state != ScoreVerdict::State::Pending ||
+                std::chrono::steady_clock::now() > deadline)
+                return verdict.value_or(ScoreVerdict{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::string submit(cloud::Verifier& v, const std::string& player, int score = 10) {
+        std::string error, id;
+        const std::string bytes = replayBytes(player, score);
+        const auto header = cloud::readReplayHeader(bytes, error);
+        EXPECT_EQ(v.submit({player, "Ann", bytes}, *header, id), cloud::Verifier::Queued::Accepted);
+        return id;
+    }
+    TempDir dir;
+    std::vector<std::pair<std::string, long long>> ranked;
+    std::mutex rankedMutex;
+    cloud::Verifier::Ranked rank = [this](const cloud::Submission& s, long long score) {
+        std::lock_guard lock(rankedMutex);
+        ranked.emplace_back(s.playerId, score);
+    };
+};
+
+// The verdict of each way a playback can end; only a matched game of the sender's in the mode
+// with a leaderboard is ranked, with the score it played.
+TEST_F(VerifierPool, RanksOnlyWhatPlayedToItsScore) {
+    const auto line = [](const std::string& json, int status) {
+        return "echo '" + json + "'\nexit " + std::to_string(status);
+    };
+    const struct {
+        std::string body;
+        ScoreVerdict::State state;
+        const char* reason;
+    } cases[] = {
+        {line(R"({"score":40,"matched":true,"playerId":"ann","mode":"zureza-zozezi"})", 0),
+         ScoreVerdict::State::Ranked, ""},
+        {line(R"({"score":40,"matched":true,"playerId":"bob","mode":"zureza-zozezi"})", 0),
+         ScoreVerdict::State::Refused, "another player"},
+        {line(R"({"score":40,"matched":true,"playerId":"ann","mode":"dodoz-udozi"})", 0),
+         ScoreVerdict::State::Refused, "no leaderboard"},
+        {line(R"({"score":40,"matched":false,"drift":3,"recorded":{"score":9000}})", 3),
+         ScoreVerdict::State::Refused, "played 40 where it claims 9000 (drift at second 3)"},
+        {line(R"({"matched":false,"error":"the file is damaged"})", 2),
+         ScoreVerdict::State::Refused, "refused: the file is damaged"},
+        {"kill -SEGV $$", ScoreVerdict::State::Refused, "crashed"},
+        {"while :; do :; done", ScoreVerdict::State::Refused, "CPU limit"},
+        {"exec /bin/sleep 100", ScoreVerdict::State::Refused, "time limit"},
+        {"echo nonsense", ScoreVerdict::State::Refused, "failed"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        cloud::Verifier v(options(program("stub" + std::to_string(n++), c.body)), rank, nullptr);
+        const ScoreVerdict verdict = settled(v, submit(v, "ann"));
+        EXPECT_EQ(verdict.state, c.state) << c.body << ": " << verdict.reason;
+        EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
+    }
+    EXPECT_EQ(ranked, (std::vector<std::pair<std::string, long long>>{{"ann", 40}}));
+}
+
+// The child gets no environment and no descriptor of the server's (a socket here).
+TEST_F(VerifierPool, TheChildInheritsNothing) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);  // without close-on-exec
+    ASSERT_GE(socket, 0);
+    const std::string probe =
+        program("probe",
+                "sockets=$(ls -l /proc/$$/fd | grep -c socket:)\n"
+                "variables=$(tr '\\0' '\\n' < /proc/$$/environ | grep -c .)\n"
+                "echo \"{\\\"score\\\":$((sockets * 100 + variables)),\\\"matched\\\":true,"
+                "\\\"playerId\\\":\\\"ann\\\",\\\"mode\\\":\\\"zureza-zozezi\\\"}\"");
+    cloud::Verifier v(options(probe), rank, nullptr);
+    const ScoreVerdict verdict = settled(v, submit(v, "ann"));
+    ::close(socket);
+    EXPECT_EQ(verdict.state, ScoreVerdict::State::Ranked) << verdict.reason;
+    EXPECT_EQ(verdict.score, 0);
+}
+
+// A crash or an endless child takes one worker for its limits and nothing else: the pool goes
+// on verifying; beyond its queue it says so at once.
+TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
+    const std::string picky = program(
+        "picky",
+        "if grep -q crash \"$3\"; then kill -SEGV $$; fi\n"
+        "if grep -q endless \"$3\"; then exec /bin/sleep 100; fi\n"
+        "echo '{\"score\":7,\"matched\":true,\"playerId\":\"ann\",\"mode\":\"zureza-zozezi\"}'");
+    {
+        cloud::Verifier v(options(picky), rank, nullptr);
+        const std::string crash = submit(v, "crash"), endless = submit(v, "endless");
+        const std::string honest = submit(v, "ann");
+        EXPECT_EQ(settled(v, honest).state, ScoreVerdict::State::Ranked);
+        EXPECT_NE(settled(v, crash).reason.find("crashed"), std::string::npos);
+        EXPECT_NE(settled(v, endless).reason.find("time limit"), std::string::npos);
+    }
+
+    auto o = options(program("slow", "exec /bin/sleep 100"));
+    o.workers = 1;
+    o.queue = 1;
+    o.pendingPerPlayer = 1;
+    const auto began = std::chrono::steady_clock::now();
+    {
+        cloud::Verifier v(o, rank, nullptr);
+        std::string error, id;
+        const std::string bytes = replayBytes("p", 1);
+        const auto header = *cloud::readReplayHeader(bytes, error);
+        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::Accepted);
+        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::PlayerBusy);
+        int full = 0;
+        for (const char* player : {"b", "c", "d"})
+            full += v.submit({player, "B", bytes}, header, id) == cloud::Verifier::Queued::Full;
+        EXPECT_GE(full, 1);
+    }
+    // stopping kills the playbacks under way instead of waiting for their limits
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1200));
+}
+
+// The yumbler-cloud program with a verifier that crashes on every replay: each score is refused
+// with the crash as its reason and logged, and the server goes on serving everyone else.
+TEST_F(VerifierPool, TheServerReportsACrashingVerifierAndKeepsServing) {
+    cloudtest::CloudProcess cloud(dir.file("data"),
+                                  {"--verifier", program("crashing", "kill -SEGV $$")});
+    ASSERT_GT(cloud.port(), 0);
+    const cloudtest::Player ann = cloudtest::signIn(cloud.port(), 1);
+    const std::vector<std::string> auth = {"Authorization: Bearer " + ann.token};
+    for (int i = 0; i < 3; ++i) {
+        const auto sent = cloudtest::httpRequest(cloud.port(), "POST", "/games/v1/scores",
+                                                 replayBytes(ann.uid, 100 + i), auth);
+        ASSERT_EQ(sent.status, 202) << sent.body;
+        const std::string id = sent.parsed()["id"];
+        const auto fetch = [&] {
+            return cloudtest::httpRequest(cloud.port(), "GET", "/games/v1/scores/" + id, "", auth)
+                .parsed();
+        };
+        json verdict = fetch();
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             verdict.value("status", "") == "pending" && std::chrono::steady_clock::now() < until;
+             verdict = fetch())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(verdict["status"], "refused") << verdict.dump();
+        EXPECT_NE(verdict.value("reason", "").find("crashed"), std::string::npos);
+    }
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "GET", "/healthz").status, 200);
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "GET", "/games/v1/replays/" + ann.uid).status,
+              404);
+    EXPECT_EQ(cloudtest::httpRequest(cloud.port(), "PUT",
+                                     "/ff_highscore/" + ann.uid + ".json?auth=" + ann.token,
+                                     cloudtest::scoreRecord(ann.uid, 5).dump())
+                  .status,
+              200);
+}
+
+}  // namespace
