@@ -296,11 +296,6 @@ void Leaderboard::addNames(Page& page) {
     if (page.me) page.me->name = std::move(names.back());
 }
 
-std::size_t Leaderboard::size() const {
-    std::shared_lock lock(mutex_);
-    return entries_.size();
-}
-
 std::size_t Leaderboard::memoryBytes() const {
     std::shared_lock lock(mutex_);
     std::size_t bytes = entries_.capacity() * sizeof(Entry) + chunks_.size() * kChunk +

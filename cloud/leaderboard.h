@@ -50,8 +50,7 @@ class Leaderboard {
     // cannot be asked what changed, or while the board is still loading after a few seconds.
     Page read(std::int64_t offset, std::int64_t limit, std::string_view userId);
 
-    // Entries held, and the bytes their index takes.
-    std::size_t size() const;
+    // The bytes the index takes.
     std::size_t memoryBytes() const;
 
     // Listed entries a page holds at most.

@@ -184,7 +184,8 @@ void Requests::sendScores(Call call, Callback<std::shared_ptr<wire::ScoreBoard>>
                  offFrame(
                      large,
                      [body, board] {
-                         if (std::optional<wire::ScoreBoard> read = wire::parseScoreBoard(*body))
+                         if (std::optional<wire::ScoreBoard> read =
+                                 wire::parseScoreBoard(*body, body->capacity()))
                              *board = std::make_shared<wire::ScoreBoard>(std::move(*read));
                          std::string().swap(*body);
                      },

@@ -21,7 +21,8 @@ struct ScoreFields {
     std::optional<int> highscore;
     std::optional<bool> postData;
 
-    // The record, when every field reads.
+    // Whether every field reads, and then the record.
+    bool whole() const { return userID && username && highscore && postData; }
     std::optional<ScoreRecord> record() const;
 };
 
@@ -37,6 +38,8 @@ ScoreBoard scoreBoardOf(const nlohmann::json& node);
 // The board of a node's JSON text, read with simdjson and without building a tree of the
 // whole node: a leaderboard of 100,000 players costs a fraction of a whole parse. Nothing when
 // the text is not JSON.
-std::optional<ScoreBoard> parseScoreBoard(std::string_view text);
+// `capacity`: the bytes readable from `text.data()`; with room to spare beyond the text, the
+// text is read where it is, else from a padded copy.
+std::optional<ScoreBoard> parseScoreBoard(std::string_view text, size_t capacity = 0);
 
 }  // namespace wire

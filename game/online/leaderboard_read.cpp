@@ -25,13 +25,12 @@ std::optional<LeaderboardRead::Sorted> LeaderboardRead::sorted(const Entries& ea
             line.assign(child.username.value_or("")).append(":");
             if (child.highscore) line.append(std::to_string(*child.highscore));
             eng::Log::info(line);
-            std::optional<wire::ScoreRecord> record = child.record();
-            if (!record) return std::nullopt;
-            child = {};  // each child's memory goes as its entry is made
-            line.assign(record->username).append(" / ").append(std::to_string(record->highscore));
+            if (!child.whole()) return std::nullopt;
+            line.assign(*child.username).append(" / ").append(std::to_string(*child.highscore));
             eng::Log::info(line);
-            scores->emplace_back(std::move(record->userID), std::move(record->username),
-                                 record->highscore, record->postData);
+            // the child's texts become the entry's, without a copy
+            scores->emplace_back(std::move(*child.userID), std::move(*child.username),
+                                 *child.highscore, *child.postData);
         }
     }
     std::vector<wire::ScoreFields>().swap(board.children);  // gone before the copy is made

@@ -69,8 +69,11 @@ TEST(ScoreBoard, TheTextReaderAndTheTreeReaderAgree) {
                 EXPECT_TRUE(same(r->children[i], c.children[i])) << i;
         }
     }
-    EXPECT_FALSE(wire::parseScoreBoard(R"({"a":{"userID":)"));
-    EXPECT_FALSE(wire::parseScoreBoard(""));
+    for (const char* broken : {R"({"a":{"userID":)", "", R"({"a":tru})", R"({"a":{"x":[1,}})",
+                               R"({"a":{"userID":"u"}} x)", R"({"a":{"highscore":1e999}})",
+                               R"({"a":{"x":{"y":nul}}})", R"({"a":1,})"}) {
+        EXPECT_FALSE(wire::parseScoreBoard(broken)) << broken;
+    }
 }
 
 // A leaderboard's records are read on a thread: the answer comes whole in a later poll.

@@ -14,6 +14,8 @@ namespace eng {
 
 namespace {
 
+constexpr size_t kSpareBytes = 64;  // beyond a body of known length
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -81,13 +83,15 @@ struct CurlHttpClient::Transfer {
     }
 
     // Room for the whole body at once when its length is known: growing a string of megabytes
-    // step by step copies it again and again.
+    // step by step copies it again and again. A little more than the body, so that a parser
+    // that reads past the end in wide steps can read it where it is.
     void reserveForAnswer() {
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length > 0) {
             response.body.reserve(
-                size_t(std::min<curl_off_t>(length, curl_off_t(request.maxAnswerBytes))));
+                size_t(std::min<curl_off_t>(length, curl_off_t(request.maxAnswerBytes))) +
+                kSpareBytes);
         }
     }
 
