@@ -65,14 +65,6 @@ double msSince(Clock::time_point begin) {
     return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
-// The time this thread has run: a frame's own cost, without the time a busy machine gave
-// to others.
-double threadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 std::string leaderboard(int players) {
     std::string body = "{";
     char record[160];
@@ -111,10 +103,10 @@ void LeaderboardRead(benchmark::State& state) {
         while (read == 0) {
             http.waitForActivity(0.001);  // the rest of a frame
             const auto begin = Clock::now();
-            const double cpuBegin = threadCpuMs();
+            const double cpuBegin = budget::threadCpuMs();
             engine.frame(1.0 / 30);
             longestFrame = std::max(longestFrame, msSince(begin));
-            longestCpu = std::max(longestCpu, threadCpuMs() - cpuBegin);
+            longestCpu = std::max(longestCpu, budget::threadCpuMs() - cpuBegin);
         }
         slowest = std::max(slowest, msSince(start));
         if (read != size_t(players)) state.SkipWithError("the read failed");

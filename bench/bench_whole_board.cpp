@@ -33,14 +33,6 @@ long residentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// The time this thread has run: a frame's own cost, without the time a busy machine gave to
-// others.
-double threadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Records in the game's own shape: 22-character ids, a name, scores with ties.
 std::string node(int players) {
     std::string body = "{";
@@ -87,11 +79,11 @@ void WholeBoardRead(benchmark::State& state) {
         manager.RetriveFFScores();
         while (!manager.isLoaded) {
             const auto begin = Clock::now();
-            const double cpuBegin = threadCpuMs();
+            const double cpuBegin = budget::threadCpuMs();
             engine.frame(1.0 / 30);
             longest = std::max(
                 longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-            longestCpu = std::max(longestCpu, threadCpuMs() - cpuBegin);
+            longestCpu = std::max(longestCpu, budget::threadCpuMs() - cpuBegin);
             growth = std::max(growth, double(residentBytes() - before));
             eng::Log::drain();            // as the driver would: the lines do not pile up here
             http.waitForActivity(0.002);  // the rest of a frame

@@ -10,6 +10,8 @@
 //   budget_min_NAME       the counter NAME at least (budget_min_puts_per_s: puts_per_s).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,6 +75,14 @@ class Reporter : public benchmark::ConsoleReporter {
     }
     int failures_ = 0;
 };
+
+// The time this thread has run, in milliseconds: a frame's own cost, without the time a busy
+// machine gave to others.
+inline double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 }  // namespace budget
 
