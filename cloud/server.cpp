@@ -575,13 +575,17 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
     // Only this server writes to its own SQLite file, so a whole-node answer stays true until
     // it writes under that node; a shared store's other servers write unseen.
     const ReadSharing sharing = options.openStore ? ReadSharing::InFlight : ReadSharing::UntilWrite;
+    // built member by member: GCC 12 at -O3 takes the nested aggregates of a designated
+    // initializer here for uninitialized
+    RouterOptions routing;
+    routing.sharing = sharing;
+    routing.metrics = &impl->metrics;
+    routing.limits = options.limits;
+    routing.trustedProxies = options.trustedProxies;
+    routing.scores = scoreService(options);
     impl->router = std::make_unique<Router>(*impl->store, *key,
                                             options.clock ? options.clock : Clock(systemSeconds),
-                                            RouterOptions{.sharing = sharing,
-                                                          .metrics = &impl->metrics,
-                                                          .limits = options.limits,
-                                                          .trustedProxies = options.trustedProxies,
-                                                          .scores = scoreService(options)});
+                                            std::move(routing));
     impl->workers = std::make_unique<WorkerPool>(options.threads);
     impl->wholeReaders = std::make_unique<WorkerPool>(std::max(2, options.threads / 4));
     if (!impl->listen(error)) return nullptr;

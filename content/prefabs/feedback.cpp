@@ -53,12 +53,17 @@ eng::Animator* popupLooks(eng::GameObject* root) {
 void popups(eng::Scene& scene, eng::GameObject* world, Feedback& fx) {
     eng::GameObject* pool = scene.create("pointsPool", world);
     for (int p = 0; p < kPopups; ++p) {
-        eng::GameObject* root = scene.create("points" + std::to_string(p), pool);
+        // appended, not "points" + ...: GCC 12 at -O3 sees a false overlap in operator+
+        std::string name = "points";
+        name += std::to_string(p);
+        eng::GameObject* root = scene.create(name, pool);
         eng::GameObject* glyphs = scene.create("glyphs", root);
         Feedback::Popup popup{root, popupLooks(root), {}};
         for (int i = 0; i < Feedback::kGlyphs; ++i) {
-            auto* glyph = sprite(scene.create("g" + std::to_string(i), glyphs), "digit_0",
-                                 kGlyphSize, kPopupOrder);
+            std::string glyphName = "g";
+            glyphName += std::to_string(i);
+            auto* glyph =
+                sprite(scene.create(glyphName, glyphs), "digit_0", kGlyphSize, kPopupOrder);
             glyph->setColor(kClear);
             popup.glyphs[i] = glyph;
         }
