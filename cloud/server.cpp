@@ -74,6 +74,7 @@ std::optional<std::string> readFile(const std::string& path) {
 struct Exchange {
     std::string target;  // as sent: the path and query still percent-encoded
     std::string method, body, authorization, forwardedFor, clientAddress;
+    std::string acceptLanguage, acceptEncoding, ifNoneMatch;
     Steady::time_point start = Steady::now();
     bool started = false;
     bool dispatched = false;
@@ -259,6 +260,9 @@ struct Server::Impl {
                 if (is("x-forwarded-for")) {
                     s.ex.forwardedFor += (s.ex.forwardedFor.empty() ? "" : ", ") + v;
                 }
+                if (is("accept-language")) s.ex.acceptLanguage = v;
+                if (is("accept-encoding")) s.ex.acceptEncoding = v;
+                if (is("if-none-match")) s.ex.ifNoneMatch = v;
                 if (is("content-length")) s.lengths.push_back(v);
                 if (is("transfer-encoding")) s.chunked = true;
                 return MHD_YES;
@@ -335,7 +339,10 @@ struct Server::Impl {
                             .body = ex->body,
                             .authorization = ex->authorization,
                             .clientAddress = ex->clientAddress,
-                            .forwardedFor = ex->forwardedFor});
+                            .forwardedFor = ex->forwardedFor,
+                            .acceptLanguage = ex->acceptLanguage,
+                            .acceptEncoding = ex->acceptEncoding,
+                            .ifNoneMatch = ex->ifNoneMatch});
         std::lock_guard lock(workMutex);
         if (!pending.erase(ex.get())) return;
         ex->answer = std::move(answer);
@@ -558,12 +565,12 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
     // Only this server writes to its own SQLite file, so a whole-node answer stays true until
     // it writes under that node; a shared store's other servers write unseen.
     const ReadSharing sharing = options.openStore ? ReadSharing::InFlight : ReadSharing::UntilWrite;
-    impl->router = std::make_unique<Router>(*impl->store, *key,
-                                            options.clock ? options.clock : Clock(systemSeconds),
-                                            RouterOptions{.sharing = sharing,
-                                                          .metrics = &impl->metrics,
-                                                          .limits = options.limits,
-                                                          .trustedProxies = options.trustedProxies});
+    impl->router = std::make_unique<Router>(
+        *impl->store, *key, options.clock ? options.clock : Clock(systemSeconds),
+        RouterOptions{.sharing = sharing,
+                      .metrics = &impl->metrics,
+                      .limits = options.limits,
+                      .trustedProxies = options.trustedProxies});
     impl->workers = std::make_unique<WorkerPool>(options.threads);
     impl->wholeReaders = std::make_unique<WorkerPool>(std::max(2, options.threads / 4));
     if (!impl->listen(error)) return nullptr;
