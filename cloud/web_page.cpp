@@ -171,7 +171,8 @@ std::string pageHtml(const PageView& view) {
         "height=\"56\"><h1>" +
         t("title.name") + " <span>" + t("leaderboard.title") +
         "</span></h1><a class=\"language\" href=\"" + link(other, 0) + "\" lang=\"" + code(other) +
-        "\" hreflang=\"" + code(other) + "\">" + t("web.language") + "</a></header>\n<main>\n";
+        "\" hreflang=\"" + code(other) + "\">" + escaped(text(other, "web.language")) +
+        "</a></header>\n<main>\n";
     html +=
         "<form class=\"find\" method=\"get\" action=\"/leaderboard\" role=\"search\">"
         "<input type=\"hidden\" name=\"lang\" value=\"" +
