@@ -309,16 +309,27 @@ Answer Router::webPage(const Request& request) {
     view.sought = formValue(request.query, "name");
     if (view.sought.size() > 64 * 4) throw Failure(400, "the name is too long");
     view.offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
-    if (!view.sought.empty()) {
-        if (const auto at = accounts_.findListed(view.sought)) {
-            view.offset = at->first / web::kPageRows * web::kPageRows;
-            view.found = at->second;
-        }
-    }
-    view.board = accounts_.leaderboard(view.offset, web::kPageRows, "");
     // the language is in the query, or it came from Accept-Language
     const std::string_view vary =
         lang.empty() ? "Accept-Encoding, Accept-Language" : "Accept-Encoding";
+    try {
+        if (!view.sought.empty()) {
+            if (const auto at = accounts_.findListed(view.sought)) {
+                view.offset = at->first / web::kPageRows * web::kPageRows;
+                view.found = at->second;
+            }
+        }
+        view.board = accounts_.leaderboard(view.offset, web::kPageRows, "");
+    } catch (const StoreUnavailable&) {
+        // the board is loading or the store is away: a page that tries again by itself
+        Request fresh = request;
+        fresh.ifNoneMatch = {};
+        Answer busy = web::browserAnswer(fresh, web::busyHtml(view.language),
+                                         "text/html; charset=utf-8", "no-store", vary);
+        busy.status = 503;
+        busy.headers.emplace_back("Retry-After", "5");
+        return busy;
+    }
     return web::browserAnswer(request, web::pageHtml(view), "text/html; charset=utf-8", "no-cache",
                               vary);
 }

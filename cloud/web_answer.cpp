@@ -51,7 +51,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string etagOf(std::string_view body) {
-    return "\"" + sha256Hex(body).substr(0, 20) + "\"";
+    std::string etag(1, '"');
+    etag.append(sha256Hex(body), 0, 20).push_back('"');
+    return etag;
 }
 
 bool matches(std::string_view ifNoneMatch, std::string_view etag) {

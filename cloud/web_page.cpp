@@ -46,7 +46,8 @@ std::string code(Language language) {
 
 // `format` with "{name}" replaced by `value` (already escaped).
 std::string filled(std::string format, std::string_view name, const std::string& value) {
-    const std::string mark = "{" + std::string(name) + "}";
+    std::string mark(1, '{');
+    mark.append(name).push_back('}');
     const size_t at = format.find(mark);
     if (at != format.npos) format.replace(at, mark.size(), value);
     return format;
@@ -90,6 +91,32 @@ std::string pagingHtml(const PageView& view, std::int64_t listed) {
                escaped(text(l, "web.next")) + "</a>";
     }
     return out + "</nav>\n";
+}
+
+// The page up to its main part: the head (with `extraHead`), the title band with the game's
+// art and the switch to the other language.
+std::string top(Language l, std::string_view extraHead) {
+    const Language other = l == Language::Arabic ? Language::English : Language::Arabic;
+    const auto t = [&](const char* key) { return escaped(text(l, key)); };
+    std::string html = "<!doctype html>\n<html lang=\"";
+    html += code(l) + "\" dir=\"" + (l == Language::Arabic ? "rtl" : "ltr") + "\">\n<head>\n";
+    html +=
+        "<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    html += t("title.name") + " · " + t("leaderboard.title") + "</title>\n";
+    html += "<meta name=\"description\" content=\"" + t("web.description") + "\">\n";
+    html +=
+        "<link rel=\"icon\" href=\"/web/fruit.svg\" type=\"image/svg+xml\">\n"
+        "<link rel=\"stylesheet\" href=\"/web/board.css\">\n";
+    html += extraHead;
+    html +=
+        "</head>\n<body>\n<header class=\"top\"><img src=\"/web/yumbler.svg\" alt=\"\" "
+        "width=\"56\" height=\"56\"><h1>";
+    html += t("title.name") + " <span>" + t("leaderboard.title") + "</span></h1>";
+    html += "<a class=\"language\" href=\"" + link(other, 0) + "\" lang=\"" + code(other) +
+            "\" hreflang=\"" + code(other) + "\">" + escaped(text(other, "web.language")) +
+            "</a></header>\n<main>\n";
+    return html;
 }
 
 }  // namespace
@@ -152,27 +179,10 @@ const std::string& text(Language language, const std::string& key) {
 
 std::string pageHtml(const PageView& view) {
     const Language l = view.language;
-    const Language other = l == Language::Arabic ? Language::English : Language::Arabic;
     const std::int64_t listed = view.board.at("listed");
     const std::int64_t pages = std::max<std::int64_t>(1, (listed + kPageRows - 1) / kPageRows);
     const auto t = [&](const char* key) { return escaped(text(l, key)); };
-    std::string html = "<!doctype html>\n<html lang=\"" + code(l) + "\" dir=\"" +
-                       (l == Language::Arabic ? "rtl" : "ltr") + "\">\n<head>\n" +
-                       "<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>" +
-                       t("title.name") + " · " + t("leaderboard.title") + "</title>\n" +
-                       "<meta name=\"description\" content=\"" + t("web.description") + "\">\n" +
-                       "<link rel=\"icon\" href=\"/web/fruit.svg\" type=\"image/svg+xml\">\n"
-                       "<link rel=\"stylesheet\" href=\"/web/board.css\">\n"
-                       "<script src=\"/web/board.js\" defer></script>\n</head>\n<body>\n";
-    html +=
-        "<header class=\"top\"><img src=\"/web/yumbler.svg\" alt=\"\" width=\"56\" "
-        "height=\"56\"><h1>" +
-        t("title.name") + " <span>" + t("leaderboard.title") +
-        "</span></h1><a class=\"language\" href=\"" + link(other, 0) + "\" lang=\"" + code(other) +
-        "\" hreflang=\"" + code(other) + "\">" + escaped(text(other, "web.language")) +
-        "</a></header>\n<main>\n";
+    std::string html = top(l, "<script src=\"/web/board.js\" defer></script>\n");
     html +=
         "<form class=\"find\" method=\"get\" action=\"/leaderboard\" role=\"search\">"
         "<input type=\"hidden\" name=\"lang\" value=\"" +
@@ -201,6 +211,12 @@ std::string pageHtml(const PageView& view) {
     if (listed == 0) html += "<p class=\"note\">" + t("web.empty") + "</p>\n";
     html += pagingHtml(view, listed);
     return html + "</main>\n</body>\n</html>\n";
+}
+
+std::string busyHtml(Language language) {
+    return top(language, "<meta http-equiv=\"refresh\" content=\"5\">\n") +
+           "<p class=\"note\" role=\"status\">" + escaped(text(language, "web.busy")) +
+           "</p>\n</main>\n</body>\n</html>\n";
 }
 
 }  // namespace cloud::web

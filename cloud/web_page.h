@@ -36,4 +36,7 @@ struct PageView {
 // The whole HTML of one page.
 std::string pageHtml(const PageView& view);
 
+// A page that says the board cannot be read now, and loads itself again in a few seconds.
+std::string busyHtml(Language language);
+
 }  // namespace cloud::web

@@ -173,5 +173,15 @@ TEST_F(WebRouterTest, ServesItsOwnFilesAndNothingElse) {
         405);
 }
 
+TEST(WebPage, TheBusyPageSaysSoInItsLanguageAndTriesAgain) {
+    for (const Language l : {Language::English, Language::Arabic}) {
+        const std::string page = cloud::web::busyHtml(l);
+        EXPECT_NE(page.find("http-equiv=\"refresh\""), std::string::npos);
+        EXPECT_NE(page.find(cloud::web::escaped(cloud::web::text(l, "web.busy"))),
+                  std::string::npos);
+        EXPECT_NE(cloud::web::text(l, "web.busy"), "web.busy");
+    }
+}
+
 }  // namespace
 }  // namespace cloudtest
