@@ -42,9 +42,10 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
         embedded.verifier = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         std::string error;
         cloud_ = cloud::Server::start(embedded, error);
-        if (cloud_)
+        if (cloud_) {
             cloudUrl_ = cloud_->url();
-        else
+            eng::Log::info("the leaderboard page is at " + cloudUrl_);
+        } else
             eng::Log::error("the local cloud did not start: " + error);
     } else if (!o.offline) {
         cloudUrl_ = withSlash(o.cloudUrl);

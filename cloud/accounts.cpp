@@ -175,6 +175,11 @@ json Accounts::leaderboard(std::int64_t offset, std::int64_t limit,
     return wire::toJson(board);
 }
 
+std::optional<std::pair<std::int64_t, std::string>> Accounts::findListed(const std::string& name) {
+    constexpr std::int64_t kMostNamesakes = 100;
+    return board_.firstListed(store_.listedNamed(name, kMostNamesakes));
+}
+
 std::string Accounts::bearerToken(const std::string& authorization) const {
     constexpr std::string_view kScheme = "Bearer ";
     if (authorization.size() < kScheme.size() ||

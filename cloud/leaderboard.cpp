@@ -286,6 +286,22 @@ Leaderboard::Page Leaderboard::read(std::int64_t offset, std::int64_t limit,
     return page;
 }
 
+std::optional<std::pair<std::int64_t, std::string>> Leaderboard::firstListed(
+    const std::vector<std::string>& userIds) {
+    catchUp();
+    std::shared_lock lock(mutex_);
+    std::optional<std::pair<std::int64_t, std::string>> best;
+    for (const std::string& id : userIds) {
+        const std::optional<std::uint32_t> e = find(id);
+        if (!e || !listed(*e)) continue;
+        const auto [block, at] = locate(*e);
+        std::int64_t before = prefix(listedCounted_, block);
+        for (std::size_t i = 0; i < at; ++i) before += listed(blocks_[block][i]);
+        if (!best || before < best->first) best.emplace(before, id);
+    }
+    return best;
+}
+
 void Leaderboard::addNames(Page& page) {
     std::vector<std::string> ids;
     for (const Row& r : page.entries) ids.push_back(r.userId);

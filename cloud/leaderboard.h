@@ -50,6 +50,11 @@ class Leaderboard {
     // cannot be asked what changed, or while the board is still loading after a few seconds.
     Page read(std::int64_t offset, std::int64_t limit, std::string_view userId);
 
+    // How many listed entries stand before the best placed listed entry of `userIds` (its
+    // page's offset), with that entry's user id; nothing when none of them is listed.
+    std::optional<std::pair<std::int64_t, std::string>> firstListed(
+        const std::vector<std::string>& userIds);
+
     // The bytes the index takes.
     std::size_t memoryBytes() const;
 

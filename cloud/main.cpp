@@ -74,7 +74,7 @@ in place of DIR/cloud.db (and remove DIR/cloud.db-wal and -shm) and start it aga
 Prints "listening on URL" when it is ready, then one line per request on standard error
 (method, path without its query, status, milliseconds, client address). GET /metrics
 answers the server's counts in the Prometheus text format, GET /healthz 200 while its store
-answers (503 when not). SIGTERM or SIGINT stops
+answers (503 when not). GET / is the leaderboard as a web page, in English or Arabic. SIGTERM or SIGINT stops
 accepting, gives the requests being answered 5 seconds, closes the rest and exits with 0.
 )";
 

@@ -5,6 +5,9 @@
 
 #include "cloud/failure.h"
 #include "cloud/text.h"
+#include "cloud/web_answer.h"
+#include "cloud/web_files.h"
+#include "cloud/web_page.h"
 
 namespace cloud {
 namespace {
@@ -52,6 +55,13 @@ std::string queryValue(std::string_view query, std::string_view name) {
         query.remove_prefix(amp + 1);
     }
     return {};
+}
+
+// The first value of `name` in a query a form sent, where '+' stands for a space.
+std::string formValue(std::string_view query, std::string_view name) {
+    std::string spaced;
+    for (char c : query) spaced += c == '+' ? std::string_view("%20") : std::string_view(&c, 1);
+    return queryValue(spaced, name);
 }
 
 json serviceBody(std::string_view body) {
@@ -114,6 +124,28 @@ constexpr std::string_view kHealthPath = "/healthz";
 constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
 constexpr std::string_view kScoresPath = "/games/v1/scores";
 constexpr std::string_view kReplaysPath = "/games/v1/replays/";
+constexpr std::string_view kWebFiles = "/web/";
+
+bool isWebPage(std::string_view path) {
+    return path == "/" || path == "/leaderboard";
+}
+
+// A file the page loads, with its type.
+std::optional<std::pair<std::string_view, std::string_view>> webFile(std::string_view path) {
+    if (!path.starts_with(kWebFiles)) return std::nullopt;
+    const std::string_view name = path.substr(kWebFiles.size());
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".svg", "image/svg+xml"}};
+    for (const auto& [suffix, type] : kTypes) {
+        if (!name.ends_with(suffix)) continue;
+        for (const web::File& f : web::files()) {
+            if (f.name == name) return std::pair{f.bytes, type};
+        }
+    }
+    return std::nullopt;
+}
 
 bool isDatabasePath(std::string_view path) {
     return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
@@ -139,6 +171,7 @@ std::string_view allowedMethods(std::string_view path) {
     }
     if (isDatabasePath(path)) return "GET, HEAD, PUT, PATCH, DELETE";
     if (path == kMetricsPath || path == kHealthPath) return "GET, HEAD";
+    if (isWebPage(path) || webFile(path)) return "GET, HEAD";
     return "";
 }
 
@@ -209,6 +242,7 @@ std::string_view Router::routeName(std::string_view path) {
     }
     if (isDatabasePath(path)) return "database";
     if (path == kMetricsPath || path == kHealthPath) return path;
+    if (isWebPage(path) || path.starts_with(kWebFiles)) return "web";
     return "other";
 }
 
@@ -253,6 +287,15 @@ Answer Router::route(const Request& request) {
             throw Failure(405, "method not allowed");
         }
         return {200, metrics_->text(), {{"Content-Type", "text/plain; version=0.0.4"}}};
+    }
+    if (isWebPage(path) || webFile(path)) {
+        if (request.method != "GET" && request.method != "HEAD") {
+            throw Failure(405, "method not allowed");
+        }
+        if (isWebPage(path)) return webPage(request);
+        const auto [bytes, type] = *webFile(path);
+        return web::browserAnswer(request, std::string(bytes), type, "public, max-age=3600",
+                                  "Accept-Encoding");
     }
     throw Failure(404, "no such endpoint");
 }
@@ -305,6 +348,38 @@ Answer Router::leaderboard(const Request& request) {
     const std::int64_t offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
     const std::int64_t limit = queryCount(request.query, "limit", 20, Leaderboard::kMaxLimit);
     return {200, accounts_.leaderboard(offset, limit, std::string(request.authorization)).dump()};
+}
+
+Answer Router::webPage(const Request& request) {
+    const std::string lang = queryValue(request.query, "lang");
+    web::PageView view;
+    view.language = web::chooseLanguage(lang, request.acceptLanguage);
+    view.sought = formValue(request.query, "name");
+    if (view.sought.size() > 64 * 4) throw Failure(400, "the name is too long");
+    view.offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
+    // the language is in the query, or it came from Accept-Language
+    const std::string_view vary =
+        lang.empty() ? "Accept-Encoding, Accept-Language" : "Accept-Encoding";
+    try {
+        if (!view.sought.empty()) {
+            if (const auto at = accounts_.findListed(view.sought)) {
+                view.offset = at->first / web::kPageRows * web::kPageRows;
+                view.found = at->second;
+            }
+        }
+        view.board = accounts_.leaderboard(view.offset, web::kPageRows, "");
+    } catch (const StoreUnavailable&) {
+        // the board is loading or the store is away: a page that tries again by itself
+        Request fresh = request;
+        fresh.ifNoneMatch = {};
+        Answer busy = web::browserAnswer(fresh, web::busyHtml(view.language),
+                                         "text/html; charset=utf-8", "no-store", vary);
+        busy.status = 503;
+        busy.headers.emplace_back("Retry-After", "5");
+        return busy;
+    }
+    return web::browserAnswer(request, web::pageHtml(view), "text/html; charset=utf-8", "no-cache",
+                              vary);
 }
 
 Answer Router::service(const Request& request, std::string_view client) {

@@ -27,11 +27,15 @@ struct Request {
     std::string_view authorization;       // the Authorization header, empty when absent
     std::string_view clientAddress = {};  // the peer's address as text ("127.0.0.1", "::1")
     std::string_view forwardedFor = {};   // the X-Forwarded-For header, empty when absent
+    // What a browser says it takes and has: the headers of those names, empty when absent.
+    std::string_view acceptLanguage = {};
+    std::string_view acceptEncoding = {};
+    std::string_view ifNoneMatch = {};
 };
 
 struct Answer {
     int status = 200;
-    std::string body;                                               // JSON
+    std::string body;                                               // JSON unless typed
     std::vector<std::pair<std::string, std::string>> headers = {};  // beyond Content-Type
     // A body shared with other answers (a whole node read by many at once), sent in place of
     // `body` when set.
@@ -73,8 +77,9 @@ std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies);
 
 // Every endpoint of the cloud, without sockets: the database at "/{path}.json", the games
-// service under "/games/v1/", the authentication service under "/auth/v1/" and the health
-// check at "/healthz". Safe to call from many threads at once.
+// service under "/games/v1/", the authentication service under "/auth/v1/", the health
+// check at "/healthz" and the leaderboard's web page at "/" with its files under "/web/". Safe to
+// call from many threads at once.
 class Router {
   public:
     Router(Store& store, std::string key, Clock clock, RouterOptions options = {});
@@ -95,6 +100,7 @@ class Router {
     Answer health(const Request& request);
     Answer leaderboard(const Request& request);
     Answer scores(const Request& request, std::string_view client);
+    Answer webPage(const Request& request);
 
     Store& store_;
     Limits limits_;

@@ -74,6 +74,7 @@ std::optional<std::string> readFile(const std::string& path) {
 struct Exchange {
     std::string target;  // as sent: the path and query still percent-encoded
     std::string method, body, authorization, forwardedFor, clientAddress;
+    std::string acceptLanguage, acceptEncoding, ifNoneMatch;
     Steady::time_point start = Steady::now();
     bool started = false;
     bool dispatched = false;
@@ -277,6 +278,9 @@ struct Server::Impl {
                 if (is("x-forwarded-for")) {
                     s.ex.forwardedFor += (s.ex.forwardedFor.empty() ? "" : ", ") + v;
                 }
+                if (is("accept-language")) s.ex.acceptLanguage = v;
+                if (is("accept-encoding")) s.ex.acceptEncoding = v;
+                if (is("if-none-match")) s.ex.ifNoneMatch = v;
                 if (is("content-length")) s.lengths.push_back(v);
                 if (is("transfer-encoding")) s.chunked = true;
                 return MHD_YES;
@@ -352,7 +356,10 @@ struct Server::Impl {
                             .body = ex->body,
                             .authorization = ex->authorization,
                             .clientAddress = ex->clientAddress,
-                            .forwardedFor = ex->forwardedFor});
+                            .forwardedFor = ex->forwardedFor,
+                            .acceptLanguage = ex->acceptLanguage,
+                            .acceptEncoding = ex->acceptEncoding,
+                            .ifNoneMatch = ex->ifNoneMatch});
         std::lock_guard lock(workMutex);
         if (!pending.erase(ex.get())) return;
         ex->answer = std::move(answer);

@@ -77,6 +77,10 @@ constexpr std::array kMigrations = {
     CREATE TABLE ranked_counter (last bigint NOT NULL);
     INSERT INTO ranked_counter VALUES (0);
     )sql",
+    // Finding a listed player by name, ASCII letters in either case.
+    R"sql(
+    CREATE INDEX ranked_names ON ranked (lower(name COLLATE "C"));
+    )sql",
 };
 
 // Any number outside the ones other programs on the database might pick: servers starting
@@ -325,6 +329,18 @@ class PostgresStore : public Store {
         std::vector<std::string> names;
         for (const std::string& id : userIds) names.push_back(found[id]);
         return names;
+    }
+
+    std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
+        std::vector<std::string> ids;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id FROM ranked WHERE lower(name COLLATE \"C\") = "
+                "lower($1 COLLATE \"C\") AND listed LIMIT $2",
+                {name, limit});
+            for (int i = 0, n = r.rows(); i < n; ++i) ids.emplace_back(r.text(i, 0));
+        });
+        return ids;
     }
 
     void check() override {

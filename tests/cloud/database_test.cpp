@@ -233,7 +233,7 @@ TEST_P(Database, RefusedRequestsAnswerTheirStatusAndWriteNothing) {
     cases.push_back({"POST", mine("/ff_highscore.json"), record, 405});
     cases.push_back({"OPTIONS", mine("/ff_highscore.json"), "", 405});
     cases.push_back({"GET", "/ff_highscore?auth=" + token(kMe), "", 404});
-    cases.push_back({"GET", "/", "", 404});
+    cases.push_back({"GET", "/nothing", "", 404});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method + " " + c.target + " " + c.body.substr(0, 80));
