@@ -70,6 +70,7 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
     games_->setRanksScores(o.databaseUrl.empty());
     services_.games = games_.get();
     services_.databaseRoot = o.databaseUrl.empty() ? cloudUrl_ : withSlash(o.databaseUrl);
+    services_.leaderboardPage = cloudUrl_ + "leaderboard";
 }
 
 Online::~Online() = default;

@@ -32,6 +32,7 @@ class Reachability final : public eng::SystemInfo {
         : system_(system), offline_(offline), local_(localCloud) {}
     std::string language() const override { return system_.language(); }
     bool reachable() const override { return !offline_ && (local_ || system_.reachable()); }
+    bool openInBrowser(const std::string& url) const override { return system_.openInBrowser(url); }
 
   private:
     const eng::SystemInfo& system_;

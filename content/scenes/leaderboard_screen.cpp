@@ -5,7 +5,10 @@
 #include "content/prefabs/score_row.h"
 #include "content/prefabs/widgets.h"
 #include "content/scenes/screen_frame.h"
+#include "engine/ui/bind.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text_label.h"
+#include "game/localization/mirror_in_arabic.h"
 #include "game/online/highscore_controller.h"
 #include "game/online/score_unit.h"
 #include "game/screens/scene_controller.h"
@@ -85,7 +88,15 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     board->errorPanel = error;
     own->error = error;
 
-    select(homeButton(s, &game::SceneController::HomeScreen), s);
+    // Back, and the board's web page where the cloud has one; a pair that mirrors in Arabic
+    eng::GameObject* answers = widget(scene, "answers", s.canvas, {0, -800}, {1000, 130});
+    answers->addComponent<game::MirrorInArabic>();
+    eng::Button* back = homeButton(s, &game::SceneController::HomeScreen, answers, {-240, 0});
+    eng::Button* web = button(s, "webPageBtn", answers, {240, 0}, "Open in browser", {460, 130});
+    localized(web, "leaderboard.openPage");
+    web->onClick.add(eng::bind(board->gameObject(), &game::HighscoreController::OpenWebPage));
+    board->webPageBtn = &web->gameObject();
+    select(back, s);
 }
 
 }  // namespace content

@@ -43,8 +43,9 @@ eng::GameObject* title(Screen& s, const char* key, const char* en, float y) {
                 ->gameObject();
 }
 
-eng::Button* homeButton(Screen& s, void (game::SceneController::*home)()) {
-    eng::Button* back = button(s, "backBtn", s.canvas, {0, -800}, "Back", {400, 130});
+eng::Button* homeButton(Screen& s, void (game::SceneController::*home)(), eng::GameObject* parent,
+                        eng::Vec2 at) {
+    eng::Button* back = button(s, "backBtn", parent ? parent : s.canvas, at, "Back", {400, 130});
     localized(back, "common.back");
     back->onClick.add(eng::bind(*s.controller, home));
     s.events->onCancel.add(eng::bind(*s.controller, home));

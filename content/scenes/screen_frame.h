@@ -58,6 +58,7 @@ void onClick(eng::Button* b, void (C::*handler)()) {
 eng::GameObject* title(Screen& s, const char* key, const char* en, float y);
 
 // The way home at the foot of a screen, also on Escape or the pad's B.
-eng::Button* homeButton(Screen& s, void (game::SceneController::*home)());
+eng::Button* homeButton(Screen& s, void (game::SceneController::*home)(),
+                        eng::GameObject* parent = nullptr, eng::Vec2 at = {0, -800});
 
 }  // namespace content

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/show.h"
+#include "engine/platform/storage/system_info.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
@@ -12,6 +14,7 @@
 #include "game/online/name_cut.h"
 #include "game/online/player_score.h"
 #include "game/online/score_unit.h"
+#include "game/online/services.h"
 #include "game/online/user_data.h"
 
 namespace game {
@@ -63,8 +66,22 @@ void HighscoreController::start() {
     show(highscorePanel, false);
     show(errorPanel, false);
     show(playerUnit, false);
+    const OnlineServices* services = OnlineServices::of(engine());
+    show(webPageBtn, services && !services->leaderboardPage.empty());
     if (DBManager* db = DBManager::instance.get()) db->RetriveFFScores();
     StartCoroutine(GetFFScores());
+}
+
+void HighscoreController::OpenWebPage() {
+    const OnlineServices* services = OnlineServices::of(engine());
+    const eng::SystemInfo* system = engine().platform().system;
+    if (!services || services->leaderboardPage.empty()) return;
+    if (system && system->openInBrowser(services->leaderboardPage)) {
+        eng::Log::info("the leaderboard page opened in the browser: " + services->leaderboardPage);
+    } else {
+        eng::Log::warning("no browser to open the leaderboard page " + services->leaderboardPage +
+                          " in");
+    }
 }
 
 eng::Routine HighscoreController::GetFFScores() {

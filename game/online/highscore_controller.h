@@ -33,6 +33,7 @@ class HighscoreController : public eng::Component {
     // Its child 2 holds the Arabic loading text, child 3 the English one.
     eng::Ref<eng::GameObject> loadingPanel;
     eng::Ref<eng::GameObject> errorPanel;
+    eng::Ref<eng::GameObject> webPageBtn;  // shown while the cloud has a page of the board
     eng::Ref<ScoreUnit> scoreUnit;
     eng::Ref<ScoreUnit> playerUnit;
     eng::Ref<eng::GameObject> viewContainer;
@@ -45,6 +46,8 @@ class HighscoreController : public eng::Component {
 
     void awake() override;
     void start() override;
+    // Opens the cloud's leaderboard page in the desktop's browser.
+    void OpenWebPage();
     eng::Routine GetFFScores();
 
     // The listed rows and the own row as they show (rank, name, score, crown), and which panel

@@ -23,6 +23,8 @@ class OnlineServices final : public eng::System {
     svc::GamesClient* games = nullptr;
     // The database root URL, ending in "/".
     std::string databaseRoot;
+    // The leaderboard's web page of the cloud the game uses; empty when there is none.
+    std::string leaderboardPage;
 
     static OnlineServices* of(eng::Engine& engine) { return engine.system<OnlineServices>(); }
 };

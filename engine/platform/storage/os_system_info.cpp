@@ -4,15 +4,30 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <thread>
 #include <utility>
+
+extern char** environ;
 
 namespace eng {
 
 namespace {
 
 constexpr const char* kDefaultLanguage = "en";
+
+// A web address that no program could take for an option or a file: http(s), no spaces or
+// control characters.
+bool webAddress(const std::string& url) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
 
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -61,6 +76,24 @@ bool OsSystemInfo::reachable() const {
     }
     ::freeifaddrs(list);
     return found;
+}
+
+bool OsSystemInfo::openInBrowser(const std::string& url) const {
+    const auto set = [this](const char* name) {
+        const char* value = env_(name);
+        return value && *value;
+    };
+    if (!webAddress(url) || (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))) return false;
+    std::string program = "xdg-open", address = url;
+    char* argv[] = {program.data(), address.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    try {
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();  // never left a zombie
+    } catch (const std::system_error&) {
+        ::waitpid(pid, nullptr, 0);
+    }
+    return true;
 }
 
 }  // namespace eng

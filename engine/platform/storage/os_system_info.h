@@ -15,6 +15,8 @@ class OsSystemInfo final : public SystemInfo {
 
     std::string language() const override;
     bool reachable() const override;
+    // Through xdg-open, started without a shell, the address its only argument.
+    bool openInBrowser(const std::string& url) const override;
 
   private:
     EnvLookup env_;

@@ -1,4 +1,4 @@
-// The interface to the machine facts the game adapts to: language and network.
+// The interface to the machine the game adapts to: its language, its network, its browser.
 #pragma once
 
 #include <string>
@@ -15,6 +15,13 @@ class SystemInfo {
 
     // Whether the network is worth trying; online features stay off when it is not.
     virtual bool reachable() const = 0;
+
+    // Opens an http:// or https:// address in the desktop's browser; false when there is none
+    // (headless, no desktop) or the address is not a web address.
+    virtual bool openInBrowser(const std::string& url) const {
+        (void)url;
+        return false;
+    }
 };
 
 }  // namespace eng
