@@ -92,6 +92,29 @@ void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& 
     });
 }
 
+void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit,
+                                         const std::string& idToken,
+                                         Callback<wire::RankedBoard> done) {
+    Call c;
+    c.request = {"GET",
+                 serviceUrl_ + "games/v1/leaderboard?offset=" + std::to_string(offset) +
+                     "&limit=" + std::to_string(limit),
+                 "",
+                 {},
+                 timeoutSeconds_};
+    c.what = "GET /games/v1/leaderboard";
+    if (!idToken.empty()) {
+        c.request.headers.push_back({"Authorization", "Bearer " + idToken});
+        c.secrets = {idToken};
+    }
+    requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
+        if (!r.completed()) return done(Result<wire::RankedBoard>{r.outcome, r.error, {}});
+        std::optional<wire::RankedBoard> board = wire::readRankedBoard(r.value);
+        if (!board) return done(Result<wire::RankedBoard>::fault("leaderboard: not a board"));
+        done(Result<wire::RankedBoard>::done(std::move(*board)));
+    });
+}
+
 void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
     Attempt attempt{{}, name_ ? sendableName(name_()) : std::string(), epoch_, std::move(done)};
     std::string error;

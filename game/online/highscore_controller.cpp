@@ -101,7 +101,7 @@ void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
         const size_t i = shown ? (*shown)[n] : n;
         const PlayerScore& e = sorted[i];
         if (e.playerID == me.userID) {
-            showOwnRow(e, int(i));
+            showOwnRow(e, int(db ? db->positionOf(i) : i));
             followDisplayName(e, me);
         }
         if (listCount < kMaxRows && e.postData) addListedRow(e);
