@@ -44,6 +44,10 @@ class GamesClient {
                                  const std::string& /*idToken*/, Callback<wire::RankedBoard> done) {
         done(Result<wire::RankedBoard>::fault("this games service ranks no scores"));
     }
+    // The verified best game of a listed ranked player, as the bytes of its replay file.
+    virtual void readReplay(const std::string& /*playerId*/, Callback<std::string> done) {
+        done(Result<std::string>::fault("this games service keeps no replays"));
+    }
 };
 
 }  // namespace svc

@@ -2,6 +2,7 @@
 // and the ranked board it answers.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,9 @@ class FakeGamesClient final : public GamesClient {
     bool ranks = false;
     std::optional<wire::RankedBoard> rankedBoard;
     std::vector<std::string> rankedReads;  // the ID token of each ranked read
+    // The replays it serves, by player id.
+    std::map<std::string, std::string> replays;
+    std::vector<std::string> replayReads;
 
     void authenticate(std::function<void(bool)> done) override {
         ++authentications;
@@ -55,6 +59,15 @@ class FakeGamesClient final : public GamesClient {
         deliveries_.push([this, done = std::move(done)] {
             done(rankedBoard ? Result<wire::RankedBoard>::done(*rankedBoard)
                              : Result<wire::RankedBoard>::fault("no board"));
+        });
+    }
+
+    void readReplay(const std::string& playerId, Callback<std::string> done) override {
+        replayReads.push_back(playerId);
+        deliveries_.push([this, playerId, done = std::move(done)] {
+            const auto it = replays.find(playerId);
+            done(it != replays.end() ? Result<std::string>::done(it->second)
+                                     : Result<std::string>::fault("404: no replay"));
         });
     }
 

@@ -5,10 +5,13 @@
 #include <random>
 #include <thread>
 
+#include "engine/platform/storage/file_io.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/online/name_cut.h"
 #include "game/online/score_unit.h"
+#include "game/replay/replay_system.h"
 #include "services/rest_database_client.h"
 #include "tests/cloud/ranked_board.h"
 #include "tests/game/online/online_fixture.h"
@@ -32,6 +35,7 @@ ScoreUnit* row(eng::GameObject& parent) {
     unit->crown->gameObject().setActive(false);
     unit->rankImg = s.create("rankImg", o)->addComponent<eng::Image>();
     unit->scoreImg = s.create("scoreImg", o)->addComponent<eng::Image>();
+    unit->tap = o->addComponent<eng::Button>();
     unit->crownSprite = "crown";
     unit->firstPosSprite = "gold";
     unit->defaultSprite = "plain";
@@ -213,8 +217,8 @@ TEST_F(Board, TheRankedReadBuildsTheScreenOfTheWholeNode) {
         for (const cloudtest::BoardRow& r : expected.rows)
             answer.entries.push_back({r.rank, r.id, r.name, r.score});
         if (expected.me)
-            answer.me = wire::RankedEntry{expected.me->rank, "", expected.me->name,
-                                          expected.me->score};
+            answer.me =
+                wire::RankedEntry{expected.me->rank, "", expected.me->name, expected.me->score};
         games.rankedBoard = answer;
         games.ranks = true;
         const size_t reads = games.rankedReads.size();
@@ -230,6 +234,38 @@ TEST_F(Board, AFailedRankedReadShowsTheErrorPanel) {
     const json board = open();
     EXPECT_EQ(board["panel"], "error");
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Failed To Load Data"));
+}
+
+TEST_F(Board, TappingARankedRowWatchesThatEntrysVerifiedGame) {
+    replay::ReplaySystem replays(engine);
+    replays.setFolder(folder.root() + "/replays");
+    ASSERT_TRUE(eng::ensureDirectory(replays.folder()));
+    put("a", "Ann", 300, true);
+    games.ranks = false;
+    const auto tapOf = [](int row) {
+        return HighscoreController::instance->viewContainer->child(row)
+            ->getComponent<ScoreUnit>()
+            ->tap;
+    };
+    open();
+    EXPECT_FALSE(tapOf(0)->interactable);  // a plain server keeps no games
+
+    games.ranks = true;
+    games.rankedBoard = wire::RankedBoard{{{1, "a", "Ann", 300}, {2, "b", "Bo", 200}}, 2, {}};
+    games.replays["b"] = "the game's bytes";
+    open();
+    ASSERT_TRUE(tapOf(1)->interactable);
+    tapOf(1)->click();
+    frames(2);
+    EXPECT_EQ(games.replayReads, (std::vector<std::string>{"b"}));
+    const std::string file = replays.takeWatchRequest();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(eng::readFile(file), "the game's bytes");
+
+    tapOf(0)->click();  // the cloud has no game of this entry
+    frames(2);
+    EXPECT_TRUE(replays.takeWatchRequest().empty());
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "cannot be watched"));
 }
 
 // 100,000 players over the database's own REST client: the answer is parsed, logged, built and
