@@ -2,6 +2,7 @@
 #include "cloud/database.h"
 
 #include "cloud/failure.h"
+#include "wire/records.h"
 
 namespace cloud {
 namespace {
@@ -202,11 +203,25 @@ void Database::update(KeySpan path, const std::function<json(json)>& edit) {
         const std::string& top;
         ~Finished() { database.wroteUnder(top); }
     } finished{*this, top};
+    json written;
     store_.updateChild(top, key, [&](const std::optional<std::string>& current) {
         json record = edit(current ? json::parse(*current) : json());
         checkRecord(top, key, record);
+        written = record;
         return record.is_null() ? std::nullopt : std::optional<std::string>(record.dump());
     });
+    if (top == wire::kScoresNode) relist(key, written);
+}
+
+// A ranked player's row shows the name and listing of their score record as it is now: a
+// player who unlists or deletes the record leaves the board's rows at once. The ranked score
+// itself comes only from games the cloud has played.
+void Database::relist(const std::string& userId, const json& record) {
+    if (store_.rankedNames({userId}).front().empty()) return;
+    const bool present = record.is_object();
+    store_.relistRanked(userId,
+                        present ? wire::textField(record, wire::field::kUsername) : std::nullopt,
+                        present && wire::flagField(record, wire::field::kPostData).value_or(false));
 }
 
 }  // namespace cloud

@@ -426,6 +426,20 @@ class SqliteStore final : public Store {
         });
     }
 
+    void relistRanked(const std::string& userId, const std::optional<std::string>& name,
+                      bool listed) override {
+        write([&](Connection& c) {
+            c.prepare(
+                 "UPDATE ranked SET name=CASE WHEN ? THEN ? ELSE name END, listed=?, "
+                 "seq=(SELECT max(seq) + 1 FROM ranked) WHERE user_id=?")
+                .bind(std::int64_t(name.has_value()))
+                .bind(name.value_or(""))
+                .bind(std::int64_t(listed))
+                .bind(userId)
+                .run();
+        });
+    }
+
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                              const std::function<void(const Ranked&)>& each) override {
         return read([&](Connection& c) {

@@ -103,6 +103,10 @@ class Store {
     // number of the last one given (`after` when none).
     virtual std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                                      const std::function<void(const Ranked&)>& each) = 0;
+    // Gives a ranked player a new name (when `name` is set) and listing, as a change that the
+    // other servers follow; the score stays. Nothing for a player not ranked.
+    virtual void relistRanked(const std::string& userId, const std::optional<std::string>& name,
+                              bool listed) = 0;
     // The ranked names of `userIds`, in their order (empty for one not ranked).
     virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
     // The user ids of at most `limit` listed entries ranked under `name`, ASCII letters

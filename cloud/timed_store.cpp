@@ -83,6 +83,10 @@ class TimedStore : public Store {
     void rankScore(const Ranked& entry) override {
         timed([&] { inner_->rankScore(entry); });
     }
+    void relistRanked(const std::string& userId, const std::optional<std::string>& name,
+                      bool listed) override {
+        timed([&] { inner_->relistRanked(userId, name, listed); });
+    }
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                              const std::function<void(const Ranked&)>& each) override {
         return timed([&] { return inner_->rankedSince(after, limit, each); });

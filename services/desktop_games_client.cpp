@@ -19,6 +19,8 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kSecretBytes = 32;
+// Far more than the longest game's replay, which takes a few kilobytes a minute.
+constexpr size_t kMaxReplayBytes = size_t(16) << 20;
 
 bool separatesWords(char32_t code) {
     return code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r';
@@ -90,6 +92,46 @@ void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& 
         if (!r.completed()) return done(Result<std::string>{r.outcome, r.error, {}});
         done(Result<std::string>::done(stringMember(r.value, "status").value_or("")));
     });
+}
+
+void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit,
+                                         const std::string& idToken,
+                                         Callback<wire::RankedBoard> done) {
+    Call c;
+    c.request = {"GET",
+                 serviceUrl_ + "games/v1/leaderboard?offset=" + std::to_string(offset) +
+                     "&limit=" + std::to_string(limit),
+                 "",
+                 {},
+                 timeoutSeconds_};
+    c.what = "GET /games/v1/leaderboard";
+    if (!idToken.empty()) {
+        c.request.headers.push_back({"Authorization", "Bearer " + idToken});
+        c.secrets = {idToken};
+    }
+    requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
+        if (!r.completed()) return done(Result<wire::RankedBoard>{r.outcome, r.error, {}});
+        std::optional<wire::RankedBoard> board = wire::readRankedBoard(r.value);
+        if (!board) return done(Result<wire::RankedBoard>::fault("leaderboard: not a board"));
+        done(Result<wire::RankedBoard>::done(std::move(*board)));
+    });
+}
+
+void DesktopGamesClient::readReplay(const std::string& playerId, Callback<std::string> done) {
+    Call c;
+    c.request = {"GET",
+                 serviceUrl_ + "games/v1/replays/" + encodePathKey(playerId),
+                 "",
+                 {},
+                 timeoutSeconds_};
+    c.request.maxAnswerBytes = kMaxReplayBytes;
+    c.what = "GET /games/v1/replays";
+    requests_.exchange(std::move(c),
+                       [done = std::move(done)](eng::HttpResponse raw, const Call& call) {
+                           if (!raw.succeeded())
+                               return done(Result<std::string>::fault(failureOf(raw, call)));
+                           done(Result<std::string>::done(std::move(raw.body)));
+                       });
 }
 
 void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {

@@ -29,6 +29,9 @@ class DesktopGamesClient final : public GamesClient {
     bool ranksScores() const override { return ranksScores_; }
     void sendScoreReplay(std::string replay, const std::string& idToken,
                          Callback<std::string> done) override;
+    void readRankedBoard(std::int64_t offset, std::int64_t limit, const std::string& idToken,
+                         Callback<wire::RankedBoard> done) override;
+    void readReplay(const std::string& playerId, Callback<std::string> done) override;
     // Off for a cloud whose database is another server's: its ranking would not be that
     // database's leaderboard.
     void setRanksScores(bool ranks) { ranksScores_ = ranks; }

@@ -1,10 +1,12 @@
 // The games service: the interface its clients implement.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "services/result.h"
+#include "wire/leaderboard.h"
 
 namespace svc {
 
@@ -35,6 +37,16 @@ class GamesClient {
     virtual void sendScoreReplay(std::string /*replay*/, const std::string& /*idToken*/,
                                  Callback<std::string> done) {
         done(Result<std::string>::fault("this games service ranks no scores"));
+    }
+    // One page of the ranked board: `limit` listed entries from `offset`, and with an ID token
+    // the caller's own entry and rank among all entries.
+    virtual void readRankedBoard(std::int64_t /*offset*/, std::int64_t /*limit*/,
+                                 const std::string& /*idToken*/, Callback<wire::RankedBoard> done) {
+        done(Result<wire::RankedBoard>::fault("this games service ranks no scores"));
+    }
+    // The verified best game of a listed ranked player, as the bytes of its replay file.
+    virtual void readReplay(const std::string& /*playerId*/, Callback<std::string> done) {
+        done(Result<std::string>::fault("this games service keeps no replays"));
     }
 };
 

@@ -292,6 +292,19 @@ class PostgresStore : public Store {
         });
     }
 
+    void relistRanked(const std::string& userId, const std::optional<std::string>& name,
+                      bool listed) override {
+        write([&](Connection& c) {
+            c.exec(
+                "WITH r AS (SELECT 1 FROM ranked WHERE user_id = $1), "
+                "n AS (UPDATE ranked_counter SET last = last + 1 WHERE EXISTS (SELECT 1 FROM r) "
+                "RETURNING last) "
+                "UPDATE ranked SET name = CASE WHEN $2 THEN $3 ELSE name END, listed = $4, "
+                "seq = n.last FROM n WHERE user_id = $1",
+                {userId, name.has_value(), name.value_or(""), listed});
+        });
+    }
+
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                              const std::function<void(const Ranked&)>& each) override {
         std::int64_t last = after;

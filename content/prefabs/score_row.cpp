@@ -2,6 +2,7 @@
 #include "content/prefabs/score_row.h"
 
 #include "content/prefabs/widgets.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "game/localization/mirror_in_arabic.h"
 #include "game/online/score_unit.h"
@@ -16,6 +17,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     o->layout().pivot = {0.5f, 1};
     o->addComponent<game::MirrorInArabic>();  // the rank on the right in Arabic
     auto* row = o->addComponent<game::ScoreUnit>();
+    row->tap = o->addComponent<eng::Button>();  // a tap plays the entry's game
     row->defaultSprite = "rank_plain";
     row->firstPosSprite = "rank_gold";
     row->crownSprite = "crown";

@@ -33,6 +33,7 @@
 #include "services/auth_client.h"
 #include "services/database_client.h"
 #include "services/games_client.h"
+#include "wire/leaderboard.h"
 #include "wire/names.h"
 #include "wire/score_board.h"
 
@@ -227,6 +228,9 @@ void DBManager::RetriveFFScores() {
     eng::Log::info("Clicked");
     withFreshToken([self = eng::Ref<DBManager>(this)](bool) {
         if (!self) return;
+        if (const OnlineServices* services = OnlineServices::of(self->engine());
+            services && services->games && services->games->ranksScores())
+            return self->readRanked();
         if (!self->reference) {
             eng::Log::info("Failed To Load Data");
             self->isLoaded = true;
@@ -293,6 +297,54 @@ void DBManager::takeSorted(std::optional<LeaderboardRead::Sorted> sorted) {
     freeAway(std::exchange(sortedList, std::move(sorted->sorted)));
     shownReader_ = std::move(sorted->reader);
     shown_ = std::move(sorted->shown);
+    positions_.clear();
+    isLoaded = true;
+}
+
+// Our cloud's games service answers the rows the screen shows and the reader's own rank at
+// once, however many play: only those few entries come to the game.
+void DBManager::readRanked() {
+    OnlineServices::of(engine())->games->readRankedBoard(
+        0, LeaderboardRead::kMaxRows, idToken(),
+        [self = eng::Ref<DBManager>(this)](const svc::Result<wire::RankedBoard>& r) {
+            if (!self || r.canceled()) return;
+            if (r.faulted()) {
+                eng::Log::info("Failed To Load Data");
+                self->isLoaded = true;
+                return;
+            }
+            self->takeRanked(r.value);
+        });
+}
+
+void DBManager::takeRanked(const wire::RankedBoard& board) {
+    const std::string reader = UserData().userID;
+    std::vector<PlayerScore> rows;
+    std::vector<size_t> positions;
+    bool ownListed = false;
+    for (const wire::RankedEntry& e : board.entries) {
+        const bool own = !reader.empty() && e.playerId == reader && board.me;
+        ownListed = ownListed || own;
+        rows.emplace_back(e.playerId, e.name, int(e.score), true);
+        positions.push_back(size_t((own ? board.me->rank : e.rank) - 1));
+    }
+    if (board.me && !ownListed) {
+        rows.emplace_back(reader, board.me->name, int(board.me->score), false);
+        positions.push_back(size_t(board.me->rank - 1));
+    }
+    eng::Log::info("Data 1 Loaded Successfully");
+    eng::Log::info(std::to_string(rows.size()));
+    eng::Log::info(rows.empty() ? "No result" : "result more than one");
+    for (const PlayerScore& e : rows) {
+        eng::Log::info(e.playerName + ":" + std::to_string(e.score));
+        eng::Log::info(e.playerName + " / " + std::to_string(e.score));
+    }
+    eng::Log::info("______ Scores List ______");
+    shown_.resize(rows.size());
+    for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
+    shownReader_ = reader;
+    freeAway(std::exchange(sortedList, std::move(rows)));
+    positions_ = std::move(positions);
     isLoaded = true;
 }
 

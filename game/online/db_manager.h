@@ -21,6 +21,7 @@ class DatabaseClient;
 }  // namespace svc
 namespace wire {
 struct ScoreBoard;
+struct RankedBoard;
 }  // namespace wire
 
 namespace game {
@@ -43,7 +44,9 @@ class DBManager : public eng::Component {
 
     // The database client, pointed at the root when the component starts.
     svc::DatabaseClient* reference = nullptr;
-    // The last leaderboard read, highest score first (equal scores in the order read).
+    // The last leaderboard read, highest score first (equal scores in the order read). A read
+    // of the games service's ranked board holds only the rows the screen shows: the first
+    // listed entries, then the reader's own entry when it is not among them.
     std::vector<PlayerScore> sortedList;
     // False while a leaderboard read is under way.
     bool isLoaded = false;
@@ -52,6 +55,9 @@ class DBManager : public eng::Component {
     const std::vector<size_t>* shownFor(const std::string& reader) const {
         return reader == shownReader_ ? &shown_ : nullptr;
     }
+
+    // The place of `sortedList[i]` in the whole board, every entry counted, listed or not.
+    size_t positionOf(size_t i) const { return positions_.empty() ? i : positions_[i]; }
 
     static inline eng::Ref<DBManager> instance;
 
@@ -90,10 +96,13 @@ class DBManager : public eng::Component {
     void sortBoard(std::shared_ptr<wire::ScoreBoard> board);
     eng::Routine awaitSorted(std::shared_ptr<SortJob> job);
     void takeSorted(std::optional<LeaderboardRead::Sorted> sorted);
+    void readRanked();
+    void takeRanked(const wire::RankedBoard& board);
 
     LeaderboardRead leaderboard_;
     std::string shownReader_;
     std::vector<size_t> shown_;
+    std::vector<size_t> positions_;  // after a ranked read, each row's place in the whole board
 };
 
 }  // namespace game

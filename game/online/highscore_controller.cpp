@@ -6,7 +6,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/show.h"
+#include "engine/platform/storage/file_io.h"
 #include "engine/platform/storage/system_info.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
@@ -16,6 +18,8 @@
 #include "game/online/score_unit.h"
 #include "game/online/services.h"
 #include "game/online/user_data.h"
+#include "game/replay/replay_system.h"
+#include "services/games_client.h"
 
 namespace game {
 
@@ -24,6 +28,14 @@ using eng::show;
 namespace {
 
 constexpr double kCheckEvery = 1;  // seconds of game time
+constexpr const char* kWatchedEntryFile = "leaderboard-entry.yrp";
+
+// Our cloud's games service ranks verified scores and keeps the game behind each.
+bool ranksScores(eng::Engine& engine) {
+    const OnlineServices* services = OnlineServices::of(engine);
+    return services && services->games && services->games->ranksScores() &&
+           replay::ReplaySystem::of(engine);
+}
 const eng::Color kRed{1, 0, 0, 1};
 const eng::Color kWhite{1, 1, 1, 1};
 
@@ -118,7 +130,7 @@ void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
         const size_t i = shown ? (*shown)[n] : n;
         const PlayerScore& e = sorted[i];
         if (e.playerID == me.userID) {
-            showOwnRow(e, int(i));
+            showOwnRow(e, int(db ? db->positionOf(i) : i));
             followDisplayName(e, me);
         }
         if (listCount < kMaxRows && e.postData) addListedRow(e);
@@ -153,10 +165,35 @@ void HighscoreController::addListedRow(const PlayerScore& entry) {
     if (!row) return;
     made->setActive(true);
     fillRow(*row, std::to_string(listCount + 1), entry);
+    if (row->tap) {
+        row->tap->interactable = ranksScores(engine());
+        row->tap->onClick.add([self = eng::Ref<HighscoreController>(this), id = entry.playerID] {
+            if (self) self->watchEntry(id);
+        });
+    }
     if (listCount == 0) firstPlaceLook(*row, true);
     if (made->hasLayout()) made->layout().anchoredPosition = {0, -height * float(listCount)};
     rows_.push_back(row);
     ++listCount;
+}
+
+// The cloud keeps the verified best game of every listed entry: it is fetched, kept beside the
+// player's own replays, and watched from the next frame.
+void HighscoreController::watchEntry(const std::string& playerId) {
+    if (!ranksScores(engine())) return;
+    OnlineServices::of(engine())->games->readReplay(
+        playerId, [self = eng::Ref<HighscoreController>(this)](const svc::Result<std::string>& r) {
+            if (!self || r.canceled()) return;
+            if (r.faulted())
+                return eng::Log::warning("this entry's game cannot be watched: " + r.error);
+            replay::ReplaySystem* replays = replay::ReplaySystem::of(self->engine());
+            if (!replays || replays->folder().empty()) return;
+            const std::string file = replays->folder() + "/" + kWatchedEntryFile;
+            std::string error;
+            if (!eng::writeFileAtomic(file, r.value, &error))
+                return eng::Log::warning("this entry's game cannot be kept: " + error);
+            replays->requestWatchFile(file);
+        });
 }
 
 void HighscoreController::describe(nlohmann::json& out) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -53,6 +54,9 @@ class HighscoreController : public eng::Component {
     // The listed rows and the own row as they show (rank, name, score, crown), and which panel
     // is up.
     void describe(nlohmann::json& out) const override;
+
+    // Plays the verified game of a listed entry (a tap on its row), when the cloud keeps one.
+    void watchEntry(const std::string& playerId);
 
   private:
     void buildRows(const std::vector<PlayerScore>& sorted);

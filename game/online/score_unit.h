@@ -8,6 +8,7 @@
 #include "engine/core/ref.h"
 
 namespace eng {
+class Button;
 class Image;
 class TextLabel;
 }  // namespace eng
@@ -24,6 +25,8 @@ class ScoreUnit : public eng::Component {
     std::string firstPosSprite, defaultSprite;
     eng::Ref<eng::Image> scoreImg;
     eng::Color firstPosColor{1, 0.84f, 0.2f, 1}, defaultColor{1, 1, 1, 1};
+    // Tapping the row plays the entry's verified game, where the cloud keeps one.
+    eng::Ref<eng::Button> tap;
 };
 
 }  // namespace game

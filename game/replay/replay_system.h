@@ -65,6 +65,8 @@ class ReplaySystem final : public eng::System {
     bool hasBest(LevelMode mode) const;
     // The player asked to watch the mode's best game; the program takes the file it names.
     void requestWatch(LevelMode mode);
+    // The player asked to watch the replay file `file` (a leaderboard entry's game).
+    void requestWatchFile(std::string file) { watchRequest_ = std::move(file); }
     std::string takeWatchRequest() { return std::exchange(watchRequest_, {}); }
 
     // ---- playback

@@ -120,6 +120,38 @@ TEST_P(LeaderboardTest, AScoreLowerThanTheRankedOneLeavesTheScoreButTakesTheName
     EXPECT_EQ(board.listed, 1);
 }
 
+TEST_P(LeaderboardTest, ARecordWriteRenamesOrUnlistsARankedPlayerButNeverRaisesTheScore) {
+    std::unique_ptr<cloud::Store> store = sideStore();
+    ASSERT_TRUE(store);
+    store->rankScore({"u1", "Ann", 500, true});
+    store->rankScore({"u2", "Bob", 300, true});
+    const auto record = [&](const std::string& uid) {
+        return "/ff_highscore/" + uid + ".json?auth=" + token(uid);
+    };
+    const auto put = [&](const std::string& uid, const std::string& name, int score, bool listed) {
+        EXPECT_EQ(call("PUT", record(uid), recordOf({uid, name, score, listed}).dump()).status,
+                  200);
+    };
+
+    put("u1", "Annie", 999999, false);  // a claimed score is not a played one
+    Board board = *ranked("u1", 0, 20);
+    EXPECT_EQ(board.rows, (std::vector<BoardRow>{{1, "u2", "Bob", 300}}));
+    EXPECT_EQ(board.me, (BoardRow{1, "", "Annie", 500}));
+
+    put("u1", "Ann", 100, true);
+    EXPECT_EQ(call("PATCH", record("u1"), R"({"username":"Anna"})").status, 200);
+    EXPECT_EQ(ranked("", 0, 20)->rows,
+              (std::vector<BoardRow>{{1, "u1", "Anna", 500}, {2, "u2", "Bob", 300}}));
+
+    EXPECT_EQ(call("DELETE", record("u1")).status, 200);
+    EXPECT_EQ(ranked("", 0, 20)->rows, (std::vector<BoardRow>{{1, "u2", "Bob", 300}}));
+
+    put("u3", "Cy", 700, true);  // a record alone ranks nobody
+    board = *ranked("u3", 0, 20);
+    EXPECT_EQ(board.listed, 1);
+    EXPECT_FALSE(board.me);
+}
+
 TEST_P(LeaderboardTest, AnEmptyBoardAndRefusedQueries) {
     const Reply empty = call("GET", "/games/v1/leaderboard");
     EXPECT_EQ(empty.status, 200);

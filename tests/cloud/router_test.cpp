@@ -43,6 +43,9 @@ struct FailingStore : cloud::Store {
                              const std::function<void(const Ranked&)>&) override {
         fail();
     }
+    void relistRanked(const std::string&, const std::optional<std::string>&, bool) override {
+        fail();
+    }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
     std::vector<std::string> listedNamed(const std::string&, std::int64_t) override { fail(); }
     void check() override { fail(); }

@@ -2,10 +2,13 @@
 // through the front: whichever server a game talks to, it sees what the others wrote.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/cloud_pg/player.h"
 #include "tests/cloud_pg/require_cluster.h"
 #include "tests/e2e/online_steps.h"
 
@@ -35,7 +38,22 @@ class GameOnCluster : public ::testing::Test {
         return "--cloud-url " + url + " --scene 1 " + more;
     }
 
-    pgtest::Cluster cluster_{kServers};
+    // The listed players of the ranked board as server `server` answers it, once `count` are
+    // there or after half a minute (the verifier's children are bounded by their limits).
+    int listedOn(int server, int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const json board = json::parse(
+                pgtest::send(cluster_.urls()[server], "GET", "/games/v1/leaderboard").body, nullptr,
+                false);
+            const int listed = board.value("listed", 0);
+            if (listed >= count || std::chrono::steady_clock::now() > deadline) return listed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Each server plays back the games sent to it with the game's own program.
+    pgtest::Cluster cluster_{kServers, "--verifier " YUMBLER_BINARY};
 };
 
 TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroughTheOthers) {
@@ -53,6 +71,7 @@ TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroug
         best = playABotGame(game)["gm"]["ff_highscore"];
         ASSERT_GT(best, 0);
     }
+    ASSERT_EQ(listedOn(0, 1), 1);  // the game Ann played, verified by the server she sent it to
     const json annRow = {
         {"rank", "1"}, {"name", "Ann"}, {"score", std::to_string(best)}, {"crown", true}};
     {  // another player, on another server

@@ -1,7 +1,9 @@
 // Online play end to end against a loopback cloud: players, devices, a client breaking the rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +21,10 @@ using online::nameThePlayer;
 using online::openTheLeaderboard;
 using online::playABotGame;
 
+// The cloud plays each uploaded game back with the game's own program: its leaderboard lists
+// only the scores it has seen played.
 struct OnlineGame : online::LoopbackCloud {
+    void configure(cloud::ServerOptions& options) override { options.verifier = YUMBLER_BINARY; }
     std::string args(const std::string& more = "") const {
         return "--cloud-url " + root + " --scene 1 " + more;
     }
@@ -29,6 +34,19 @@ struct OnlineGame : online::LoopbackCloud {
         const auto [id, token] = signInByHand();
         return json::parse(http.call("GET", root + "ff_highscore.json?auth=" + token).body, nullptr,
                            false);
+    }
+    // The listed players of the ranked board once `count` are there, or after half a minute
+    // (the verifier's children are bounded by their limits).
+    json rankedOnceListed(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const json board =
+                json::parse(http.call("GET", root + "games/v1/leaderboard?offset=0&limit=20").body,
+                            nullptr, false);
+            if (board.value("listed", 0) >= count || std::chrono::steady_clock::now() > deadline)
+                return board;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 };
 
@@ -61,6 +79,9 @@ TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLe
         EXPECT_EQ(cloud[p.uid]["highscore"], p.best) << cloud.dump();
         EXPECT_EQ(cloud[p.uid]["postData"], true);
     }
+    // the games the bot played, verified, are what the leaderboard lists
+    const json ranked = rankedOnceListed(2);
+    ASSERT_EQ(ranked["listed"], 2) << ranked.dump();
 
     const bool annFirst = players[0].best > players[1].best;
     for (int me = 0; me < 2; ++me) {

@@ -11,8 +11,8 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
-#include "tests/support/temp_folder.h"
 #include "tests/services/scripted_http.h"
+#include "tests/support/temp_folder.h"
 #include "wire/names.h"
 
 namespace svc {
@@ -217,6 +217,41 @@ TEST_F(GamesTest, AScoreReplayCarriesTheTokenInItsHeaderAndARefusalItsReason) {
                 << result.error;
         }
     }
+}
+
+// The ranked board is asked with the token in its header alone, and without one when there is
+// none; an answer that is no board is a fault. A replay is fetched under its escaped player id.
+TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
+    Result<wire::RankedBoard> board;
+    games->readRankedBoard(0, 20, "tok-9", [&](const auto& r) { board = r; });
+    eng::HttpRequest request = http.next();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.url, "http://svc.test/games/v1/leaderboard?offset=0&limit=20");
+    EXPECT_EQ(request.headers, (decltype(request.headers){{"Authorization", "Bearer tok-9"}}));
+    http.answer(200, R"({"entries":[{"rank":1,"playerId":"u1","name":"Ann","score":30}],)"
+                     R"("listed":1,"me":{"rank":2,"name":"Me","score":10}})");
+    http.poll();
+    ASSERT_TRUE(board.completed()) << board.error;
+    EXPECT_EQ(board.value.entries.at(0).name, "Ann");
+    EXPECT_EQ(board.value.me->rank, 2);
+
+    games->readRankedBoard(20, 20, "", [&](const auto& r) { board = r; });
+    EXPECT_TRUE(http.next().headers.empty());
+    http.answer(200, R"({"entries":"none"})");
+    http.poll();
+    EXPECT_TRUE(board.faulted());
+
+    Result<std::string> replay;
+    games->readReplay("u/../1", [&](const auto& r) { replay = r; });
+    EXPECT_EQ(http.next().url, "http://svc.test/games/v1/replays/u%2F%2E%2E%2F1");
+    http.answer(200, "YMRP bytes");
+    http.poll();
+    EXPECT_EQ(replay.value, "YMRP bytes");
+    games->readReplay("u2", [&](const auto& r) { replay = r; });
+    http.next();
+    http.answer(404, R"({"error":"no replay"})");
+    http.poll();
+    EXPECT_TRUE(replay.faulted());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// A test double of the games service: whether it authenticates and the code and name it hands out.
+// A test double of the games service: whether it authenticates, the code and name it hands out,
+// and the ranked board it answers.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "services/games_client.h"
 #include "tests/support/fake_deliveries.h"
@@ -20,6 +24,13 @@ class FakeGamesClient final : public GamesClient {
     std::string name = "Player";
     int authentications = 0;
     int signOuts = 0;
+    // Whether it ranks scores, and the ranked board it answers (a fault without one).
+    bool ranks = false;
+    std::optional<wire::RankedBoard> rankedBoard;
+    std::vector<std::string> rankedReads;  // the ID token of each ranked read
+    // The replays it serves, by player id.
+    std::map<std::string, std::string> replays;
+    std::vector<std::string> replayReads;
 
     void authenticate(std::function<void(bool)> done) override {
         ++authentications;
@@ -39,6 +50,25 @@ class FakeGamesClient final : public GamesClient {
         ++signOuts;
         signedIn_ = false;
         current_.clear();
+    }
+
+    bool ranksScores() const override { return ranks; }
+    void readRankedBoard(std::int64_t, std::int64_t, const std::string& idToken,
+                         Callback<wire::RankedBoard> done) override {
+        rankedReads.push_back(idToken);
+        deliveries_.push([this, done = std::move(done)] {
+            done(rankedBoard ? Result<wire::RankedBoard>::done(*rankedBoard)
+                             : Result<wire::RankedBoard>::fault("no board"));
+        });
+    }
+
+    void readReplay(const std::string& playerId, Callback<std::string> done) override {
+        replayReads.push_back(playerId);
+        deliveries_.push([this, playerId, done = std::move(done)] {
+            const auto it = replays.find(playerId);
+            done(it != replays.end() ? Result<std::string>::done(it->second)
+                                     : Result<std::string>::fault("404: no replay"));
+        });
     }
 
     void poll() { deliveries_.poll(); }

@@ -5,10 +5,13 @@
 #include <random>
 #include <thread>
 
+#include "engine/platform/storage/file_io.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/online/name_cut.h"
 #include "game/online/score_unit.h"
+#include "game/replay/replay_system.h"
 #include "services/rest_database_client.h"
 #include "tests/cloud/ranked_board.h"
 #include "tests/game/online/online_fixture.h"
@@ -32,6 +35,7 @@ ScoreUnit* row(eng::GameObject& parent) {
     unit->crown->gameObject().setActive(false);
     unit->rankImg = s.create("rankImg", o)->addComponent<eng::Image>();
     unit->scoreImg = s.create("scoreImg", o)->addComponent<eng::Image>();
+    unit->tap = o->addComponent<eng::Button>();
     unit->crownSprite = "crown";
     unit->firstPosSprite = "gold";
     unit->defaultSprite = "plain";
@@ -175,6 +179,93 @@ TEST(NameCut, CutsWithoutSplittingACharacter) {
                               3),
               "ab\xFF");  // a stray byte counts as one
     EXPECT_EQ(wire::cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+}
+
+// Against our cloud the screen comes from the games service's ranked read: for the same records
+// it is the screen the whole node builds, ties, unlisted players and the own row included.
+TEST_F(Board, TheRankedReadBuildsTheScreenOfTheWholeNode) {
+    struct Case {
+        const char* what;
+        int players;
+        bool meListed;
+        int myScore;  // below 0: no record of mine
+    };
+    const Case cases[] = {
+        {"own row in the top, tied", 30, true, 500},
+        {"own row far below the listed rows", 60, true, 10},
+        {"unlisted own row between listed ones", 40, false, 700},
+        {"no own record", 25, true, -1},
+        {"fewer players than rows", 5, true, 0},
+    };
+    std::mt19937 random(19);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.tree = json::object();
+        for (int i = 0; i < c.players; ++i) {
+            const std::string id = "p" + std::to_string(100 + random() % 900) + std::to_string(i);
+            put(id, "P" + std::to_string(i), int(random() % 10) * 100, random() % 3 != 0);
+        }
+        if (c.myScore >= 0) put("me", "Me", c.myScore, c.meListed);
+        gm->showInLeaderBoard = c.meListed;
+        games.ranks = false;
+        const json whole = open();
+
+        const cloudtest::Board expected =
+            cloudtest::wholeNodeBoard(db.tree["ff_highscore"], "me", 0, 20);
+        wire::RankedBoard answer;
+        answer.listed = expected.listed;
+        for (const cloudtest::BoardRow& r : expected.rows)
+            answer.entries.push_back({r.rank, r.id, r.name, r.score});
+        if (expected.me)
+            answer.me =
+                wire::RankedEntry{expected.me->rank, "", expected.me->name, expected.me->score};
+        games.rankedBoard = answer;
+        games.ranks = true;
+        const size_t reads = games.rankedReads.size();
+        EXPECT_EQ(open(), whole);
+        ASSERT_EQ(games.rankedReads.size(), reads + 1);
+        EXPECT_FALSE(games.rankedReads.back().empty());  // the own row needs the ID token
+    }
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "P3 / "));
+}
+
+TEST_F(Board, AFailedRankedReadShowsTheErrorPanel) {
+    games.ranks = true;
+    const json board = open();
+    EXPECT_EQ(board["panel"], "error");
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Failed To Load Data"));
+}
+
+TEST_F(Board, TappingARankedRowWatchesThatEntrysVerifiedGame) {
+    replay::ReplaySystem replays(engine);
+    replays.setFolder(folder.root() + "/replays");
+    ASSERT_TRUE(eng::ensureDirectory(replays.folder()));
+    put("a", "Ann", 300, true);
+    games.ranks = false;
+    const auto tapOf = [](int row) {
+        return HighscoreController::instance->viewContainer->child(row)
+            ->getComponent<ScoreUnit>()
+            ->tap;
+    };
+    open();
+    EXPECT_FALSE(tapOf(0)->interactable);  // a plain server keeps no games
+
+    games.ranks = true;
+    games.rankedBoard = wire::RankedBoard{{{1, "a", "Ann", 300}, {2, "b", "Bo", 200}}, 2, {}};
+    games.replays["b"] = "the game's bytes";
+    open();
+    ASSERT_TRUE(tapOf(1)->interactable);
+    tapOf(1)->click();
+    frames(2);
+    EXPECT_EQ(games.replayReads, (std::vector<std::string>{"b"}));
+    const std::string file = replays.takeWatchRequest();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(eng::readFile(file), "the game's bytes");
+
+    tapOf(0)->click();  // the cloud has no game of this entry
+    frames(2);
+    EXPECT_TRUE(replays.takeWatchRequest().empty());
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "cannot be watched"));
 }
 
 // 100,000 players over the database's own REST client: the answer is parsed, logged, built and
