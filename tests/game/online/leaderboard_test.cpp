@@ -268,6 +268,30 @@ TEST_F(Board, TappingARankedRowWatchesThatEntrysVerifiedGame) {
     EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "cannot be watched"));
 }
 
+TEST_F(Board, TheWebPageButtonShowsOnlyWithAPageAndOpensItInTheBrowser) {
+    engine.registry().add(kLeaderboard, "leaderboard", [](eng::Scene& s) {
+        auto* board = s.create("HighscoreController")->addComponent<HighscoreController>();
+        board->highscorePanel = s.create("highscorePanel");
+        board->loadingPanel = s.create("loadingPanel");
+        board->errorPanel = s.create("errorPanel");
+        board->webPageBtn = s.create("webPageBtn");
+    });
+    put("a", "Ann", 300, true);
+    services.leaderboardPage.clear();
+    engine.loadSceneNow(kLeaderboard);
+    frames(1);
+    EXPECT_FALSE(HighscoreController::instance->webPageBtn->activeSelf());  // no cloud, no page
+    HighscoreController::instance->OpenWebPage();
+    EXPECT_TRUE(system.opened.empty());
+
+    services.leaderboardPage = "http://127.0.0.1:4000/leaderboard";
+    engine.loadSceneNow(kLeaderboard);
+    frames(1);
+    EXPECT_TRUE(HighscoreController::instance->webPageBtn->activeSelf());
+    HighscoreController::instance->OpenWebPage();
+    EXPECT_EQ(system.opened, (std::vector<std::string>{"http://127.0.0.1:4000/leaderboard"}));
+}
+
 // 100,000 players over the database's own REST client: the answer is parsed, logged, built and
 // sorted away from the frame, so no frame stalls, and the screen is the one it always was.
 TEST_F(Board, AHundredThousandPlayersShowTheSameBoardWithoutAFrameStall) {

@@ -59,6 +59,18 @@ bool bringUp(const char* interface) {
 
 // A fresh network namespace has only the loopback interface; with it up (127.0.0.1 and ::1)
 // the network must still count as unreachable.
+// Only a web address goes to the browser, and only on a desktop: nothing else is started (a
+// good address with a display would start xdg-open, so no case here has both).
+TEST(OsSystemInfo, TheBrowserOpensOnlyWebAddressesOnADesktop) {
+    const std::map<std::string, std::string> none, desktop = {{"DISPLAY", ":0"}};
+    EXPECT_FALSE(OsSystemInfo(lookupIn(none)).openInBrowser("http://127.0.0.1:8090/leaderboard"));
+    const OsSystemInfo onDesktop(lookupIn(desktop));
+    for (const char* refused : {"file:///etc/passwd", "--help", "javascript:alert(1)",
+                                "http://a b/", "https://x/\n--", "", "ftp://host/"}) {
+        EXPECT_FALSE(onDesktop.openInBrowser(refused)) << refused;
+    }
+}
+
 TEST(OsSystemInfo, LoopbackAloneIsNotANetwork) {
     constexpr int kCannotIsolate = 77;
     const pid_t child = ::fork();
