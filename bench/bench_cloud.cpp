@@ -217,9 +217,5 @@ int main(int argc, char** argv) {
             ->Iterations(3)
             ->UseManualTime();
     }
-    benchmark::Initialize(&argc, argv);
-    budget::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.allWithin() ? 0 : 1;
+    return budget::runAll(argc, argv);
 }

@@ -84,15 +84,19 @@ inline double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Runs the registered benchmarks through the budget reporter: 0 when every figure is within
+// its budget.
+inline int runAll(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.allWithin() ? 0 : 1;
+}
+
 }  // namespace budget
 
 // BENCHMARK_MAIN, with a non-zero exit status when a figure is over its budget.
-#define YUMBLER_BENCHMARK_MAIN()                                          \
-    int main(int argc, char** argv) {                                     \
-        benchmark::Initialize(&argc, argv);                               \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-        budget::Reporter reporter;                                        \
-        benchmark::RunSpecifiedBenchmarks(&reporter);                     \
-        benchmark::Shutdown();                                            \
-        return reporter.allWithin() ? 0 : 1;                              \
-    }
+#define YUMBLER_BENCHMARK_MAIN() \
+    int main(int argc, char** argv) { return budget::runAll(argc, argv); }
