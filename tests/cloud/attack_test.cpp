@@ -13,6 +13,14 @@
 #include "cloud_process.h"
 
 namespace cloudtest {
+
+// The address sanitizer's shadow and quarantine multiply what a server holds; a bound four
+// times higher still tells a bounded server from one that grows with its attackers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerMemory = 4;
+#else
+constexpr double kSanitizerMemory = 1;
+#endif
 namespace {
 
 using namespace std::chrono_literals;
@@ -85,7 +93,7 @@ TEST_F(Attacks, HonestClientsAreServedWhileTheyLast) {
         const double p99 = ms[ms.size() * 99 / 100];
         EXPECT_EQ(failed, 0);
         EXPECT_LE(p99, attack.budgetMs) << ms.size() << " honest requests";
-        EXPECT_LE(peakMiB, attack.residentMiB);
+        EXPECT_LE(peakMiB, attack.residentMiB * kSanitizerMemory);
         std::printf("%-40s honest p99 %6.1f ms of %zu, server at most %5.1f MiB\n", attack.name,
                     p99, ms.size(), peakMiB);
     }
