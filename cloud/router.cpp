@@ -211,9 +211,7 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
       accounts_(store, std::move(key), std::move(clock), limits_),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
-      ownRanking_(accounts_),
-      scores_(accounts_, options.scores.ranking ? *options.scores.ranking : ownRanking_,
-              options.scores.verifier, options.scores.keptFolder, options.scores.log) {}
+      scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log) {}
 
 std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies) {

@@ -12,7 +12,6 @@
 #include "cloud/database.h"
 #include "cloud/limits.h"
 #include "cloud/metrics.h"
-#include "cloud/ranking.h"
 #include "cloud/scores.h"
 #include "cloud/store.h"
 
@@ -44,11 +43,10 @@ struct Answer {
 };
 
 // How the games service verifies scores: where the game's program is and its limits, the
-// folder of the kept replays, and where verified scores are ranked.
+// folder of the kept replays.
 struct ScoreService {
     VerifierOptions verifier = {};  // its program empty: scores are refused with 503
     std::string keptFolder = {};    // empty: no replay is kept
-    Ranking* ranking = nullptr;     // null: the games service's ranked board
     std::function<void(const std::string&)> log = {};
 };
 
@@ -108,7 +106,6 @@ class Router {
     Accounts accounts_;
     const std::vector<std::string> trustedProxies_;
     Metrics* metrics_;
-    BoardRanking ownRanking_;
     Scores scores_;
 };
 

@@ -61,9 +61,9 @@ bool KeptReplays::has(const std::string& playerId) const {
     return !folder_.empty() && plainId(playerId) && std::filesystem::exists(path(playerId));
 }
 
-Scores::Scores(Accounts& accounts, Ranking& ranking, VerifierOptions options,
-               std::string keptFolder, Verifier::Log log)
-    : accounts_(accounts), ranking_(ranking), kept_(std::move(keptFolder)) {
+Scores::Scores(Accounts& accounts, VerifierOptions options, std::string keptFolder,
+               Verifier::Log log)
+    : accounts_(accounts), kept_(std::move(keptFolder)) {
     verifier_ = std::make_unique<Verifier>(
         std::move(options),
         [this](const Submission& sent, long long score) { ranked(sent, score); }, std::move(log));
@@ -105,17 +105,17 @@ json Scores::verdict(const std::string& id, const std::string& authorization) {
 
 std::string Scores::replay(const std::string& playerId) const {
     std::optional<std::string> bytes =
-        ranking_.best(playerId) ? kept_.read(playerId) : std::nullopt;
+        accounts_.listedScore(playerId) ? kept_.read(playerId) : std::nullopt;
     if (!bytes) throw Failure(404, "no replay is kept for this player");
     return std::move(*bytes);
 }
 
 void Scores::ranked(const Submission& sent, long long score) {
     std::lock_guard lock(ranking_mutex_);
-    const std::optional<long long> best = ranking_.best(sent.playerId);
+    const std::optional<std::int64_t> best = accounts_.listedScore(sent.playerId);
     if (!best || score > *best || (score == *best && !kept_.has(sent.playerId)))
         kept_.keep(sent.playerId, sent.replay);
-    ranking_.rank(sent.playerId, sent.name, score);
+    accounts_.rankPlayedScore(sent.playerId, sent.name, score);
 }
 
 }  // namespace cloud

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "cloud/accounts.h"
-#include "cloud/ranking.h"
 #include "cloud/verifier.h"
 
 namespace cloud {
@@ -29,8 +28,9 @@ class KeptReplays {
 
 class Scores {
   public:
-    Scores(Accounts& accounts, Ranking& ranking, VerifierOptions options, std::string keptFolder,
-           Verifier::Log log);
+    // Played scores are ranked on the games service's board, under the name and listing of
+    // the player's score record (`Accounts::rankPlayedScore`).
+    Scores(Accounts& accounts, VerifierOptions options, std::string keptFolder, Verifier::Log log);
 
     // The replay in `body` from the user of `authorization`, queued for its playback:
     // {"status":"pending","id":..,"claimed":N}. Failure 400/413/422 for a body that is no
@@ -47,7 +47,6 @@ class Scores {
     void ranked(const Submission& sent, long long score);
 
     Accounts& accounts_;
-    Ranking& ranking_;
     KeptReplays kept_;
     std::mutex ranking_mutex_;  // one player's best replay and entry change together
     std::unique_ptr<Verifier> verifier_;
