@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -145,7 +146,8 @@ struct Server::Impl {
     std::condition_variable workDone;
     int working = 0;
     std::unordered_map<Exchange*, MHD_Connection*> pending;
-    bool stopping = false;  // new requests are refused
+    bool stopping = false;            // new requests are refused
+    std::atomic<bool> closed{false};  // new connections are refused
 
     std::thread deadlineKeeper;
     std::mutex keeperMutex;
@@ -169,6 +171,7 @@ struct Server::Impl {
     // A first look, before the connection costs anything; the count that decides is taken
     // when it starts, since the event loops accept side by side.
     MHD_Result accept(const sockaddr* addr) {
+        if (closed.load(std::memory_order_acquire)) return MHD_NO;  // stopping: nobody new
         const std::string address = addressText(addr);
         std::lock_guard lock(peersMutex);
         if (!full(address)) return MHD_YES;
@@ -509,7 +512,10 @@ struct Server::Impl {
 
     void shutdown() {
         if (!daemon) return;
-        const MHD_socket listener = MHD_quiesce_daemon(daemon);  // no new connections
+        // No new connections from here on. Not MHD_quiesce_daemon: with a pool of epoll loops
+        // it races a loop taking the listening socket out of its own set, and the library
+        // aborts the process ("Failed to remove listen FD from epoll set").
+        closed.store(true, std::memory_order_release);
         {
             std::unique_lock lock(workMutex);
             stopping = true;
@@ -523,7 +529,6 @@ struct Server::Impl {
             pending.clear();
         }
         MHD_stop_daemon(daemon);
-        if (listener != MHD_INVALID_SOCKET) ::close(listener);
         {
             std::lock_guard lock(keeperMutex);
             keeperStop = true;
