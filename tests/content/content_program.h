@@ -9,11 +9,11 @@
 #include "engine/draw/draw_system.h"
 #include "engine/input/input.h"
 #include "engine/platform/storage/disk_storage.h"
-#include "tests/support/fake_system_info.h"
 #include "engine/world/audio.h"
 #include "engine/world/physics.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/fake_system_info.h"
 #include "tests/support/game_instances.h"
+#include "tests/support/temp_folder.h"
 
 namespace content::testing {
 
@@ -26,14 +26,16 @@ struct Program {
         folder.root(),
         std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};  // the real string files
     eng::FakeSystemInfo system;
-    eng::Engine engine{11};
+    eng::Engine engine;
     eng::Input input{engine, content::axisTable()};
     eng::PhysicsSystem physics{engine};
     eng::AnimationSystem animation{engine};
     eng::AudioSystem audio{engine, false};
-    eng::DrawSystem draw{engine, 108, 192};
+    eng::DrawSystem draw;
 
-    Program() {
+    // A small canvas is enough to lay screens out; a test that looks at pixels asks for more.
+    explicit Program(uint64_t seed = 11, int width = 108, int height = 192)
+        : engine(seed), draw(engine, width, height) {
         game::testing::forgetInstances();
         engine.platform().storage = &storage;
         engine.platform().system = &system;

@@ -16,52 +16,27 @@
 #include <string>
 #include <vector>
 
-#include "content/audio/sound_recipes.h"
-#include "content/input/axes.h"
 #include "content/scenes/scenes.h"
-#include "engine/anim/animation_system.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
-#include "engine/input/input.h"
-#include "engine/platform/storage/disk_storage.h"
-#include "tests/support/fake_system_info.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text_label.h"
-#include "engine/world/audio.h"
-#include "engine/world/physics.h"
 #include "game/core/game_manager.h"
 #include "game/core/parental_gate_control.h"
 #include "game/core/toggle_button.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/game_instances.h"
+#include "tests/content/content_program.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
+using content::testing::kFrame;
 constexpr double kLeast = 4.5;
 
-struct Program {
-    eng::testing::TempFolder folder;
-    eng::DiskStorage storage{folder.root(),
-                             std::string(YUMBLER_SOURCE_DIR "/assets/StreamingAssets")};
-    eng::FakeSystemInfo system;
-    eng::Engine engine{7};
-    eng::Input input{engine, content::axisTable()};
-    eng::PhysicsSystem physics{engine};
-    eng::AnimationSystem animation{engine};
-    eng::AudioSystem audio{engine, false};
-    eng::DrawSystem draw{engine, 540, 960};
-
-    Program(int language, bool tutorial) {
-        game::testing::forgetInstances();
-        engine.platform().storage = &storage;
-        engine.platform().system = &system;
-        for (const auto& recipe : content::soundRecipes()) audio.addClip(recipe);
-        draw.loadSprites(YUMBLER_SOURCE_DIR "/assets/sprites");
-        content::registerScenes(engine.registry());
+// The program at the window's size, over a save with the language and the tutorial asked for.
+struct Program : content::testing::Program {
+    Program(int language, bool tutorial) : content::testing::Program(7, 540, 960) {
         std::ofstream(folder.path("DataFile.data"))
             << R"({"language": )" << language
             << R"(, "parentalGate": false, "rewardedCoins": 1, "tutorial": )"
