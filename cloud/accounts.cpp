@@ -135,28 +135,21 @@ void Accounts::rankScore(const std::string& userId, const std::string& name, std
 }
 
 namespace {
-// The player's score record as the whole-node board reads it; none when absent or unreadable.
-std::optional<json> scoreRecord(Store& store, const std::string& userId) {
+// What the board shows of the player's score record as it is stored now.
+wire::Listing listingOf(Store& store, const std::string& userId) {
     const std::optional<std::string> text = store.child(wire::kScoresNode, userId);
-    if (!text) return std::nullopt;
-    json record = json::parse(*text, nullptr, false);
-    if (!record.is_object()) return std::nullopt;
-    return record;
+    return wire::listingOf(text ? json::parse(*text, nullptr, false) : json());
 }
 }  // namespace
 
 void Accounts::rankPlayedScore(const std::string& userId, const std::string& name,
                                std::int64_t score) {
-    const std::optional<json> record = scoreRecord(store_, userId);
-    const std::optional<std::string> shown =
-        record ? wire::textField(*record, wire::field::kUsername) : std::nullopt;
-    const bool listed = record && wire::flagField(*record, wire::field::kPostData).value_or(false);
-    rankScore(userId, shown ? *shown : name, score, listed);
+    const wire::Listing shown = listingOf(store_, userId);
+    rankScore(userId, shown.name.value_or(name), score, shown.listed);
 }
 
 std::optional<std::int64_t> Accounts::listedScore(const std::string& userId) {
-    const std::optional<json> record = scoreRecord(store_, userId);
-    if (!record || !wire::flagField(*record, wire::field::kPostData).value_or(false)) return {};
+    if (!listingOf(store_, userId).listed) return std::nullopt;
     const std::optional<Leaderboard::Row> me = board_.read(0, 0, userId).me;
     if (!me) return std::nullopt;
     return me->score;

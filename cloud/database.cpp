@@ -218,10 +218,8 @@ void Database::update(KeySpan path, const std::function<json(json)>& edit) {
 // itself comes only from games the cloud has played.
 void Database::relist(const std::string& userId, const json& record) {
     if (store_.rankedNames({userId}).front().empty()) return;
-    const bool present = record.is_object();
-    store_.relistRanked(userId,
-                        present ? wire::textField(record, wire::field::kUsername) : std::nullopt,
-                        present && wire::flagField(record, wire::field::kPostData).value_or(false));
+    const wire::Listing shown = wire::listingOf(record);
+    store_.relistRanked(userId, shown.name, shown.listed);
 }
 
 }  // namespace cloud

@@ -128,6 +128,11 @@ std::optional<bool> flagField(const json& record, const char* name) {
     return std::nullopt;
 }
 
+Listing listingOf(const json& record) {
+    return {textField(record, field::kUsername),
+            flagField(record, field::kPostData).value_or(false)};
+}
+
 std::optional<ItemsRecord> readItems(const json& record) {
     const auto id = textField(record, field::kUserId);
     const auto coins = countField(record, field::kCoins);

@@ -82,6 +82,13 @@ bool hasShape(const nlohmann::json& record, std::span<const Field> fields, const
 std::optional<std::string> textField(const nlohmann::json& record, const char* name);
 std::optional<int> countField(const nlohmann::json& record, const char* name);
 std::optional<bool> flagField(const nlohmann::json& record, const char* name);
+// What the leaderboard shows of a score record: its name, and whether its player chose to be
+// listed. Anything that is not a record shows no name and is not listed.
+struct Listing {
+    std::optional<std::string> name;
+    bool listed = false;
+};
+Listing listingOf(const nlohmann::json& record);
 // An inventory record whose every field reads.
 std::optional<ItemsRecord> readItems(const nlohmann::json& record);
 
