@@ -115,7 +115,9 @@ class VerifierPool : public ::testing::Test {
                 .workDir = dir.file("work"),
                 .workers = 2,
                 .cpuSeconds = 1,
-                .wallTime = std::chrono::milliseconds(1500)};
+                // well past the CPU second, so that a spinning child meets its CPU limit first
+                // even on a machine so busy that it gets a fraction of a core
+                .wallTime = std::chrono::seconds(4)};
     }
     // Waits for the verdict on `id` (the pool's children are bounded by their limits).
     static ScoreVerdict settled(const cloud::Verifier& v, const std::string& id) {
