@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         {"2,000 idle keep-alive connections, 20 s", 20,
          [](int port, const Stop& s) { idleKeepAlive(port, s, 2000); }},
         {"250 readers of the 100,000-player node, 20 s", 20,
-         [](int port, const Stop& s) { wholeNodeReaders(port, s, 250); }},
+         [](int port, const Stop& s) { wholeNodeReaders(port, s, getenv("NREAD") ? atoi(getenv("NREAD")) : 250); }},
     };
     int round = 0;
     bool within = true;

@@ -52,6 +52,9 @@ Limits (a connection beyond a cap is closed as soon as it comes):
   --max-connections N              open connections in all (default 10000)
   --max-connections-per-address N  open connections from one address (default 256);
                                    trusted proxies are not counted
+  --whole-reads-per-address N      whole top-level nodes read and sent to one address
+                                   at once (default 16); more wait their turn, 429
+                                   after the request timeout
   --request-timeout S              a request must come whole within S seconds of its
                                    connection opening or of the previous answer (default 10)
   --idle-timeout S                 a connection silent for S seconds is closed (default 5)
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
             {"--threads", &options.threads},
             {"--max-connections", &options.maxConnections},
             {"--max-connections-per-address", &options.maxConnectionsPerAddress},
+            {"--whole-reads-per-address", &options.wholeReadsPerAddress},
             {"--request-timeout", &options.requestSeconds},
             {"--idle-timeout", &options.idleSeconds},
         };

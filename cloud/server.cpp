@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -83,10 +85,26 @@ struct Exchange {
     std::string refusalText;
     Answer answer;
     bool answered = false;  // set by the worker before it resumes the connection
+    std::string turnKey;    // a whole-node read: the client address it takes its turn under
+    bool hasTurn = false;   // counted among that address's whole-node reads under way
 };
 
 struct ExchangeHolder {
     std::shared_ptr<Exchange> exchange = std::make_shared<Exchange>();
+};
+
+// A whole-node read waiting for its address's turn, its connection suspended meanwhile.
+struct Waiting {
+    MHD_Connection* connection;
+    MHD_socket fd;
+    std::shared_ptr<Exchange> exchange;
+    Steady::time_point since;
+};
+
+// One client address's whole-node reads under way (being read or sent), and those that wait.
+struct Turns {
+    int going = 0;
+    std::deque<Waiting> waiting;
 };
 
 // One open connection, as the deadline keeper sees it.
@@ -148,6 +166,9 @@ struct Server::Impl {
     std::unordered_map<Exchange*, MHD_Connection*> pending;
     bool stopping = false;            // new requests are refused
     std::atomic<bool> closed{false};  // new connections are refused
+    // Whole-node answers are megabytes each, sent at the reader's pace: one address gets
+    // about `wholeReadsPerAddress` of them at once, and its further reads wait their turn.
+    std::unordered_map<std::string, Turns> turns;
 
     std::thread deadlineKeeper;
     std::mutex keeperMutex;
@@ -241,7 +262,7 @@ struct Server::Impl {
         std::unique_lock keeper(keeperMutex);
         while (!keeperWake.wait_for(keeper, kDeadlineTick, [this] { return keeperStop; })) {
             const Steady::time_point now = Steady::now();
-            std::lock_guard lock(peersMutex);
+            std::unique_lock lock(peersMutex);
             for (auto& [connection, peer] : peers) {
                 if (!peer.receiving || now < peer.deadline) continue;
                 if (options.tlsCertFile.empty()) {
@@ -250,6 +271,8 @@ struct Server::Impl {
                 ::shutdown(peer.fd, SHUT_RDWR);
                 peer.receiving = false;
             }
+            lock.unlock();
+            sweepWaiting(now);
         }
     }
 
@@ -364,10 +387,29 @@ struct Server::Impl {
                             .acceptEncoding = ex->acceptEncoding,
                             .ifNoneMatch = ex->ifNoneMatch});
         std::lock_guard lock(workMutex);
+        // the store has failed to answer: the readers of that address waiting for their turn
+        // are told so at once rather than wait a whole deadline more each
+        if (answer.status == 503 && !ex->turnKey.empty()) shareFailure(ex->turnKey, answer);
         if (!pending.erase(ex.get())) return;
         ex->answer = std::move(answer);
         ex->answered = true;
         MHD_resume_connection(connection);
+    }
+
+    // Answers every read waiting under `key` with `answer`, under workMutex.
+    void shareFailure(const std::string& key, const Answer& answer) {
+        const auto it = turns.find(key);
+        if (it == turns.end()) return;
+        for (const Waiting& w : it->second.waiting) answerWaiting(w, answer);
+        it->second.waiting.clear();
+    }
+
+    // Answers a read that waited for its turn, unless it has been answered already.
+    void answerWaiting(const Waiting& w, const Answer& answer) {
+        if (!pending.erase(w.exchange.get())) return;
+        w.exchange->answer = answer;
+        w.exchange->answered = true;
+        MHD_resume_connection(w.connection);
     }
 
     MHD_Result request(MHD_Connection* connection, const char* method, const char* data,
@@ -408,14 +450,81 @@ struct Server::Impl {
             }
             setReceiving(connection, false);
             MHD_suspend_connection(connection);
-            (readsWholeNode(ex) ? wholeReaders : workers)
-                ->submit(
-                    [this, connection, held = static_cast<ExchangeHolder*>(*context)->exchange] {
-                        work(connection, held);
-                    });
+            const std::shared_ptr<Exchange>& held =
+                static_cast<ExchangeHolder*>(*context)->exchange;
+            if (!readsWholeNode(ex)) {
+                workers->submit([this, connection, held] { work(connection, held); });
+            } else if (takesTurnNow(connection, held)) {
+                wholeReaders->submit([this, connection, held] { work(connection, held); });
+            }
             return MHD_YES;
         }
         return ex.answered ? respond(connection, ex) : MHD_YES;
+    }
+
+    // A whole-node read goes at once while its address has fewer than its share under way;
+    // otherwise it waits for one of them to be sent.
+    bool takesTurnNow(MHD_Connection* connection, const std::shared_ptr<Exchange>& ex) {
+        Request from;
+        from.clientAddress = ex->clientAddress;
+        from.forwardedFor = ex->forwardedFor;
+        ex->turnKey = addressKey(clientAddress(from, options.trustedProxies));
+        std::lock_guard lock(workMutex);
+        Turns& turn = turns[ex->turnKey];
+        if (turn.going < options.wholeReadsPerAddress) {
+            ++turn.going;
+            ex->hasTurn = true;
+            return true;
+        }
+        const MHD_socket fd =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
+        turn.waiting.push_back({connection, fd, ex, Steady::now()});
+        return false;
+    }
+
+    // A whole-node answer has been sent (or its connection closed): the next reader of that
+    // address still waiting has its turn.
+    void turnDone(const std::string& key) {
+        std::lock_guard lock(workMutex);
+        const auto it = turns.find(key);
+        if (it == turns.end()) return;
+        Turns& turn = it->second;
+        --turn.going;
+        while (turn.going < options.wholeReadsPerAddress && !turn.waiting.empty()) {
+            Waiting next = std::move(turn.waiting.front());
+            turn.waiting.pop_front();
+            if (!pending.contains(next.exchange.get())) continue;  // answered while it waited
+            ++turn.going;
+            next.exchange->hasTurn = true;
+            wholeReaders->submit([this, next] { work(next.connection, next.exchange); });
+            break;
+        }
+        if (turn.going <= 0 && turn.waiting.empty()) turns.erase(it);
+    }
+
+    // Reads that have waited a whole request timeout for a turn are told to come back later.
+    // Those whose client has gone are let go at once: the library does not watch a suspended
+    // connection, and a closed one would still count against its address's cap.
+    void sweepWaiting(Steady::time_point now) {
+        static const Answer kWaitedTooLong = {
+            429,
+            R"({"error":"too many reads of whole nodes from this address at once"})",
+            {{"Retry-After", "1"}}};
+        const auto longest = std::chrono::seconds(options.requestSeconds);
+        std::lock_guard lock(workMutex);
+        for (auto& [key, turn] : turns) {
+            std::vector<pollfd> peers;
+            for (const Waiting& w : turn.waiting) peers.push_back({w.fd, POLLRDHUP, 0});
+            ::poll(peers.data(), peers.size(), 0);
+            size_t i = 0;
+            std::erase_if(turn.waiting, [&](const Waiting& w) {
+                const bool gone = peers[i++].revents & (POLLRDHUP | POLLHUP | POLLERR);
+                if (!gone && now - w.since < longest) return false;
+                if (!gone) metrics.rateLimited("whole-read");
+                answerWaiting(w, kWaitedTooLong);
+                return true;
+            });
+        }
     }
 
     // GET /{top}.json without shallow: perhaps megabytes, read once for many.
@@ -436,6 +545,7 @@ struct Server::Impl {
             --working;
             workDone.notify_all();
         }
+        if (holder->exchange->hasTurn) turnDone(holder->exchange->turnKey);
         delete holder;
         setReceiving(connection, true);
     }
@@ -527,6 +637,7 @@ struct Server::Impl {
                 MHD_resume_connection(connection);
             }
             pending.clear();
+            turns.clear();
         }
         MHD_stop_daemon(daemon);
         {

@@ -36,6 +36,9 @@ struct ServerOptions {
     // What one client can hold. Beyond either cap a connection is closed as soon as it comes.
     int maxConnections = 10000;
     int maxConnectionsPerAddress = 256;
+    // Whole top-level nodes (megabytes each, at the reader's pace) sent to one client address
+    // at once; its further reads of them wait for a turn, up to `requestSeconds`, then 429.
+    int wholeReadsPerAddress = 16;
     // A request must have come whole (line, headers, body) within this many seconds of its
     // connection opening or of the previous answer on it, however slowly its bytes come.
     int requestSeconds = 10;

@@ -169,5 +169,81 @@ TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOn
     for (int fd : {first, second, third, slow}) ::close(fd);
 }
 
+TEST(ConnectionLimits, OneAddressReadsWholeNodesInTurnsAndOthersAreServedMeanwhile) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    std::filesystem::create_directory(data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    {
+        // a node of 16 MB, far more than the sockets between can hold
+        std::string error;
+        auto store = cloud::openSqliteStore({.file = data + "/cloud.db", .durable = false}, error);
+        ASSERT_TRUE(store) << error;
+        const std::string big = json(std::string(100'000, 'n')).dump();
+        for (int i = 0; i < 160; ++i) {
+            store->updateChild("ff_highscore", "player" + std::to_string(i),
+                               [&](const auto&) { return big; });
+        }
+    }
+    writePrivate(dir.file("secret"), kKey + "\n");
+    cloud::ServerOptions options;
+    options.dataDir = data;
+    options.secretFile = dir.file("secret");
+    options.requestSeconds = 1;
+    options.maxConnectionsPerAddress = 3;
+    options.wholeReadsPerAddress = 1;
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+    const std::string ask = "GET /ff_highscore.json?auth=" +
+                            cloud::signIdToken(kKey, "reader", cloud::systemSeconds()) +
+                            " HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto answered = [&](int fd, std::chrono::milliseconds quiet) {
+        const std::string raw = receiveAll(fd, quiet);
+        return raw.substr(0, raw.find("\r\n\r\n"));
+    };
+
+    // a reader that does not read holds its address's one turn
+    const int holder = connectFrom(server->port());
+    sendAll(holder, ask);
+    const int other = connectFrom(server->port(), "127.0.0.2");
+    sendAll(other, ask);
+    EXPECT_TRUE(answered(other, std::chrono::milliseconds(500)).starts_with("HTTP/1.1 200"));
+
+    // the next read from the holder's address waits, then is told to come back later
+    const int waiter = connectFrom(server->port());
+    const auto started = std::chrono::steady_clock::now();
+    sendAll(waiter, ask);
+    const std::string late = answered(waiter, std::chrono::milliseconds(1200));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_TRUE(late.starts_with("HTTP/1.1 429")) << late;
+    EXPECT_NE(late.find("Retry-After: 1"), std::string::npos) << late;
+
+    // one that gives up while it waits leaves its place under the cap at once
+    const int quitter = connectFrom(server->port());
+    sendAll(quitter, ask);
+    ::close(quitter);
+    // the answer's head on the first connection of ours that the server keeps
+    const auto onFreeConnection = [&](const std::string& request) {
+        for (int tries = 0; tries < 5; ++tries) {
+            const int fd = connectFrom(server->port());
+            sendAll(fd, request);
+            const std::string head = answered(fd, std::chrono::milliseconds(100));
+            ::close(fd);
+            if (!head.empty()) return head;
+        }
+        return std::string();
+    };
+    EXPECT_TRUE(
+        onFreeConnection("GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n").starts_with("HTTP/1.1 404"))
+        << "the quitter still counts against its address";
+
+    // once the holder has read its answer, the address's next read is served
+    EXPECT_TRUE(answered(holder, std::chrono::milliseconds(500)).starts_with("HTTP/1.1 200"));
+    ::close(waiter);
+    EXPECT_TRUE(onFreeConnection(ask).starts_with("HTTP/1.1 200"));
+    for (int fd : {holder, other}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace cloudtest
