@@ -128,11 +128,17 @@ TEST_F(HttpContract, MetricsCountRequestsByRouteAndStatus) {
              "yumbler_cloud_requests_total{route=\"database\",status=\"401\"} 2\n",
              "yumbler_cloud_requests_total{route=\"/games/v1/register\",status=\"400\"} 1\n",
              "yumbler_cloud_request_seconds_count 3\n",
-             "yumbler_cloud_open_connections 1\n",
              "yumbler_cloud_store_seconds_bucket{le=\"+Inf\"}",
          }) {
         EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
     }
+    // the connections closed before are no longer open, once the server has seen them close
+    bool onlyItself = false;
+    for (int tries = 0; tries < 50 && !onlyItself; ++tries) {
+        onlyItself = call("GET", "/metrics").body.find("yumbler_cloud_open_connections 1\n") !=
+                     std::string::npos;
+    }
+    EXPECT_TRUE(onlyItself);
 }
 
 TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOnce) {
