@@ -13,58 +13,6 @@ namespace wire {
 namespace {
 
 using nlohmann::json;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-// The same text forms as textField, countField and flagField, on simdjson's elements.
-std::optional<std::string> textOf(element v) {
-    switch (v.type()) {
-        case element_type::STRING:
-            return std::string(std::string_view(v));
-        case element_type::INT64:
-            return std::to_string(int64_t(v));
-        case element_type::UINT64:
-            return std::to_string(uint64_t(v));
-        case element_type::DOUBLE:
-            return json(double(v)).dump();
-        case element_type::BOOL:
-            return bool(v) ? "True" : "False";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<int> countOf(element v) {
-    switch (v.type()) {
-        case element_type::STRING:
-            return intFromText(std::string_view(v));
-        case element_type::INT64: {
-            const int64_t n = int64_t(v);
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                return std::nullopt;
-            return int(n);
-        }
-        default:
-            return std::nullopt;  // above 2^63, a fraction, a boolean or no scalar
-    }
-}
-
-std::optional<bool> flagOf(element v) {
-    if (v.type() == element_type::BOOL) return bool(v);
-    if (v.type() == element_type::STRING) return flagFromText(std::string_view(v));
-    return std::nullopt;
-}
-
-ScoreFields fieldsOf(simdjson::dom::object record) {
-    ScoreFields out;
-    element v;
-    if (record.at_key(field::kUserId).get(v) == simdjson::SUCCESS) out.userID = textOf(v);
-    if (record.at_key(field::kUsername).get(v) == simdjson::SUCCESS) out.username = textOf(v);
-    if (record.at_key(field::kHighscore).get(v) == simdjson::SUCCESS) out.highscore = countOf(v);
-    if (record.at_key(field::kPostData).get(v) == simdjson::SUCCESS) out.postData = flagOf(v);
-    return out;
-}
-
 namespace od = simdjson::ondemand;
 
 // Reads a value the records do not use, all of it, so that broken text anywhere fails the
@@ -201,32 +149,45 @@ bool walkFields(od::object record, ScoreFields& out) {
     return true;
 }
 
-std::optional<ScoreBoard> walkedBoard(const simdjson::padded_string_view& text) {
-    od::parser parser;
+// The children of one batch, a document of its own: records are walked into `out`, the items
+// of a list only checked. False when the text is no JSON.
+bool readBatchText(od::parser& parser, const simdjson::padded_string_view& text, bool records,
+                   std::deque<ScoreFields>& out) {
     od::document doc;
-    od::object node;
-    if (parser.iterate(text).get(doc) || doc.get_object().get(node)) return std::nullopt;
-    ScoreBoard out;
-    size_t count = 0;
-    if (node.count_fields().get(count)) return std::nullopt;
-    out.children.reserve(count);
-    for (auto child : node) {
-        od::value v;
-        od::json_type type;
-        if (child.value().get(v) || v.type().get(type)) return std::nullopt;
-        ScoreFields fields;
-        if (type == od::json_type::object) {
-            od::object record;
-            if (v.get_object().get(record) || !walkFields(record, fields)) return std::nullopt;
-        } else if (!consumed(v)) {
-            return std::nullopt;
+    if (parser.iterate(text).get(doc)) return false;
+    if (records) {
+        od::object node;
+        if (doc.get_object().get(node)) return false;
+        for (auto child : node) {
+            od::value v;
+            od::json_type type;
+            if (child.value().get(v) || v.type().get(type)) return false;
+            ScoreFields fields;
+            if (type == od::json_type::object) {
+                od::object record;
+                if (v.get_object().get(record) || !walkFields(record, fields)) return false;
+            } else if (!consumed(v)) {
+                return false;
+            }
+            out.push_back(std::move(fields));
         }
-        out.children.push_back(std::move(fields));
+    } else {
+        od::array list;
+        if (doc.get_array().get(list)) return false;
+        for (auto item : list) {
+            od::value x;
+            if (item.get(x) || !consumed(x)) return false;
+        }
     }
     const char* rest = nullptr;
-    if (doc.current_location().get(rest) == simdjson::SUCCESS) return std::nullopt;  // more text
-    return out;
+    return doc.current_location().get(rest) != simdjson::SUCCESS;  // no more text
 }
+
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+constexpr std::string_view kNotJson = "the answer is not JSON";
 
 }  // namespace
 
@@ -239,7 +200,6 @@ ScoreBoard scoreBoardOf(const json& node) {
     ScoreBoard out;
     out.node = node.is_object() || node.is_null();
     if (!node.is_object()) return out;
-    out.children.reserve(node.size());
     for (const auto& [key, child] : node.items())
         out.children.push_back(
             {textField(child, field::kUserId), textField(child, field::kUsername),
@@ -247,31 +207,151 @@ ScoreBoard scoreBoardOf(const json& node) {
     return out;
 }
 
-std::optional<ScoreBoard> parseScoreBoard(std::string_view text, size_t capacity) {
-    // A node of records is read as it is walked, with no tree beside the text (the tree is
-    // larger than the text); anything else is small and read whole.
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != text.npos && text[first] == '{') {
-        const bool padded = capacity >= text.size() + simdjson::SIMDJSON_PADDING;
-        simdjson::padded_string copy;
-        if (!padded) copy = simdjson::padded_string(text);
-        const simdjson::padded_string_view view =
-            padded ? simdjson::padded_string_view(text.data(), text.size(), capacity)
-                   : simdjson::padded_string_view(copy);
-        return walkedBoard(view);
+// Batches of children are read once this much text of whole children is held.
+constexpr size_t kBatchBytes = 256 * 1024;
+
+struct ScoreBoardReader::Parsing {
+    od::parser parser;
+};
+
+ScoreBoardReader::ScoreBoardReader() : parsing_(std::make_unique<Parsing>()) {}
+ScoreBoardReader::~ScoreBoardReader() = default;
+ScoreBoardReader::ScoreBoardReader(ScoreBoardReader&&) noexcept = default;
+ScoreBoardReader& ScoreBoardReader::operator=(ScoreBoardReader&&) noexcept = default;
+
+bool ScoreBoardReader::fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    text_ = std::string();
+    batch_ = std::string();
+    board_ = ScoreBoard();
+    return false;
+}
+
+bool ScoreBoardReader::read(std::string_view piece) {
+    if (!error_.empty()) return false;
+    if (state_ == State::After) return blank(piece) || fail(std::string(kNotJson));
+    text_.append(piece);
+    if (state_ == State::Before) {
+        const size_t first = text_.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) {
+            text_.clear();
+            return true;
+        }
+        opener_ = text_[first];
+        if (opener_ == '{' || opener_ == '[') {
+            text_.erase(0, first + 1);
+            depth_ = 1;
+            state_ = State::Inside;
+        } else {
+            text_.erase(0, first);
+            state_ = State::Scalar;
+        }
     }
-    simdjson::dom::parser parser;
-    element root;
-    if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS)
+    if (state_ == State::Scalar) {
+        return text_.size() <= kMaxChildBytes ||
+               fail("the answer is larger than 1 MiB and no node");
+    }
+    return scan();
+}
+
+// Follows strings and nesting to the commas between children and the node's end, reading the
+// children in batches: each batch is a document of its own, and the node is JSON exactly when
+// every batch is (and none is empty).
+bool ScoreBoardReader::scan() {
+    const size_t end = text_.size();
+    for (size_t i = scanned_; i < end; ++i) {
+        const char c = text_[i];
+        if (inString_) {
+            if (escaped_) {
+                escaped_ = false;
+            } else if (c == '\\') {
+                escaped_ = true;
+            } else if (c == '"') {
+                inString_ = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString_ = true;
+                break;
+            case '{':
+            case '[':
+                ++depth_;
+                break;
+            case '}':
+            case ']':
+                if (--depth_ > 0) break;
+                if (c != (opener_ == '{' ? '}' : ']')) return fail(std::string(kNotJson));
+                if (!readBatch(i, true)) return false;
+                state_ = State::After;
+                if (!blank(std::string_view(text_).substr(i + 1)))
+                    return fail(std::string(kNotJson));
+                text_ = std::string();
+                return true;
+            case ',':
+                if (depth_ == 1) lastComma_ = childStart_ = i + 1;
+                break;
+            default:
+                break;
+        }
+    }
+    scanned_ = end;
+    if (end - childStart_ > kMaxChildBytes)
+        return fail("a child of the answer's node is larger than 1 MiB");
+    if (lastComma_ <= kBatchBytes) return true;
+    if (!readBatch(lastComma_ - 1, false)) return false;
+    text_.erase(0, lastComma_);
+    scanned_ -= lastComma_;
+    childStart_ -= lastComma_;
+    lastComma_ = 0;
+    return true;
+}
+
+// Reads the children in text_ before `end` (a comma, or the node's end when `last`).
+bool ScoreBoardReader::readBatch(size_t end, bool last) {
+    const std::string_view children = std::string_view(text_).substr(0, end);
+    if (blank(children)) {
+        // only an empty node has no child at its end; a comma is never first or last
+        return (last && !readAny_) || fail(std::string(kNotJson));
+    }
+    batch_.reserve(children.size() + 2 + simdjson::SIMDJSON_PADDING);
+    batch_.assign(1, opener_);
+    batch_.append(children);
+    batch_.push_back(opener_ == '{' ? '}' : ']');
+    const simdjson::padded_string_view view(batch_.data(), batch_.size(), batch_.capacity());
+    if (!readBatchText(parsing_->parser, view, opener_ == '{', board_.children))
+        return fail(std::string(kNotJson));
+    readAny_ = true;
+    return true;
+}
+
+std::optional<ScoreBoard> ScoreBoardReader::finish() {
+    if (!error_.empty()) return std::nullopt;
+    if (state_ == State::Scalar) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(simdjson::padded_string(text_)).get(root) != simdjson::SUCCESS) {
+            fail(std::string(kNotJson));
+            return std::nullopt;
+        }
+        ScoreBoard out;
+        out.node = root.is_null();
+        return out;
+    }
+    if (state_ != State::After) {
+        fail(std::string(kNotJson));  // nothing, or a node that never ends
         return std::nullopt;
-    ScoreBoard out;
-    out.node = root.is_object() || root.is_null();
-    if (!root.is_object()) return out;
-    const simdjson::dom::object node(root);
-    out.children.reserve(node.size());
-    for (const auto [key, child] : node)
-        out.children.push_back(child.is_object() ? fieldsOf(child.get_object()) : ScoreFields{});
-    return out;
+    }
+    board_.node = opener_ == '{';
+    if (!board_.node) board_.children.clear();
+    return std::move(board_);
+}
+
+std::optional<ScoreBoard> parseScoreBoard(std::string_view text) {
+    ScoreBoardReader reader;
+    if (!reader.read(text)) return std::nullopt;
+    return reader.finish();
 }
 
 }  // namespace wire
