@@ -101,15 +101,18 @@ double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-// The server loads its index on a thread of its own; players tap once it answers.
-bool waitForTheBoard(int port) {
-    httplib::Client client("127.0.0.1", port);
+// Waits for `served` to be true: the board loads on a thread of its own (most of a minute at
+// ten million entries), and reads meanwhile are refused.
+template <class Read>
+void whenLoaded(Read served) {
     for (const Steady::time_point end = Steady::now() + std::chrono::minutes(10);
          Steady::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-        const auto answer = client.Get("/games/v1/leaderboard?offset=0&limit=1");
-        if (answer && answer->status == 200) return true;
+        try {
+            if (served()) return;
+        } catch (const cloud::StoreUnavailable&) {
+        }
     }
-    return false;
+    throw std::runtime_error("the board never loaded");
 }
 
 // The whole game, signed in on a cloud over the seeded store, with an entry of its own far
@@ -124,7 +127,11 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
     options.openStore = [&store](std::string&) { return std::move(store); };
     const std::unique_ptr<cloud::Server> server = cloud::Server::start(options, error);
     if (!server) throw std::runtime_error(error);
-    if (!waitForTheBoard(server->port())) throw std::runtime_error("the board never loaded");
+    httplib::Client client("127.0.0.1", server->port());
+    whenLoaded([&] {  // players tap once the server has loaded its board
+        const auto answer = client.Get("/games/v1/leaderboard?offset=0&limit=1");
+        return answer && answer->status == 200;
+    });
 
     app::Options o;
     o.headless = true;
@@ -159,7 +166,7 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
             runtime.beforeFrame();  // the rest of the frame, woken by an answer
         }
         f.tapToRowsMs = std::max(f.tapToRowsMs, msSince(start));
-        f.rows = db.sortedList.size();
+        f.rows = db.sortedList().size();
     }
 }
 
@@ -172,7 +179,7 @@ void serverReads(cloud::Store& store, std::int64_t players, const std::vector<st
         "Bearer " + cloud::signIdToken(kKey, uidOf(1), cloud::systemSeconds());
     const cloud::Request first{"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", bearer};
 
-    if (router.handle(first).status != 200) throw std::runtime_error("the first read failed");
+    whenLoaded([&] { return router.handle(first).status == 200; });
 
     std::mt19937 random(11);
     std::vector<double> ms;
@@ -209,7 +216,7 @@ Figures measure(std::int64_t players) {
         const long before = residentBytes();
         const Steady::time_point loadStart = Steady::now();
         cloud::Leaderboard board(*store);
-        board.read(0, 20, "");
+        whenLoaded([&] { return board.read(0, 20, "").listed > 0; });
         f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
         f.indexMb = double(board.memoryBytes()) / 1e6;
         f.residentMb = double(residentBytes() - before) / 1e6;
