@@ -123,6 +123,9 @@ bool readFlag(od::value v, std::optional<bool>& out) {
 // A record's fields, the first of each name as a tree's lookup finds it; false when the text
 // breaks off or is no JSON.
 bool walkFields(od::object record, ScoreFields& out) {
+    std::optional<std::string> userID, username;
+    std::optional<int> highscore;
+    std::optional<bool> postData;
     bool seen[4] = {};
     for (auto field : record) {
         std::string_view key;
@@ -131,21 +134,22 @@ bool walkFields(od::object record, ScoreFields& out) {
         bool ok = true;
         if (key == field::kUserId && !seen[0]) {
             seen[0] = true;
-            ok = readText(v, out.userID);
+            ok = readText(v, userID);
         } else if (key == field::kUsername && !seen[1]) {
             seen[1] = true;
-            ok = readText(v, out.username);
+            ok = readText(v, username);
         } else if (key == field::kHighscore && !seen[2]) {
             seen[2] = true;
-            ok = readCount(v, out.highscore);
+            ok = readCount(v, highscore);
         } else if (key == field::kPostData && !seen[3]) {
             seen[3] = true;
-            ok = readFlag(v, out.postData);
+            ok = readFlag(v, postData);
         } else {
             ok = consumed(v);
         }
         if (!ok) return false;
     }
+    out = ScoreFields(std::move(userID), std::move(username), highscore, postData);
     return true;
 }
 
@@ -191,9 +195,18 @@ constexpr std::string_view kNotJson = "the answer is not JSON";
 
 }  // namespace
 
+ScoreFields::ScoreFields(std::optional<std::string> userID, std::optional<std::string> username,
+                         std::optional<int> highscore, std::optional<bool> postData)
+    : userID_(std::move(userID).value_or("")),
+      username_(std::move(username).value_or("")),
+      highscore_(highscore.value_or(0)),
+      postData_(postData.value_or(false)),
+      present_((userID ? kUserID : 0) | (username ? kUsername : 0) | (highscore ? kHighscore : 0) |
+               (postData ? kPostData : 0)) {}
+
 std::optional<ScoreRecord> ScoreFields::record() const {
     if (!whole()) return std::nullopt;
-    return ScoreRecord{*userID, *username, *highscore, *postData};
+    return ScoreRecord{userID_, username_, highscore_, postData_};
 }
 
 ScoreBoard scoreBoardOf(const json& node) {

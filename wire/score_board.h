@@ -16,16 +16,43 @@
 namespace wire {
 
 // One child of the node: each field of a score record that it holds in a form that reads, or
-// nothing there (missing, null, a list, an object, or a value of another kind).
-struct ScoreFields {
-    std::optional<std::string> userID;
-    std::optional<std::string> username;
-    std::optional<int> highscore;
-    std::optional<bool> postData;
+// nothing there (missing, null, a list, an object, or a value of another kind). A board holds
+// millions of them, so each is kept compact: the two texts, the count, the flag and which of
+// them are there, in the room of an entry of the leaderboard.
+class ScoreFields {
+  public:
+    ScoreFields() = default;
+    ScoreFields(std::optional<std::string> userID, std::optional<std::string> username,
+                std::optional<int> highscore, std::optional<bool> postData);
+
+    std::optional<std::string_view> userID() const { return text(userID_, kUserID); }
+    std::optional<std::string_view> username() const { return text(username_, kUsername); }
+    std::optional<int> highscore() const {
+        return has(kHighscore) ? std::optional<int>(highscore_) : std::nullopt;
+    }
+    std::optional<bool> postData() const {
+        return has(kPostData) ? std::optional<bool>(postData_) : std::nullopt;
+    }
+    // The texts themselves, handed over: an entry made of a record takes them without a copy.
+    std::string takeUserID() { return std::move(userID_); }
+    std::string takeUsername() { return std::move(username_); }
 
     // Whether every field reads, and then the record.
-    bool whole() const { return userID && username && highscore && postData; }
+    bool whole() const { return present_ == (kUserID | kUsername | kHighscore | kPostData); }
     std::optional<ScoreRecord> record() const;
+
+  private:
+    enum : unsigned char { kUserID = 1, kUsername = 2, kHighscore = 4, kPostData = 8 };
+    bool has(unsigned char field) const { return (present_ & field) != 0; }
+    std::optional<std::string_view> text(const std::string& value, unsigned char field) const {
+        return has(field) ? std::optional<std::string_view>(value) : std::nullopt;
+    }
+
+    std::string userID_;
+    std::string username_;
+    int highscore_ = 0;
+    bool postData_ = false;
+    unsigned char present_ = 0;
 };
 
 // The children in the order the node lists them. `node` is false when the node is neither an

@@ -398,10 +398,10 @@ bool DBManager::mergeBestScore(const wire::ScoreBoard& node, const std::string& 
     if (!node.node) return false;
     GameManager* gm = GameManager::instance.get();
     for (const wire::ScoreFields& child : node.children) {
-        if (!child.userID) return false;
-        if (*child.userID != userID) continue;
-        if (!child.highscore) return false;
-        if (gm->ff_highscore < *child.highscore) gm->ff_highscore = *child.highscore;
+        if (!child.userID()) return false;
+        if (*child.userID() != userID) continue;
+        if (!child.highscore()) return false;
+        if (gm->ff_highscore < *child.highscore()) gm->ff_highscore = *child.highscore();
     }
     return true;
 }

@@ -55,15 +55,16 @@ std::optional<LeaderboardRead::Sorted> LeaderboardRead::sorted(const Entries& ea
         std::string line;  // used again for every entry's two lines
         for (; !board.children.empty(); board.children.pop_front()) {
             wire::ScoreFields& child = board.children.front();
-            line.assign(child.username.value_or("")).append(":");
-            if (child.highscore) line.append(std::to_string(*child.highscore));
+            line.assign(child.username().value_or("")).append(":");
+            if (child.highscore()) line.append(std::to_string(*child.highscore()));
             eng::Log::info(line);
             if (!child.whole()) return std::nullopt;
-            line.assign(*child.username).append(" / ").append(std::to_string(*child.highscore));
+            const int score = *child.highscore();
+            line.assign(*child.username()).append(" / ").append(std::to_string(score));
             eng::Log::info(line);
             // the child's texts become the entry's, without a copy
-            entries.emplace_back(std::move(*child.userID), std::move(*child.username),
-                                 *child.highscore, *child.postData);
+            const bool postData = *child.postData();
+            entries.emplace_back(child.takeUserID(), child.takeUsername(), score, postData);
         }
     }
     eng::Log::info("______ Scores List ______");

@@ -20,8 +20,8 @@ using testing::Seen;
 using wire::ScoreFields;
 
 bool same(const ScoreFields& a, const ScoreFields& b) {
-    return a.userID == b.userID && a.username == b.username && a.highscore == b.highscore &&
-           a.postData == b.postData;
+    return a.userID() == b.userID() && a.username() == b.username() &&
+           a.highscore() == b.highscore() && a.postData() == b.postData();
 }
 
 // The board of a text that comes in pieces of `piece` bytes.
@@ -194,7 +194,8 @@ TEST(ScoreBoard, TheDatabaseClientReadsTheNodeAsItArrives) {
         }
         ASSERT_TRUE(read.last.completed());
         ASSERT_EQ(read.last.value->children.size(), 3000u);
-        EXPECT_EQ(read.last.value->children[0].highscore, 0);  // "user0" comes first, in key order
+        EXPECT_EQ(read.last.value->children[0].highscore(),
+                  0);  // "user0" comes first, in key order
     }
 }
 
