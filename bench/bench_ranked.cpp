@@ -88,7 +88,9 @@ struct Figures {
     double loadS = 0;
     double residentMb = 0;
     // the game's side
-    double tapToRowsMs = 0;
+    double tapToRowsMs = 0;  // the slowest tap
+    double firstTapMs = 0;
+    double medianTapMs = 0;
     double longestFrameMs = 0;
     double longestFrameCpuMs = 0;
     std::size_t rows = 0;
@@ -151,6 +153,7 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
     ranked.rankScore({game::FBManager::instance->userID, "Me", 31337, true});
 
     game::DBManager& db = *game::DBManager::instance;
+    std::vector<double> taps;
     for (int tap = 0; tap < kTaps; ++tap) {
         const Steady::time_point start = Steady::now();
         bool tapped = false;
@@ -165,9 +168,13 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
             eng::Log::drain();
             runtime.beforeFrame();  // the rest of the frame, woken by an answer
         }
-        f.tapToRowsMs = std::max(f.tapToRowsMs, msSince(start));
+        taps.push_back(msSince(start));
         f.rows = db.sortedList().size();
     }
+    f.firstTapMs = taps.front();
+    std::sort(taps.begin(), taps.end());
+    f.tapToRowsMs = taps.back();
+    f.medianTapMs = taps[taps.size() / 2];
 }
 
 // 2000 reads through the router, a quarter of them pages far down the board, each for a
@@ -244,6 +251,8 @@ void report(benchmark::State& state, std::int64_t players, bool ratio) {
     state.counters["load_s"] = f.loadS;
     state.counters["resident_mb"] = f.residentMb;
     state.counters["tap_to_rows_ms"] = f.tapToRowsMs;
+    state.counters["first_tap_ms"] = f.firstTapMs;
+    state.counters["median_tap_ms"] = f.medianTapMs;
     state.counters["budget_tap_to_rows_ms"] = 100;
     state.counters["longest_frame_ms"] = f.longestFrameMs;
     state.counters["longest_frame_cpu_ms"] = f.longestFrameCpuMs;
