@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -192,6 +193,7 @@ bool blank(std::string_view text) {
 }
 
 constexpr std::string_view kNotJson = "the answer is not JSON";
+constexpr std::string_view kChildTooLarge = "a child of the answer's node is larger than 1 MiB";
 
 }  // namespace
 
@@ -272,18 +274,15 @@ bool ScoreBoardReader::read(std::string_view piece) {
 // every batch is (and none is empty).
 bool ScoreBoardReader::scan() {
     const size_t end = text_.size();
+    size_t read = 0;  // text_ before this has been read
     for (size_t i = scanned_; i < end; ++i) {
-        const char c = text_[i];
         if (inString_) {
-            if (escaped_) {
-                escaped_ = false;
-            } else if (c == '\\') {
-                escaped_ = true;
-            } else if (c == '"') {
-                inString_ = false;
-            }
+            i = closingQuote(i);
+            if (i == end) break;  // the string goes on in the next piece
+            inString_ = false;
             continue;
         }
+        const char c = text_[i];
         switch (c) {
             case '"':
                 inString_ = true;
@@ -296,34 +295,49 @@ bool ScoreBoardReader::scan() {
             case ']':
                 if (--depth_ > 0) break;
                 if (c != (opener_ == '{' ? '}' : ']')) return fail(std::string(kNotJson));
-                if (!readBatch(i, true)) return false;
+                if (!readBatch(read, i, true)) return false;
                 state_ = State::After;
                 if (!blank(std::string_view(text_).substr(i + 1)))
                     return fail(std::string(kNotJson));
                 text_ = std::string();
                 return true;
             case ',':
-                if (depth_ == 1) lastComma_ = childStart_ = i + 1;
+                if (depth_ != 1) break;
+                if (i - childStart_ > kMaxChildBytes) return fail(std::string(kChildTooLarge));
+                childStart_ = i + 1;
+                if (i - read < kBatchBytes) break;
+                if (!readBatch(read, i, false)) return false;
+                read = i + 1;
                 break;
             default:
                 break;
         }
     }
-    scanned_ = end;
-    if (end - childStart_ > kMaxChildBytes)
-        return fail("a child of the answer's node is larger than 1 MiB");
-    if (lastComma_ <= kBatchBytes) return true;
-    if (!readBatch(lastComma_ - 1, false)) return false;
-    text_.erase(0, lastComma_);
-    scanned_ -= lastComma_;
-    childStart_ -= lastComma_;
-    lastComma_ = 0;
+    if (end - childStart_ > kMaxChildBytes) return fail(std::string(kChildTooLarge));
+    text_.erase(0, read);
+    scanned_ = end - read;
+    childStart_ -= read;
     return true;
 }
 
-// Reads the children in text_ before `end` (a comma, or the node's end when `last`).
-bool ScoreBoardReader::readBatch(size_t end, bool last) {
-    const std::string_view children = std::string_view(text_).substr(0, end);
+// The quote that ends the string text_ holds at `from`, or the end of text_: a quote after an
+// odd run of backslashes is part of the string. The string's first quote is in text_ (text_
+// is only ever cut between children), so the run never reaches before it.
+size_t ScoreBoardReader::closingQuote(size_t from) const {
+    for (;;) {
+        const void* quote = std::memchr(text_.data() + from, '"', text_.size() - from);
+        if (!quote) return text_.size();
+        const size_t at = size_t(static_cast<const char*>(quote) - text_.data());
+        size_t slashes = 0;
+        while (text_[at - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) return at;
+        from = at + 1;
+    }
+}
+
+// Reads the children in text_ from `from` to `end` (a comma, or the node's end when `last`).
+bool ScoreBoardReader::readBatch(size_t from, size_t end, bool last) {
+    const std::string_view children = std::string_view(text_).substr(from, end - from);
     if (blank(children)) {
         // only an empty node has no child at its end; a comma is never first or last
         return (last && !readAny_) || fail(std::string(kNotJson));

@@ -97,7 +97,8 @@ class ScoreBoardReader {
     enum class State { Before, Inside, Scalar, After };
     struct Parsing;
     bool scan();
-    bool readBatch(size_t end, bool last);
+    size_t closingQuote(size_t from) const;
+    bool readBatch(size_t from, size_t end, bool last);
     bool fail(std::string why);
 
     std::unique_ptr<Parsing> parsing_;  // simdjson's parser, kept for every batch
@@ -105,12 +106,10 @@ class ScoreBoardReader {
     std::string text_;       // taken and not read yet: the children after the last batch read
     std::string batch_;      // the children of a batch as a document of their own
     size_t scanned_ = 0;     // how much of text_ the scan has seen
-    size_t lastComma_ = 0;   // in text_, one past the last comma between two children; 0: none
     size_t childStart_ = 0;  // in text_, where the child being scanned began
     int depth_ = 0;
     char opener_ = 0;
     bool inString_ = false;
-    bool escaped_ = false;
     bool readAny_ = false;  // a batch of children has been read
     ScoreBoard board_;
     std::string error_;
