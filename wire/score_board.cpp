@@ -164,9 +164,11 @@ bool readBatchText(od::parser& parser, const simdjson::padded_string_view& text,
         od::object node;
         if (doc.get_object().get(node)) return false;
         for (auto child : node) {
+            std::string_view key;  // unused, but read: a broken escape in it breaks the text
             od::value v;
             od::json_type type;
-            if (child.value().get(v) || v.type().get(type)) return false;
+            if (child.unescaped_key().get(key) || child.value().get(v) || v.type().get(type))
+                return false;
             ScoreFields fields;
             if (type == od::json_type::object) {
                 od::object record;
@@ -295,6 +297,7 @@ bool ScoreBoardReader::scan() {
             case ']':
                 if (--depth_ > 0) break;
                 if (c != (opener_ == '{' ? '}' : ']')) return fail(std::string(kNotJson));
+                if (i - childStart_ > kMaxChildBytes) return fail(std::string(kChildTooLarge));
                 if (!readBatch(read, i, true)) return false;
                 state_ = State::After;
                 if (!blank(std::string_view(text_).substr(i + 1)))

@@ -80,11 +80,26 @@ TEST(ScoreBoard, TheTextReaderAndTheTreeReaderAgree) {
                 EXPECT_TRUE(same(r->children[i], c.children[i])) << i;
         }
     }
-    for (const char* broken :
-         {R"({"a":{"userID":)", "", " ", R"({"a":tru})", R"({"a":{"x":[1,}})",
-          R"({"a":{"userID":"u"}} x)", R"({"a":{"highscore":1e999}})", R"({"a":{"x":{"y":nul}}})",
-          R"({"a":1,})", R"({,"a":1})", R"({"a":1,,"b":2})", R"({"a":1])", R"([1,2})", R"([,])",
-          R"({"a":"}"}})", R"({"a\":1})", "{} {}", R"({"a":"\q"})", "{\"a\":\"\xff\"}"}) {
+    for (const char* broken : {R"({"a":{"userID":)",
+                               "",
+                               " ",
+                               R"({"a":tru})",
+                               R"({"a":{"x":[1,}})",
+                               R"({"a":{"userID":"u"}} x)",
+                               R"({"a":{"highscore":1e999}})",
+                               R"({"a":{"x":{"y":nul}}})",
+                               R"({"a":1,})",
+                               R"({,"a":1})",
+                               R"({"a":1,,"b":2})",
+                               R"({"a":1])",
+                               R"([1,2})",
+                               R"([,])",
+                               R"({"a":"}"}})",
+                               R"({"a\":1})",
+                               "{} {}",
+                               R"({"a":"\q"})",
+                               R"({"\q":{}})",
+                               "{\"a\":\"\xff\"}"}) {
         EXPECT_FALSE(wire::parseScoreBoard(broken)) << broken;
         EXPECT_FALSE(readInPieces(broken, 1)) << broken;
     }
