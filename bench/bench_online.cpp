@@ -146,7 +146,7 @@ void LeaderboardFromTheLocalCloud(benchmark::State& state) {
         eng::Log::drain();
         state.ResumeTiming();
     }
-    state.counters["entries"] = double(db.sortedList.size());
+    state.counters["entries"] = double(db.sortedList().size());
     state.counters["slowest_ms"] = slowest;
     state.counters["budget_ms"] = 300;
     state.counters["longest_frame_ms"] = longest;

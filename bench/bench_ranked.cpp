@@ -1,8 +1,9 @@
 // The games service's ranked board: p99 of one read (the top 20 and a random player's own rank,
-// with the bearer token checked and the answer written) at the server, and the memory of the
-// board's index, with players seeded straight into the SQLite store. 100,000 players by
-// default; YUMBLER_BENCH_TEN_MILLION=1 adds 10,000,000 (minutes to seed) and the ratio of the
-// two reads.
+// with the bearer token checked and the answer written) at the server, the memory of the
+// board's index, and the game's side: the whole game signed in on the cloud over HTTP, from the
+// tap on the leaderboard to its rows built, and the longest frame while it waits. Players are
+// seeded straight into the SQLite store. 100,000 players by default;
+// YUMBLER_BENCH_TEN_MILLION=1 adds 10,000,000 (minutes to seed) and the ratio of the two reads.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -14,12 +15,21 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <httplib.h>
+
+#include "app/runtime.h"
 #include "bench/budget.h"
 #include "cloud/jwt.h"
 #include "cloud/leaderboard.h"
 #include "cloud/router.h"
+#include "cloud/server.h"
+#include "engine/core/log.h"
+#include "game/core/game_manager.h"
+#include "game/online/db_manager.h"
+#include "game/online/fb_manager.h"
 
 namespace {
 
@@ -77,34 +87,106 @@ struct Figures {
     double indexMb = 0;
     double loadS = 0;
     double residentMb = 0;
+    // the game's side
+    double tapToRowsMs = 0;  // the slowest tap
+    double firstTapMs = 0;
+    double medianTapMs = 0;
+    double longestFrameMs = 0;
+    double longestFrameCpuMs = 0;
+    std::size_t rows = 0;
 };
 
-Figures measure(std::int64_t players) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("bench-ranked-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / "cloud.db").string();
+constexpr double kFrame = 1.0 / 30;
+constexpr int kTaps = 20;
+
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// Waits for `served` to be true: the board loads on a thread of its own (most of a minute at
+// ten million entries), and reads meanwhile are refused.
+template <class Read>
+void whenLoaded(Read served) {
+    for (const Steady::time_point end = Steady::now() + std::chrono::minutes(10);
+         Steady::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+        try {
+            if (served()) return;
+        } catch (const cloud::StoreUnavailable&) {
+        }
+    }
+    throw std::runtime_error("the board never loaded");
+}
+
+// The whole game, signed in on a cloud over the seeded store, with an entry of its own far
+// down the board: the leaderboard tapped again and again, frames run until its rows are built.
+void measureGame(const std::filesystem::path& folder, const std::string& file, Figures& f) {
     std::string error;
     std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
     if (!store) throw std::runtime_error(error);
-    const std::vector<std::string> sample = seed(file, players);
-    Figures f;
-    {
-        // the index alone: what it holds by its own count, and what the process grew by
-        const long before = residentBytes();
-        const Steady::time_point loadStart = Steady::now();
-        cloud::Leaderboard board(*store);
-        board.read(0, 20, "");
-        f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
-        f.indexMb = double(board.memoryBytes()) / 1e6;
-        f.residentMb = double(residentBytes() - before) / 1e6;
+    cloud::Store& ranked = *store;
+    cloud::ServerOptions options;
+    options.dataDir = folder.string();
+    options.openStore = [&store](std::string&) { return std::move(store); };
+    const std::unique_ptr<cloud::Server> server = cloud::Server::start(options, error);
+    if (!server) throw std::runtime_error(error);
+    httplib::Client client("127.0.0.1", server->port());
+    whenLoaded([&] {  // players tap once the server has loaded its board
+        const auto answer = client.Get("/games/v1/leaderboard?offset=0&limit=1");
+        return answer && answer->status == 200;
+    });
+
+    app::Options o;
+    o.headless = true;
+    o.dataDir = (folder / "game").string();
+    o.cloudUrl = server->url();
+    app::Runtime runtime(o);
+    runtime.engine.loadSceneNow(1);
+    runtime.engine.frame(kFrame);
+    game::GameManager& gm = *game::GameManager::instance;
+    gm.allowToConnect = gm.agreementAccepted = gm.itemsLoaded = gm.ffScoresLoaded = true;
+    game::FBManager::instance->Connect();
+    for (int i = 0; i < 300 && !gm.connected; ++i) {
+        runtime.beforeFrame();
+        runtime.engine.frame(kFrame);
     }
-    cloud::Router router(*store, kKey, [] { return cloud::systemSeconds(); });
+    if (!gm.connected) throw std::runtime_error("the sign-in did not complete");
+    ranked.rankScore({game::FBManager::instance->userID, "Me", 31337, true});
+
+    game::DBManager& db = *game::DBManager::instance;
+    std::vector<double> taps;
+    for (int tap = 0; tap < kTaps; ++tap) {
+        const Steady::time_point start = Steady::now();
+        bool tapped = false;
+        while (!tapped || !db.isLoaded) {
+            const Steady::time_point begin = Steady::now();
+            const double cpuBegin = budget::threadCpuMs();
+            if (!tapped) db.RetriveFFScores();  // the screen asks for the board as it opens
+            tapped = true;
+            runtime.engine.frame(kFrame);
+            f.longestFrameMs = std::max(f.longestFrameMs, msSince(begin));
+            f.longestFrameCpuMs = std::max(f.longestFrameCpuMs, budget::threadCpuMs() - cpuBegin);
+            eng::Log::drain();
+            runtime.beforeFrame();  // the rest of the frame, woken by an answer
+        }
+        taps.push_back(msSince(start));
+        f.rows = db.sortedList().size();
+    }
+    f.firstTapMs = taps.front();
+    std::sort(taps.begin(), taps.end());
+    f.tapToRowsMs = taps.back();
+    f.medianTapMs = taps[taps.size() / 2];
+}
+
+// 2000 reads through the router, a quarter of them pages far down the board, each for a
+// random player's own rank.
+void serverReads(cloud::Store& store, std::int64_t players, const std::vector<std::string>& sample,
+                 Figures& f) {
+    cloud::Router router(store, kKey, [] { return cloud::systemSeconds(); });
     const std::string bearer =
         "Bearer " + cloud::signIdToken(kKey, uidOf(1), cloud::systemSeconds());
     const cloud::Request first{"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", bearer};
 
-    if (router.handle(first).status != 200) throw std::runtime_error("the first read failed");
+    whenLoaded([&] { return router.handle(first).status == 200; });
 
     std::mt19937 random(11);
     std::vector<double> ms;
@@ -124,7 +206,31 @@ Figures measure(std::int64_t players) {
     std::sort(ms.begin(), ms.end());
     f.p99Ms = ms[ms.size() * 99 / 100];
     f.p50Ms = ms[ms.size() / 2];
+}
+
+Figures measure(std::int64_t players) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench-ranked-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "cloud.db").string();
+    std::string error;
+    std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
+    if (!store) throw std::runtime_error(error);
+    const std::vector<std::string> sample = seed(file, players);
+    Figures f;
+    {
+        // the index alone: what it holds by its own count, and what the process grew by
+        const long before = residentBytes();
+        const Steady::time_point loadStart = Steady::now();
+        cloud::Leaderboard board(*store);
+        whenLoaded([&] { return board.read(0, 20, "").listed > 0; });
+        f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
+        f.indexMb = double(board.memoryBytes()) / 1e6;
+        f.residentMb = double(residentBytes() - before) / 1e6;
+    }
+    serverReads(*store, players, sample, f);
     store.reset();
+    measureGame(folder, file, f);
     std::filesystem::remove_all(folder);
     return f;
 }
@@ -144,6 +250,15 @@ void report(benchmark::State& state, std::int64_t players, bool ratio) {
     state.counters["budget_index_mb"] = 500;
     state.counters["load_s"] = f.loadS;
     state.counters["resident_mb"] = f.residentMb;
+    state.counters["tap_to_rows_ms"] = f.tapToRowsMs;
+    state.counters["first_tap_ms"] = f.firstTapMs;
+    state.counters["median_tap_ms"] = f.medianTapMs;
+    state.counters["budget_tap_to_rows_ms"] = 100;
+    state.counters["longest_frame_ms"] = f.longestFrameMs;
+    state.counters["longest_frame_cpu_ms"] = f.longestFrameCpuMs;
+    // held to the frame's own time: on a busy machine the wall clock counts other programs too
+    state.counters["budget_longest_frame_cpu_ms"] = 5;
+    if (f.rows != 21) state.SkipWithError("the board did not show twenty rows and the own one");
     if (!ratio) {
         small = f.p99Ms;
         return;

@@ -90,7 +90,7 @@ void WholeBoardRead(benchmark::State& state) {
         }
         slowest = std::max(slowest,
                            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (manager.sortedList.size() != size_t(players)) state.SkipWithError("the read failed");
+        if (manager.sortedList().size() != size_t(players)) state.SkipWithError("the read failed");
     }
     state.counters["answer_mb"] = double(body.size()) / 1e6;
     state.counters["growth_mb"] = growth / 1e6;

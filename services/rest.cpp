@@ -172,26 +172,28 @@ void Requests::sendJson(Call call, Callback<json> done) {
              });
 }
 
+// The node is read as it arrives, on the HTTP client's thread: the answer is never held
+// whole, only the fields of its records.
 void Requests::sendScores(Call call, Callback<std::shared_ptr<wire::ScoreBoard>> done) {
     using Board = std::shared_ptr<wire::ScoreBoard>;
+    auto reader = std::make_shared<wire::ScoreBoardReader>();
+    call.request.stream = [reader](std::string_view piece) { return reader->read(piece); };
     exchange(std::move(call),
-             [this, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
+             [this, reader, done = std::move(done)](eng::HttpResponse answer, const Call& call) {
+                 if (!reader->error().empty())
+                     return done(Result<Board>::fault(call.what + ": " + reader->error()));
                  if (const std::string failure = failureOf(answer, call); !failure.empty())
                      return done(Result<Board>::fault(failure));
-                 const bool large = answer.body.size() > kParseInFrameBytes;
-                 auto body = std::make_shared<std::string>(std::move(answer.body));
                  auto board = std::make_shared<Board>();
                  offFrame(
-                     large,
-                     [body, board] {
-                         if (std::optional<wire::ScoreBoard> read =
-                                 wire::parseScoreBoard(*body, body->capacity()))
+                     reader->heldBytes() > kParseInFrameBytes,
+                     [reader, board] {
+                         if (std::optional<wire::ScoreBoard> read = reader->finish())
                              *board = std::make_shared<wire::ScoreBoard>(std::move(*read));
-                         std::string().swap(*body);
                      },
-                     [board, what = call.what, done] {
+                     [reader, board, what = call.what, done] {
                          if (!*board)
-                             return done(Result<Board>::fault(what + ": the answer is not JSON"));
+                             return done(Result<Board>::fault(what + ": " + reader->error()));
                          Result<Board> result = Result<Board>::done(std::move(*board));
                          done(result);
                          freeAway(std::move(result.value));

@@ -14,8 +14,8 @@ namespace svc {
 class RestDatabaseClient final : public DatabaseClient {
   public:
     // The whole leaderboard may be far larger than other answers: 1 GiB is some 9 million
-    // players (120 bytes each), and the game reads it in about 4.5 times its size at most
-    // (the answer and its parse, then the entries and their sorted copy).
+    // players (120 bytes each). The answer is read as it arrives and never held: the game
+    // holds the fields of its records, then the entries made of them, under twice its size.
     static constexpr size_t kMaxBoardBytes = size_t(1) << 30;
 
     explicit RestDatabaseClient(eng::HttpClient& http, double timeoutSeconds = 30);

@@ -62,6 +62,15 @@ std::string idToken() {
     return fb ? fb->dbIdToken : std::string();
 }
 
+// Frees a large list on a thread of its own: freeing a million entries takes many frames.
+template <class T>
+void freeAway(T doomed) {
+    try {
+        std::thread([doomed = std::move(doomed)] {}).detach();
+    } catch (const std::system_error&) {  // no thread: it is freed here
+    }
+}
+
 // Local plus cloud, kept between 0 and `cap`: a count never wraps around.
 int merged(int local, int cloud, int cap) {
     return int(std::clamp<long long>((long long)local + cloud, 0, cap));
@@ -224,7 +233,7 @@ void DBManager::withFreshToken(std::function<void(bool ok)> then) {
 
 void DBManager::RetriveFFScores() {
     isLoaded = false;
-    leaderboard_.restart();
+    freeAway(leaderboard_.restart());
     eng::Log::info("Clicked");
     withFreshToken([self = eng::Ref<DBManager>(this)](bool) {
         if (!self) return;
@@ -256,17 +265,6 @@ struct DBManager::SortJob {
     std::atomic<bool> done = false;
 };
 
-namespace {
-// Frees a large list on a thread of its own: freeing a million entries takes many frames.
-template <class T>
-void freeAway(T doomed) {
-    try {
-        std::thread([doomed = std::move(doomed)] {}).detach();
-    } catch (const std::system_error&) {  // no thread: it is freed here
-    }
-}
-}  // namespace
-
 void DBManager::sortBoard(std::shared_ptr<wire::ScoreBoard> board) {
     if (board->children.size() > LeaderboardRead::kInFrameEntries) {
         auto job = std::make_shared<SortJob>();
@@ -292,9 +290,8 @@ eng::Routine DBManager::awaitSorted(std::shared_ptr<SortJob> job) {
 
 void DBManager::takeSorted(std::optional<LeaderboardRead::Sorted> sorted) {
     if (!sorted) return;  // a child that is not a whole record: the read never ends
-    freeAway(leaderboard_.gathered());
-    leaderboard_.keep(std::move(sorted->gathered));
-    freeAway(std::exchange(sortedList, std::move(sorted->sorted)));
+    LeaderboardRead::Entries before = std::exchange(sortedList_, sorted->gathered);
+    freeAway(std::pair(std::move(before), leaderboard_.keep(std::move(sorted->gathered))));
     shownReader_ = std::move(sorted->reader);
     shown_ = std::move(sorted->shown);
     positions_.clear();
@@ -343,7 +340,8 @@ void DBManager::takeRanked(const wire::RankedBoard& board) {
     shown_.resize(rows.size());
     for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = i;
     shownReader_ = reader;
-    freeAway(std::exchange(sortedList, std::move(rows)));
+    freeAway(std::exchange(sortedList_,
+                           std::make_shared<const std::vector<PlayerScore>>(std::move(rows))));
     positions_ = std::move(positions);
     isLoaded = true;
 }
@@ -400,10 +398,10 @@ bool DBManager::mergeBestScore(const wire::ScoreBoard& node, const std::string& 
     if (!node.node) return false;
     GameManager* gm = GameManager::instance.get();
     for (const wire::ScoreFields& child : node.children) {
-        if (!child.userID) return false;
-        if (*child.userID != userID) continue;
-        if (!child.highscore) return false;
-        if (gm->ff_highscore < *child.highscore) gm->ff_highscore = *child.highscore;
+        if (!child.userID()) return false;
+        if (*child.userID() != userID) continue;
+        if (!child.highscore()) return false;
+        if (gm->ff_highscore < *child.highscore()) gm->ff_highscore = *child.highscore();
     }
     return true;
 }

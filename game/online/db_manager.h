@@ -47,7 +47,7 @@ class DBManager : public eng::Component {
     // The last leaderboard read, highest score first (equal scores in the order read). A read
     // of the games service's ranked board holds only the rows the screen shows: the first
     // listed entries, then the reader's own entry when it is not among them.
-    std::vector<PlayerScore> sortedList;
+    const std::vector<PlayerScore>& sortedList() const { return *sortedList_; }
     // False while a leaderboard read is under way.
     bool isLoaded = false;
     // The places in `sortedList` that the leaderboard screen of `reader` shows (the reader's
@@ -100,6 +100,8 @@ class DBManager : public eng::Component {
     void takeRanked(const wire::RankedBoard& board);
 
     LeaderboardRead leaderboard_;
+    // shared with the entries gathered: a board of millions is held once
+    LeaderboardRead::Entries sortedList_ = LeaderboardRead::empty();
     std::string shownReader_;
     std::vector<size_t> shown_;
     std::vector<size_t> positions_;  // after a ranked read, each row's place in the whole board

@@ -99,10 +99,10 @@ void HighscoreController::OpenWebPage() {
 eng::Routine HighscoreController::GetFFScores() {
     const DBManager* db = DBManager::instance.get();
     if (db && db->isLoaded) {
-        if (db->sortedList.empty()) {
+        if (db->sortedList().empty()) {
             finish(false);
         } else {
-            buildRows(db->sortedList);
+            buildRows(db->sortedList());
             finish(true);
         }
         co_return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/online/player_score.h"
@@ -24,20 +25,27 @@ class LeaderboardRead {
     // The entries gathered so far, every entry ordered by score, highest first (equal scores
     // in the order read), and the places in that order that the screen shows for `reader`:
     // the reader's own entries and the first listed ones, so that no frame walks them all.
+    // The entries are kept in that order alone: a later read adds its own and sorts them all
+    // again, and a stable sort by score leaves equal scores in the order read either way.
     struct Sorted {
         Entries gathered;
-        std::vector<PlayerScore> sorted;
         std::string reader;
         std::vector<size_t> shown;
     };
 
-    void restart() { gathered_ = std::make_shared<const std::vector<PlayerScore>>(); }
+    // Starts gathering afresh; the entries gathered before are the caller's to let go of (a
+    // million of them take many frames to free).
+    [[nodiscard]] Entries restart() { return std::exchange(gathered_, empty()); }
     const Entries& gathered() const { return gathered_; }
-    void keep(Entries gathered) { gathered_ = std::move(gathered); }
+    [[nodiscard]] Entries keep(Entries gathered) {
+        return std::exchange(gathered_, std::move(gathered));
+    }
+    static Entries empty() { return std::make_shared<const std::vector<PlayerScore>>(); }
 
-    // Adds the board's entries to `earlier` in the order read, logging each. A child that is
-    // not a whole score record stops the handling there: nothing is answered and the read
-    // never ends. Safe on any thread.
+    // Adds the board's entries to `earlier` in the order read, logging each, and orders them
+    // all. A child that is not a whole score record stops the handling there: nothing is
+    // answered and the read never ends. The board's children are let go of as their entries
+    // are made, so the two are never held whole at once. Safe on any thread.
     static std::optional<Sorted> sorted(const Entries& earlier, wire::ScoreBoard board,
                                         std::string reader);
 
@@ -48,7 +56,7 @@ class LeaderboardRead {
     static constexpr size_t kInFrameEntries = 2000;
 
   private:
-    Entries gathered_ = std::make_shared<const std::vector<PlayerScore>>();
+    Entries gathered_ = empty();
 };
 
 }  // namespace game

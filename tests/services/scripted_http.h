@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/platform/http/http_client.h"
@@ -59,10 +60,23 @@ class ScriptedHttp final : public eng::HttpClient {
         reply(std::move(r));
     }
 
+    // A reader of the answer gets a 2xx body in pieces of this many bytes, as from a network.
+    static constexpr size_t kPieceBytes = 4093;
+
   private:
     void reply(eng::HttpResponse response) {
         Waiting w = std::move(waiting_.front());
         waiting_.pop_front();
+        if (w.request.stream && response.succeeded()) {
+            const std::string_view body = response.body;
+            for (size_t at = 0; at < body.size(); at += kPieceBytes) {
+                if (w.request.stream(body.substr(at, kPieceBytes))) continue;
+                response.transportOk = false;
+                response.error = "the answer was refused by its reader";
+                break;
+            }
+            response.body.clear();
+        }
         pending_.push(
             w.id, [done = std::move(w.done), response = std::move(response)] { done(response); });
         poll();

@@ -61,7 +61,9 @@ struct CurlHttpClient::Transfer {
     curl_slist* headers = nullptr;
     HttpRequest request;
     HttpResponse response;
+    size_t answerBytes = 0;
     bool tooLarge = false;
+    bool refused = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -73,13 +75,27 @@ struct CurlHttpClient::Transfer {
     static size_t onData(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
-        if (t->response.body.size() + bytes > t->request.maxAnswerBytes) {
+        if (t->answerBytes + bytes > t->request.maxAnswerBytes) {
             t->tooLarge = true;
             return 0;  // curl ends the transfer with a write error
         }
-        if (t->response.body.empty()) t->reserveForAnswer();
+        if (t->answerBytes == 0) t->startAnswer();
+        t->answerBytes += bytes;
+        if (t->request.stream) {
+            if (t->request.stream(std::string_view(data, bytes))) return bytes;
+            t->refused = true;
+            return 0;
+        }
         t->response.body.append(data, bytes);
         return bytes;
+    }
+
+    // A 2xx answer goes to the request's reader when it has one; everything else is kept.
+    void startAnswer() {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status >= 300) request.stream = nullptr;
+        if (!request.stream) reserveForAnswer();
     }
 
     // Room for the whole body at once when its length is known: growing a string of megabytes
@@ -141,6 +157,8 @@ struct CurlHttpClient::Transfer {
         if (tooLarge) {
             response.error = "the answer is larger than " +
                              std::to_string(request.maxAnswerBytes >> 20) + " MiB";
+        } else if (refused) {
+            response.error = "the answer was refused by its reader";
         } else {
             response.error = errorText[0] ? errorText : curl_easy_strerror(result);
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct HttpRequest {
     double timeoutSeconds = 30;
     // The largest answer taken; a larger one fails. A whole leaderboard asks for more.
     size_t maxAnswerBytes = size_t(256) << 20;
+    // When set, the body of a 2xx answer is handed to it piece by piece as it arrives, on a
+    // thread of the client's (never inside poll), instead of being kept: an answer of a
+    // gigabyte is read without holding a gigabyte. The answer's body is then empty; another
+    // status keeps its body. Returning false refuses the rest: the request fails at once.
+    std::function<bool(std::string_view piece)> stream = nullptr;
 };
 
 struct HttpResponse {

@@ -131,7 +131,7 @@ struct Leaderboard : Online {
     }
     std::vector<std::pair<std::string, int>> listed() const {
         std::vector<std::pair<std::string, int>> out;
-        for (const auto& e : dbm().sortedList) out.emplace_back(e.playerName, e.score);
+        for (const auto& e : dbm().sortedList()) out.emplace_back(e.playerName, e.score);
         return out;
     }
 };
@@ -148,7 +148,7 @@ TEST_F(Leaderboard, TheReadIsSortedHighestFirstKeepingTheOrderOfEqualScores) {
     ASSERT_TRUE(dbm().isLoaded);
     EXPECT_EQ(listed(), (std::vector<std::pair<std::string, int>>{
                             {"Di", 40}, {"Ben", 30}, {"Ann", 10}, {"Cy", 10}}));
-    EXPECT_FALSE(dbm().sortedList[1].postData);
+    EXPECT_FALSE(dbm().sortedList()[1].postData);
     for (const char* line : {"Clicked", "Data 1 Loaded Successfully", "4", "result more than one",
                              "Ann:10", "Ann / 10", "______ Scores List ______"})
         EXPECT_TRUE(log.contains(eng::LogLevel::Info, line)) << line;
@@ -158,8 +158,26 @@ TEST_F(Leaderboard, AnEmptyNodeEndsWithAnEmptyList) {
     dbm().RetriveFFScores();
     frames(3);
     EXPECT_TRUE(dbm().isLoaded);
-    EXPECT_TRUE(dbm().sortedList.empty());
+    EXPECT_TRUE(dbm().sortedList().empty());
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "No result"));
+}
+
+// Two reads under way at once both add to the entries: the second answer's come after the
+// first's, equal scores in the order read; a later read starts afresh.
+TEST_F(Leaderboard, TwoReadsUnderWayAtOnceGatherBothAnswers) {
+    db.tree["ff_highscore"] = {{"a", scoreRecord("a", "Ann", 10, true)},
+                               {"b", scoreRecord("b", "Ben", 30, true)},
+                               {"c", scoreRecord("c", "Cy", 10, true)}};
+    dbm().RetriveFFScores();
+    dbm().RetriveFFScores();
+    frames(3);
+    ASSERT_TRUE(dbm().isLoaded);
+    EXPECT_EQ(listed(),
+              (std::vector<std::pair<std::string, int>>{
+                  {"Ben", 30}, {"Ben", 30}, {"Ann", 10}, {"Cy", 10}, {"Ann", 10}, {"Cy", 10}}));
+    dbm().RetriveFFScores();
+    frames(3);
+    EXPECT_EQ(listed().size(), 3u);
 }
 
 TEST_F(Leaderboard, AFailedReadKeepsThePreviousList) {

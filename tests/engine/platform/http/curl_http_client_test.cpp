@@ -131,6 +131,46 @@ TEST_F(CurlClientTest, ALargeAnswerComesInWholeWithoutThePollsDoingTheWork) {
     EXPECT_TRUE(body == big) << body.size() << " bytes";
 }
 
+// A reader of the answer gets a 2xx body in pieces instead of the answer holding it; an error
+// status keeps its body for the message; a reader that refuses ends the transfer there.
+TEST_F(CurlClientTest, AStreamedAnswerGoesToItsReaderPieceByPiece) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool refuse;
+        bool transportOk;
+        bool streamed;
+    };
+    const Case cases[] = {
+        {"whole", "big", false, true, true},
+        {"refused", "big", true, false, true},
+        {"an error status", "fail.json?status=404", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = std::make_shared<std::string>();
+        auto pieces = std::make_shared<int>(0);
+        HttpRequest request;
+        request.url = server.url() + c.path;
+        request.stream = [read, pieces, refuse = c.refuse](std::string_view piece) {
+            read->append(piece);
+            ++*pieces;
+            return !refuse;
+        };
+        const HttpResponse answer = exchange(request);
+        EXPECT_EQ(answer.transportOk, c.transportOk) << answer.error;
+        if (c.refuse) {
+            EXPECT_EQ(*pieces, 1);
+            EXPECT_NE(answer.error.find("refused"), std::string::npos) << answer.error;
+        } else if (c.streamed) {
+            EXPECT_GT(*pieces, 1);
+            EXPECT_TRUE(*read == big) << read->size() << " bytes";
+        }
+        EXPECT_EQ(answer.body.empty(), c.streamed);
+        EXPECT_EQ(read->empty(), !c.streamed);
+    }
+}
+
 // A player's proxy setting would send the embedded cloud's requests, token and all, to a
 // proxy that cannot reach them.
 TEST_F(CurlClientTest, RequestsToThisMachineBypassTheProxy) {
