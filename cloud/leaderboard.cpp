@@ -197,7 +197,12 @@ void Leaderboard::sortAll() {
                              order.begin() + long(std::min(order.size(), i + kBlock)));
     }
     recount();
-    entries_.shrink_to_fit();
+    // Room for the players still to come, so that the first of them does not move the whole
+    // table under the lock; only a sixteenth more, so that its memory stays near its size.
+    std::vector<Entry> sized;
+    sized.reserve(entries_.size() + entries_.size() / 16 + 1024);
+    sized.assign(entries_.begin(), entries_.end());
+    entries_.swap(sized);
 }
 
 void Leaderboard::catchUp() {
