@@ -113,26 +113,29 @@ void SteadyPlayAllocations(benchmark::State& state) {
         game.runtime.draw.draw();
     }
     showEveryDropOnce(game);
-    long long frames = 0, allocations = 0, labelFrames = 0, labelAllocations = 0;
+    long long frames = 0, allocations = 0, renderFrames = 0, renderAllocations = 0;
+    eng::DrawSystem& draw = game.runtime.draw;
     for (auto _ : state) {
-        const long long renders = game.runtime.draw.labelRenders();
+        const long long renders = draw.labelRenders() + draw.sprites().rasterizeCount();
         const long long before = counting::count();
         game.frame();
-        game.runtime.draw.draw();
+        draw.draw();
         const long long used = counting::count() - before;
         ++frames;
-        // a label whose text changed renders anew, which the text library does with allocations
-        if (game.runtime.draw.labelRenders() != renders) {
-            ++labelFrames;
-            labelAllocations += used;
+        // A label whose text changed renders anew, which the text library does with
+        // allocations; so does art drawn at a pixel size not seen before (a lid that blinks
+        // while the Yumbler squashes, a gauge at a new reading), once for each size.
+        if (draw.labelRenders() + draw.sprites().rasterizeCount() != renders) {
+            ++renderFrames;
+            renderAllocations += used;
         } else {
             allocations += used;
         }
     }
-    state.counters["allocs_per_frame"] = double(allocations) / double(frames - labelFrames);
+    state.counters["allocs_per_frame"] = double(allocations) / double(frames - renderFrames);
     state.counters["budget_allocs"] = 0;
-    state.counters["label_rerender_frames"] = double(labelFrames);
-    state.counters["allocs_in_them"] = double(labelAllocations);
+    state.counters["rendering_frames"] = double(renderFrames);
+    state.counters["allocs_in_them"] = double(renderAllocations);
 }
 BENCHMARK(SteadyPlayAllocations)->Unit(benchmark::kMicrosecond)->Iterations(30 * 60);
 
