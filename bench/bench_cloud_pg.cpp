@@ -145,6 +145,8 @@ BENCHMARK(PutsWith50Clients_3Servers_PostgreSQL)
 void seedLeaderboard(const std::string& conninfo, int players) {
     cloud::pg::Pool pool(conninfo, 1);
     pool.transaction([&](cloud::pg::Connection& c) {
+        // a million rows in one statement is seeding, not a request: no request's deadline
+        c.exec("SET LOCAL statement_timeout = 0");
         c.exec(R"sql(
             INSERT INTO tree (top, key, json)
             SELECT 'ff_highscore', 'seeded' || g,
