@@ -512,8 +512,10 @@ struct Server::Impl {
             {{"Retry-After", "1"}}};
         const auto longest = std::chrono::seconds(options.requestSeconds);
         std::lock_guard lock(workMutex);
+        std::vector<pollfd> peers;
         for (auto& [key, turn] : turns) {
-            std::vector<pollfd> peers;
+            if (turn.waiting.empty()) continue;  // most addresses: nothing to look at, no call
+            peers.clear();
             for (const Waiting& w : turn.waiting) peers.push_back({w.fd, POLLRDHUP, 0});
             ::poll(peers.data(), peers.size(), 0);
             size_t i = 0;
