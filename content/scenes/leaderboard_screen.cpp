@@ -92,7 +92,9 @@ void buildLeaderboardScreen(eng::Scene& scene) {
     eng::GameObject* answers = widget(scene, "answers", s.canvas, {0, -800}, {1000, 130});
     answers->addComponent<game::MirrorInArabic>();
     eng::Button* back = homeButton(s, &game::SceneController::HomeScreen, answers, {-240, 0});
-    eng::Button* web = button(s, "webPageBtn", answers, {240, 0}, "Open in browser", {460, 130});
+    // a smaller font than Back's, so that "Open in browser" fits on one line
+    eng::Button* web = content::button(scene, "webPageBtn", answers, {240, 0}, {460, 130},
+                                       "button", "Open in browser", 50);
     localized(web, "leaderboard.openPage");
     web->onClick.add(eng::bind(board->gameObject(), &game::HighscoreController::OpenWebPage));
     board->webPageBtn = &web->gameObject();

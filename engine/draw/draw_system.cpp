@@ -217,6 +217,13 @@ void DrawSystem::listLabel(const TextLabel& label, const Vec2& centre, const Vec
                  .emplace(key, LabelEntry{const_cast<TextLabel*>(&label),
                                           std::make_unique<TextLabelCache>(text_)})
                  .first;
+    TextLabelCache& cache = *it->second.cache;
+    const int before = cache.renderCount();
+    listImage(cache.render(label.text(), labelStyle(label, size)), {centre, 0, {1, 1}}, {});
+    labelRenders_ += cache.renderCount() - before;
+}
+
+TextStyle DrawSystem::labelStyle(const TextLabel& label, const Vec2& size) const {
     const float k = float(frame_.height()) / Canvas::kReferenceSize.y;
     TextStyle style;
     style.sizePx = label.fontSize() * k;
@@ -226,10 +233,7 @@ void DrawSystem::listLabel(const TextLabel& label, const Vec2& centre, const Vec
     style.align = TextAlign(int(label.alignment()));  // both list the nine in the same order
     // The label counts extra pixels between words; the text layer hundredths of the font size.
     style.wordSpacing = label.fontSize() > 0 ? label.wordSpacing() / label.fontSize() * 100 : 0;
-    TextLabelCache& cache = *it->second.cache;
-    const int before = cache.renderCount();
-    listImage(cache.render(label.text(), style), {centre, 0, {1, 1}}, {});
-    labelRenders_ += cache.renderCount() - before;
+    return style;
 }
 
 void DrawSystem::forgetGoneLabels() {

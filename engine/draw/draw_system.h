@@ -55,6 +55,8 @@ class DrawSystem final : public System {
     // How many times a label has been laid out anew since the start (text or style changed).
     long long labelRenders() const { return labelRenders_; }
     float pixelsPerUnit() const { return float(frame_.height()) / kWorldHeight; }
+    // How `label` is laid out into a box of `size` frame pixels: its font at the frame's scale.
+    TextStyle labelStyle(const TextLabel& label, const Vec2& size) const;
     void add(SpriteRenderer* r) { renderers_.push_back(r); }
     void remove(SpriteRenderer* r) { std::erase(renderers_, r); }
     void add(ParticleRenderer* r) { particles_.push_back(r); }

@@ -154,6 +154,29 @@ std::vector<std::string> faintLabels(Program& p) {
     return faint;
 }
 
+// The captions of the frame's buttons that do not fit on one line of their box: the player
+// would read half of them.
+std::vector<std::string> cutCaptions(Program& p) {
+    eng::TextRenderer text;
+    const float k = float(p.draw.frame().height()) / eng::Canvas::kReferenceSize.y;
+    std::vector<std::string> cut;
+    for (eng::TextLabel* label : topLabels()) {
+        const eng::GameObject* owner = label->gameObject().parent();
+        if (label->text().empty() || !owner || !owner->getComponent<eng::Button>()) continue;
+        const auto rect = eng::screenRect(label->gameObject());
+        if (!rect) continue;
+        const eng::Vec2 box = rect->size() * k;
+        const float width = text.measureWidth(label->text(), p.draw.labelStyle(*label, box));
+        if (width > box.x) {
+            std::ostringstream line;
+            line << label->gameObject().path() << " \"" << label->text() << "\": " << width
+                 << " px in " << box.x;
+            cut.push_back(line.str());
+        }
+    }
+    return cut;
+}
+
 void click(Program& p, const char* target) {
     eng::GameObject* o = p.engine.find(target);
     ASSERT_NE(o, nullptr) << target;
@@ -186,6 +209,11 @@ const Shot kShots[] = {
     {"Dodoz Udozi", 5, nullptr},
     {"settings", 7, nullptr},
     {"leaderboard", 8, nullptr},
+    {"leaderboard with its web page", 8,
+     [](Program& p) {  // shown where the cloud has a page of the board
+         p.engine.find("webPageBtn")->setActive(true);
+         p.frames(5);
+     }},
     {"agreement", 10, nullptr},
     {"shop", 11, nullptr},
     {"shop item", 11, [](Program& p) { click(p, "slot1"); }},
@@ -233,6 +261,20 @@ TEST_P(Contrast, EveryTextOfEveryScreenStandsOutFromWhatIsBehindIt) {
         std::string all;
         for (const auto& f : faint) all += "\n  " + f;
         EXPECT_TRUE(faint.empty()) << "texts below " << kLeast << ":1:" << all;
+    }
+}
+
+TEST_P(Contrast, EveryButtonCaptionFitsOnOneLineOfItsButton) {
+    for (const Shot& shot : kShots) {
+        SCOPED_TRACE(shot.name);
+        Program p(GetParam(), shot.tutorial);
+        p.engine.loadSceneNow(shot.scene);
+        p.frames(40);
+        if (shot.then) shot.then(p);
+        const auto cut = cutCaptions(p);
+        std::string all;
+        for (const auto& c : cut) all += "\n  " + c;
+        EXPECT_TRUE(cut.empty()) << "captions cut:" << all;
     }
 }
 
