@@ -250,32 +250,30 @@ const Shot kShots[] = {
 
 class Contrast : public ::testing::TestWithParam<int> {};
 
-TEST_P(Contrast, EveryTextOfEveryScreenStandsOutFromWhatIsBehindIt) {
+// Every screen of the table, set up as a player sees it, with nothing that `faults` finds on it.
+void expectOnEveryShot(int language, const std::string& what,
+                       const std::function<std::vector<std::string>(Program&)>& faults) {
     for (const Shot& shot : kShots) {
         SCOPED_TRACE(shot.name);
-        Program p(GetParam(), shot.tutorial);
+        Program p(language, shot.tutorial);
         p.engine.loadSceneNow(shot.scene);
         p.frames(40);
         if (shot.then) shot.then(p);
-        const auto faint = faintLabels(p);
+        const auto found = faults(p);
         std::string all;
-        for (const auto& f : faint) all += "\n  " + f;
-        EXPECT_TRUE(faint.empty()) << "texts below " << kLeast << ":1:" << all;
+        for (const auto& f : found) all += "\n  " + f;
+        EXPECT_TRUE(found.empty()) << what << ":" << all;
     }
 }
 
+TEST_P(Contrast, EveryTextOfEveryScreenStandsOutFromWhatIsBehindIt) {
+    std::ostringstream what;
+    what << "texts below " << kLeast << ":1";
+    expectOnEveryShot(GetParam(), what.str(), faintLabels);
+}
+
 TEST_P(Contrast, EveryButtonCaptionFitsOnOneLineOfItsButton) {
-    for (const Shot& shot : kShots) {
-        SCOPED_TRACE(shot.name);
-        Program p(GetParam(), shot.tutorial);
-        p.engine.loadSceneNow(shot.scene);
-        p.frames(40);
-        if (shot.then) shot.then(p);
-        const auto cut = cutCaptions(p);
-        std::string all;
-        for (const auto& c : cut) all += "\n  " + c;
-        EXPECT_TRUE(cut.empty()) << "captions cut:" << all;
-    }
+    expectOnEveryShot(GetParam(), "captions cut", cutCaptions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Contrast, ::testing::Values(1, 2),
