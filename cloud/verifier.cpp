@@ -24,49 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-// The replay's bytes, read as far as its header and outcome go.
-class HeaderReader {
-  public:
-    explicit HeaderReader(std::string_view in) : in_(in) {}
-    bool ok() const { return ok_; }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64 && ok_; shift += 7) {
-            if (pos_ >= in_.size()) break;
-            const auto b = static_cast<unsigned char>(in_[pos_++]);
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        ok_ = false;
-        return 0;
-    }
-    std::string_view bytes(uint64_t n) {
-        if (!ok_ || n > in_.size() - pos_) {
-            ok_ = false;
-            return {};
-        }
-        const std::string_view s = in_.substr(pos_, n);
-        pos_ += n;
-        return s;
-    }
-    int byte() {
-        const std::string_view b = bytes(1);
-        return ok_ ? static_cast<unsigned char>(b[0]) : 0;
-    }
-
-  private:
-    std::string_view in_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
-
-uint32_t fnv1a(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-constexpr size_t kMaxTextBytes = 256;
 constexpr size_t kMaxOutputBytes = 64 * 1024;
 // A program built with AddressSanitizer maps terabytes of shadow memory at start: a limit of its
 // address space would stop it before it ran. The sanitizer builds play without that one limit.
@@ -92,40 +49,8 @@ std::optional<ReplayHeader> readReplayHeader(std::string_view bytes, std::string
         error = "the replay is over " + std::to_string(kMaxReplayBytes >> 10) + " KiB";
         return std::nullopt;
     }
-    if (!bytes.starts_with("YMRP") || bytes.size() < 8) {
-        error = "the body is not a replay";
-        return std::nullopt;
-    }
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i)
-        stored |= uint32_t(static_cast<unsigned char>(bytes[bytes.size() - 4 + i])) << (8 * i);
-    if (stored != fnv1a(bytes.substr(0, bytes.size() - 4))) {
-        error = "the replay's checksum does not match: the file is damaged";
-        return std::nullopt;
-    }
-    HeaderReader r(bytes.substr(4, bytes.size() - 8));
-    const uint64_t version = r.varint();
-    if (r.ok() && version != 1) {
-        error = "the replay is of version " + std::to_string(version) + "; this cloud reads 1";
-        return std::nullopt;
-    }
-    HeaderReader start(r.bytes(r.varint()));
-    HeaderReader outcome(r.bytes(r.varint()));
-    ReplayHeader header;
-    const uint64_t versionText = start.varint();
-    start.bytes(versionText <= kMaxTextBytes ? versionText : uint64_t(-1));
-    start.bytes(8);  // the seed
-    header.mode = start.byte();
-    start.byte();                                // the difficulty
-    for (int i = 0; i < 6; ++i) start.varint();  // items, best score, level, language
-    start.bytes(1 + 4 + 4 + 1);                  // bands, drop interval, flags
-    const uint64_t idText = start.varint();
-    header.playerId = std::string(start.bytes(idText <= kMaxTextBytes ? idText : uint64_t(-1)));
-    header.claimedScore = (long long)(outcome.varint() & 0x7fffffff);
-    if (!r.ok() || !start.ok() || !outcome.ok() || header.mode > 1) {
-        error = "the replay's header is malformed";
-        return std::nullopt;
-    }
+    std::optional<ReplayHeader> header = wire::replay::readHeader(bytes, error);
+    if (!header) error = "the body is not a replay: " + error;
     return header;
 }
 
@@ -305,13 +230,13 @@ Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, s
     if (queue_.size() >= options_.queue) return Queued::Full;
     ++pendingByPlayer_[sent.playerId];
     id = randomId(22);
-    verdicts_[id] = {.playerId = sent.playerId, .claimed = header.claimedScore};
+    verdicts_[id] = {.playerId = sent.playerId, .claimed = header.outcome.score};
     verdictOrder_.push_back(id);
     while (verdictOrder_.size() > options_.keptVerdicts) {
         verdicts_.erase(verdictOrder_.front());
         verdictOrder_.pop_front();
     }
-    queue_.push_back({id, std::move(sent), header.claimedScore});
+    queue_.push_back({id, std::move(sent), header.outcome.score});
     wake_.notify_one();
     return Queued::Accepted;
 }

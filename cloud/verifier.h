@@ -17,20 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include "wire/replay_header.h"
+
 namespace cloud {
 
 // The largest replay taken: a game in the window takes about 4 KB a minute (at most 20 KB), so
 // this holds hours of play and nothing that no real game could be.
 constexpr size_t kMaxReplayBytes = 1 << 20;
 
-// What a replay's first bytes say, read without playing it.
-struct ReplayHeader {
-    int mode = 0;  // 0 Zureza Zozezi (the mode with a leaderboard), 1 Dodoz Udozi
-    std::string playerId;
-    long long claimedScore = 0;
-};
+// What a replay's first two sections say, read without playing it.
+using ReplayHeader = wire::replay::Header;
 // The header of `bytes`, or nullopt with `error` saying why they are no replay this cloud
-// takes (the magic, the version, the checksum, a truncated header).
+// takes (over its size, the magic, the version, the checksum, a malformed header).
 std::optional<ReplayHeader> readReplayHeader(std::string_view bytes, std::string& error);
 
 struct VerifierOptions {
@@ -47,9 +45,10 @@ struct VerifierOptions {
 
 // One replay submitted for a player.
 struct Submission {
-    std::string playerId;  // the signed-in user who sent it
-    std::string name;      // the name their entry is ranked under
-    std::string replay;    // the file's bytes
+    std::string playerId = {};  // the signed-in user who sent it
+    std::string client = {};    // the address it came from
+    std::string name = {};      // the name their entry is ranked under
+    std::string replay = {};    // the file's bytes
 };
 
 struct ScoreVerdict {

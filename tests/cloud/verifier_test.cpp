@@ -18,48 +18,21 @@ using cloud::ScoreVerdict;
 using cloudtest::TempDir;
 using nlohmann::json;
 
-void varint(std::string& out, uint64_t v) {
-    do {
-        out += char((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
-        v >>= 7;
-    } while (v);
+// A replay file as the game writes it, with no frames: enough for the header's look (the
+// stand-in programs never read the rest).
+std::string replayBytes(const std::string& playerId, int score, int mode = 0) {
+    wire::replay::Writer start, outcome, frames, hashes;
+    wire::replay::writeStart(start, {.seed = 7, .mode = uint8_t(mode), .playerId = playerId});
+    wire::replay::writeOutcome(outcome, {.score = score});
+    frames.varint(0), frames.varint(0), hashes.varint(0);
+    return wire::replay::closeFile(start, outcome, frames, hashes);
 }
 
-void text(std::string& out, const std::string& s) {
-    varint(out, s.size());
-    out += s;
-}
-
-uint32_t fnv1a(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-// The first sections of a replay file as the game writes them, and its checksum: enough for
-// the header's look (the stand-in programs never read the rest).
-std::string replayBytes(const std::string& playerId, int score, int mode = 0, int version = 1) {
-    std::string start;
-    text(start, "1.0.0");
-    start += std::string(8, '\x07');        // seed
-    start += char(mode), start += char(4);  // mode, difficulty
-    for (int i = 0; i < 6; ++i) varint(start, 1);
-    start += std::string(1 + 4 + 4 + 1, '\0');  // bands, drop interval, flags
-    text(start, playerId);
-    start += std::string(5 * 8, '\0');
-    varint(start, 0);
-    std::string outcome;
-    varint(outcome, uint64_t(score));
-    varint(outcome, 0);
-    outcome += std::string(1 + 8 + 4, '\0');
-    std::string file = "YMRP";
-    varint(file, uint64_t(version));
-    varint(file, start.size());
-    file += start;
-    varint(file, outcome.size());
-    file += outcome;
-    file += std::string(6, '\0');  // the frames and hashes sections, empty
-    const uint32_t sum = fnv1a(file);
+// The same file with its version number changed and its checksum made again.
+std::string ofVersion(std::string file, int version) {
+    file[4] = char(version);
+    file.resize(file.size() - 4);
+    const uint32_t sum = wire::replay::checksum(file);
     for (int i = 0; i < 4; ++i) file += char((sum >> (8 * i)) & 0xff);
     return file;
 }
@@ -68,9 +41,9 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
     std::string error;
     const auto header = cloud::readReplayHeader(replayBytes("Q0M61ONEgIOuXdIYZh7g5D", 1234), error);
     ASSERT_TRUE(header) << error;
-    EXPECT_EQ(header->playerId, "Q0M61ONEgIOuXdIYZh7g5D");
-    EXPECT_EQ(header->claimedScore, 1234);
-    EXPECT_EQ(header->mode, 0);
+    EXPECT_EQ(header->start.playerId, "Q0M61ONEgIOuXdIYZh7g5D");
+    EXPECT_EQ(header->outcome.score, 1234);
+    EXPECT_EQ(header->start.mode, 0);
 
     std::string damaged = replayBytes("p", 5);
     damaged[10] ^= 1;
@@ -82,8 +55,9 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
         {"", "not a replay"},
         {"{\"score\": 999999}", "not a replay"},
         {damaged, "checksum"},
-        {replayBytes("p", 5, 0, 2), "version 2"},
-        {replayBytes("p", 5, 7), "malformed"},
+        {ofVersion(replayBytes("p", 5), 3), "version 3"},
+        {ofVersion(replayBytes("p", 5), 0), "version 0"},
+        {replayBytes("p", 5, 7), "unknown mode 7"},
         {good.substr(0, 12) + good.substr(good.size() - 4), "checksum"},
         {std::string(cloud::kMaxReplayBytes + 1, 'Y'), "over"},
     };
@@ -93,12 +67,11 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     // a header that claims more than the file holds
-    std::string cut = "YMRP";
-    varint(cut, 1);
-    varint(cut, 1'000'000);
-    const uint32_t sum = fnv1a(cut);
-    for (int i = 0; i < 4; ++i) cut += char((sum >> (8 * i)) & 0xff);
-    EXPECT_FALSE(cloud::readReplayHeader(cut, error));
+    wire::replay::Writer cut;
+    cut.bytes() = "YMRP";
+    cut.varint(2), cut.varint(1'000'000);
+    cut.fixed(wire::replay::checksum(cut.bytes()), 4);
+    EXPECT_FALSE(cloud::readReplayHeader(cut.bytes(), error));
 }
 
 // Stand-ins for the game's program, each a shell script.
@@ -134,7 +107,7 @@ class VerifierPool : public ::testing::Test {
         std::string error, id;
         const std::string bytes = replayBytes(player, score);
         const auto header = cloud::readReplayHeader(bytes, error);
-        EXPECT_EQ(v.submit({player, "Ann", bytes}, *header, id), cloud::Verifier::Queued::Accepted);
+        EXPECT_EQ(v.submit({player, "", "Ann", bytes}, *header, id), cloud::Verifier::Queued::Accepted);
         return id;
     }
     TempDir dir;
@@ -226,11 +199,11 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
         std::string error, id;
         const std::string bytes = replayBytes("p", 1);
         const auto header = *cloud::readReplayHeader(bytes, error);
-        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::Accepted);
-        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::PlayerBusy);
+        EXPECT_EQ(v.submit({"a", "", "A", bytes}, header, id), cloud::Verifier::Queued::Accepted);
+        EXPECT_EQ(v.submit({"a", "", "A", bytes}, header, id), cloud::Verifier::Queued::PlayerBusy);
         int full = 0;
         for (const char* player : {"b", "c", "d"})
-            full += v.submit({player, "B", bytes}, header, id) == cloud::Verifier::Queued::Full;
+            full += v.submit({player, "", "B", bytes}, header, id) == cloud::Verifier::Queued::Full;
         EXPECT_GE(full, 1);
     }
     // stopping kills the playbacks under way instead of waiting for their limits
