@@ -14,13 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "cloud/crypto.h"
+#include "wire/verdict_line.h"
 
 namespace cloud {
-
-using nlohmann::json;
 
 namespace {
 
@@ -177,29 +174,25 @@ ScoreVerdict judge(const Playback& p, const std::string& playerId, long long cla
         return refuse("the verifier crashed on this replay (signal " + std::to_string(p.status) +
                       ")");
     }
-    const std::string firstLine = p.output.substr(0, p.output.find('\n'));
-    const json line = json::parse(firstLine, nullptr, false);
+    const std::optional<wire::VerdictLine> line =
+        wire::readVerdictLine(std::string_view(p.output).substr(0, p.output.find('\n')));
     if (p.status == kUnlimited || p.status == kNotRun)
         return refuse(p.status == kNotRun ? "the verifier could not be started"
                                           : "the verifier could not be given its limits");
-    if (!line.is_object())
-        return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
-    if (p.status == 2)
-        return refuse("the replay was refused: " + line.value("error", std::string("unreadable")));
-    const long long played = line.value("score", 0LL);
-    if (p.status == 3)
+    if (!line) return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
+    if (p.status == wire::kReplayRefused)
+        return refuse("the replay was refused: " +
+                      (line->error.empty() ? std::string("unreadable") : line->error));
+    const long long played = line->played.score;
+    if (p.status == wire::kReplayDrifted)
         return refuse("the replay does not play to its recorded score: it played " +
                       std::to_string(played) + " where it claims " +
-                      std::to_string(line.contains("recorded")
-                                         ? line["recorded"].value("score", 0LL)
-                                         : claimed) +
-                      " (drift at second " + std::to_string(line.value("drift", -1)) + ")");
-    if (p.status != 0 || !line.value("matched", false))
+                      std::to_string(line->recorded ? line->recorded->score : claimed) +
+                      " (drift at second " + std::to_string(line->drift) + ")");
+    if (p.status != wire::kPlayedAsRecorded || !line->matched)
         return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
-    if (line.value("playerId", std::string()) != playerId)
-        return refuse("the replay is another player's game");
-    if (line.value("mode", std::string()) != "zureza-zozezi")
-        return refuse("this mode has no leaderboard");
+    if (line->playerId != playerId) return refuse("the replay is another player's game");
+    if (line->mode != wire::kZurezaZozezi) return refuse("this mode has no leaderboard");
     v.state = ScoreVerdict::State::Ranked;
     v.score = played;
     return v;
