@@ -69,6 +69,7 @@ SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
   --limit-refresh-account COUNT/SECONDS token refreshes per user (default 30/600)
   --limit-write COUNT/SECONDS           database writes per address (default 12000/60)
   --limit-write-account COUNT/SECONDS   database writes per user (default 600/60)
+  --limit-tickets COUNT/SECONDS         ranked-game tickets per user (default 60/600)
 
 backup FILE --data DIR writes a consistent copy of the SQLite store in DIR (cloud.db) to FILE
 (mode 0600), also while a server is running on it. To restore, stop the server, put the copy
@@ -95,6 +96,7 @@ constexpr LimitOption kLimitOptions[] = {
     {"--limit-refresh-account", &cloud::RateLimits::refreshPerAccount},
     {"--limit-write", &cloud::RateLimits::writePerAddress},
     {"--limit-write-account", &cloud::RateLimits::writePerAccount},
+    {"--limit-tickets", &cloud::RateLimits::ticketsPerAccount},
 };
 
 const LimitOption* limitOption(const std::string& arg) {

@@ -123,6 +123,7 @@ constexpr std::string_view kMetricsPath = "/metrics";
 constexpr std::string_view kHealthPath = "/healthz";
 constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
 constexpr std::string_view kScoresPath = "/games/v1/scores";
+constexpr std::string_view kTicketsPath = "/games/v1/tickets";
 constexpr std::string_view kReplaysPath = "/games/v1/replays/";
 constexpr std::string_view kWebFiles = "/web/";
 
@@ -208,10 +209,11 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
     : store_(store),
       limits_(options.limits, clock),
       database_(store, options.sharing),
-      accounts_(store, std::move(key), std::move(clock), limits_),
+      accounts_(store, std::move(key), clock, limits_),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
-      scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log) {}
+      scores_(accounts_, store, clock, options.scores.verifier, options.scores.keptFolder,
+              options.scores.log) {}
 
 std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies) {
@@ -232,6 +234,7 @@ std::string_view Router::routeName(std::string_view path) {
     if (isServicePath(path)) {
         if (path == kLeaderboardPath) return kLeaderboardPath;
         if (path.starts_with(kScoresPath)) return kScoresPath;
+        if (path == kTicketsPath) return kTicketsPath;
         if (path.starts_with(kReplaysPath)) return kReplaysPath;
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.path;
@@ -273,6 +276,10 @@ Answer Router::route(const Request& request) {
     if (!servedAnywhere(request.method)) throw Failure(405, "method not allowed");
     if (path == kHealthPath) return health(request);
     const std::string_view client = clientAddress(request, trustedProxies_);
+    if (path == kTicketsPath) {
+        if (request.method != "POST") throw Failure(405, "method not allowed");
+        return {200, scores_.ticket(std::string(request.authorization)).dump()};
+    }
     if (path.starts_with(kScoresPath) || path.starts_with(kReplaysPath)) {
         const std::string_view rest = path.substr(
             path.starts_with(kScoresPath) ? kScoresPath.size() : kReplaysPath.size() - 1);

@@ -42,11 +42,11 @@ struct Answer {
     std::string_view text() const { return shared ? std::string_view(*shared) : body; }
 };
 
-// How the games service verifies scores: where the game's program is and its limits, the
-// folder of the kept replays.
+// How the games service verifies scores: where the game's program is and its limits, and the
+// folder where an older server kept its replays (taken into the store at start).
 struct ScoreService {
     VerifierOptions verifier = {};  // its program empty: scores are refused with 503
-    std::string keptFolder = {};    // empty: no replay is kept
+    std::string keptFolder = {};    // empty: none to take in
     std::function<void(const std::string&)> log = {};
 };
 

@@ -80,6 +80,31 @@ class TimedStore : public Store {
     void check() override {
         timed([&] { inner_->check(); });
     }
+    void addTicket(const Ticket& ticket, std::int64_t now) override {
+        timed([&] { inner_->addTicket(ticket, now); });
+    }
+    std::optional<Ticket> ticket(const std::string& id) override {
+        return timed([&] { return inner_->ticket(id); });
+    }
+    bool useTicket(const std::string& id) override {
+        return timed([&] { return inner_->useTicket(id); });
+    }
+    void returnTicket(const std::string& id) override {
+        timed([&] { inner_->returnTicket(id); });
+    }
+    void putVerdict(const Verdict& verdict, std::int64_t now, std::int64_t forgetBefore) override {
+        timed([&] { inner_->putVerdict(verdict, now, forgetBefore); });
+    }
+    std::optional<Verdict> verdict(const std::string& id) override {
+        return timed([&] { return inner_->verdict(id); });
+    }
+    bool keepReplay(const std::string& userId, std::int64_t score,
+                    std::string_view replay) override {
+        return timed([&] { return inner_->keepReplay(userId, score, replay); });
+    }
+    std::optional<std::string> keptReplay(const std::string& userId) override {
+        return timed([&] { return inner_->keptReplay(userId); });
+    }
     void rankScore(const Ranked& entry) override {
         timed([&] { inner_->rankScore(entry); });
     }

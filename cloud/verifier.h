@@ -86,8 +86,10 @@ class Verifier {
     // says "ranked".
     using Ranked = std::function<void(const Submission& sent, long long score)>;
     using Log = std::function<void(const std::string& line)>;
+    // Called on a worker with every verdict once it is settled.
+    using Settled = std::function<void(const std::string& id, const ScoreVerdict& verdict)>;
 
-    Verifier(VerifierOptions options, Ranked ranked, Log log);
+    Verifier(VerifierOptions options, Ranked ranked, Log log, Settled settled = {});
     // Plays no further replay; those being played are killed.
     ~Verifier();
 
@@ -110,6 +112,7 @@ class Verifier {
     const VerifierOptions options_;
     const Ranked ranked_;
     const Log log_;
+    const Settled settled_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;

@@ -134,6 +134,7 @@ class CloudTest : public ::testing::Test {
         options.secretFile = dir.file("secret");
         options.clock = [this] { return now.load(); };
         options.threads = threads;
+        options.verifier = verifier;
         if (database) {
             options.openStore = [conninfo = database->store()](std::string& error) {
                 return cloud::openPostgresStore({.conninfo = conninfo}, error);
@@ -157,6 +158,7 @@ class CloudTest : public ::testing::Test {
     TempDir dir;
     std::unique_ptr<pgtest::Cluster> database;  // on PostgreSQL only
     std::atomic<std::int64_t> now{1'800'000'000};
+    std::string verifier;  // the program that plays replays back; empty: none
     std::unique_ptr<cloud::Server> server;
     std::mutex logMutex;
     std::vector<std::string> logLines;
