@@ -8,6 +8,7 @@
 #include "cloud/web_answer.h"
 #include "cloud/web_files.h"
 #include "cloud/web_page.h"
+#include "wire/routes.h"
 
 namespace cloud {
 namespace {
@@ -121,10 +122,11 @@ constexpr Endpoint kEndpoints[] = {
 };
 constexpr std::string_view kMetricsPath = "/metrics";
 constexpr std::string_view kHealthPath = "/healthz";
-constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
-constexpr std::string_view kScoresPath = "/games/v1/scores";
-constexpr std::string_view kTicketsPath = "/games/v1/tickets";
-constexpr std::string_view kReplaysPath = "/games/v1/replays/";
+// The games service's own paths, as the game asks for them.
+const std::string kLeaderboardPath = "/" + std::string(wire::routes::kLeaderboard);
+const std::string kScoresPath = "/" + std::string(wire::routes::kScores);
+const std::string kTicketsPath = "/" + std::string(wire::routes::kTickets);
+const std::string kReplaysPath = "/" + std::string(wire::routes::kReplays);
 constexpr std::string_view kWebFiles = "/web/";
 
 bool isWebPage(std::string_view path) {
