@@ -178,8 +178,8 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
 }
 
 // The parental gate: child 0 is the card (question at child 1, the English and Arabic headings
-// at children 2 and 3, the answer field at 4); children 1 and 2 confirm and close; children 3
-// and 4 the English and Arabic hints.
+// at children 2 and 3, the answer field at 4, what a wrong answer is told at 5); children 1 and
+// 2 confirm and close; children 3 and 4 the English and Arabic hints.
 game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* gateObject = fullScreen(scene, "parentalGateControl", canvas);
     gateObject->addComponent<eng::Image>()->setColor(
@@ -201,6 +201,12 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     field->onValueChanged.add([shown = eng::Ref(shown)](const std::string& typed) {
         if (shown) shown->setText(typed);
     });
+    eng::TextLabel* wrong = label(scene, "wrongNote", card, {0, -150}, {820, 76},
+                                  "That's not right. Try this one!", 40,
+                                  eng::TextAlignment::Center, {0.62f, 0.08f, 0.05f, 1});
+    localized(wrong, "gate.wrong");
+    gate->wrongNote = &wrong->gameObject();
+    wrong->gameObject().setActive(false);
 
     eng::GameObject* confirm =
         image(scene, "confirm", gateObject, {-190, -220}, {320, 130}, "button");
