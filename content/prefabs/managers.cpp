@@ -58,9 +58,10 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
     auto* a = box->addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false);
     idle.track().scale(0, {1, 1});
-    eng::AnimationClip pulse(0.4, false);
-    pulse.track().scale(0, {1, 1}).scale(0.15, {1.25f, 1.25f}).scale(0.4, {1, 1});
-    pulse.addEvent(0.4, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
+    // the coins that fly here land from 0.5 s on; the counter swells and credits them then
+    eng::AnimationClip pulse(0.95, false);
+    pulse.track().scale(0, {1, 1}).scale(0.55, {1, 1}).scale(0.7, {1.3f, 1.3f}).scale(0.95, {1, 1});
+    pulse.addEvent(0.7, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
     box->addComponent<game::ImplementFuncOnAnimation>()->_audio = gm._audio;
     a->addTrigger("trigger");
     a->addState("idle", idle);
