@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/offline_http_client.h"
-#include "engine/platform/identity/user_name.h"
 #include "engine/platform/storage/settings_store.h"
 
 namespace app {
@@ -64,7 +63,7 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
     auth_ = std::make_unique<svc::RestAuthClient>(*http_, cloudUrl_);
     const std::string preferred = settings.getString("name");
     games_ = std::make_unique<svc::DesktopGamesClient>(
-        *http_, cloudUrl_, dataFolder, [preferred] { return eng::localPlayerName(preferred); });
+        *http_, cloudUrl_, dataFolder, [preferred] { return svc::playerName(preferred); });
     services_.database = database_.get();
     services_.auth = auth_.get();
     games_->setRanksScores(o.databaseUrl.empty());

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
+#include "engine/platform/identity/user_name.h"
 #include "engine/platform/storage/file_io.h"
 #include "wire/accounts.h"
 #include "wire/base64url.h"
@@ -50,6 +51,10 @@ std::string sendableName(std::string_view name) {
 }
 
 }  // namespace
+
+std::string playerName(std::string_view setting) {
+    return eng::localPlayerName(sendableName(setting));
+}
 
 DesktopGamesClient::DesktopGamesClient(eng::HttpClient& http, std::string serviceUrl,
                                        std::string dataFolder, NameProvider name,

@@ -4,12 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/http/http_client.h"
 #include "services/games_client.h"
 #include "services/rest.h"
 
 namespace svc {
+
+// The player's name from the game's "name" setting: the setting as the cloud will keep it, or,
+// when nothing of it is left (blanks, controls, marks that reorder text), the desktop user's
+// name, as for an empty setting.
+std::string playerName(std::string_view setting);
 
 // The games service on the desktop, over its HTTP JSON endpoints under `serviceUrl`
 // ("games/v1/..."). This computer is bound to its player by a device secret of 32 random bytes

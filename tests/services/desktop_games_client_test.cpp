@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
+#include "engine/platform/identity/user_name.h"
 #include "tests/services/scripted_http.h"
 #include "tests/support/temp_folder.h"
 #include "wire/names.h"
@@ -84,6 +85,17 @@ TEST_F(GamesTest, FirstAuthenticationRegistersThisComputerThenProvesItsSecret) {
 // A name the cloud would refuse would make every sign-in fail, so it goes out as the cloud keeps
 // names: cut at a character boundary, line breaks as spaces, without controls or marks that
 // reorder text.
+// A "name" setting of which nothing is left once cleaned is no name: the desktop user's name
+// stands in, as for an empty setting.
+TEST(PlayerName, ASettingThatCleansUpToNothingIsNoName) {
+    const std::string desktop = eng::localPlayerName("");
+    for (const char* setting : {"", " \n ", "\xe2\x80\xae\x01\x7f", "\xe2\x81\xa6 \xe2\x81\xa9"}) {
+        SCOPED_TRACE(setting);
+        EXPECT_EQ(svc::playerName(setting), desktop);
+    }
+    EXPECT_EQ(svc::playerName(" Ada\x01 "), "Ada");
+}
+
 TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
     const std::string sixtyFour(64, 'a');
     const std::string alef = "\xd8\xa7";  // two bytes in UTF-8
