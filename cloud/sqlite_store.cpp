@@ -173,7 +173,6 @@ CREATE TABLE IF NOT EXISTS ranked(
   user_id TEXT PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,
   listed INTEGER NOT NULL, seq INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS ranked_changes ON ranked(seq);
-CREATE INDEX IF NOT EXISTS ranked_names ON ranked(name COLLATE NOCASE);
 CREATE TABLE IF NOT EXISTS tickets(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, seed INTEGER NOT NULL, issued_at INTEGER NOT NULL,
   expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;
@@ -184,6 +183,7 @@ CREATE TABLE IF NOT EXISTS verdicts(
 CREATE INDEX IF NOT EXISTS verdicts_age ON verdicts(updated_at);
 CREATE TABLE IF NOT EXISTS kept_replays(
   user_id TEXT PRIMARY KEY, score INTEGER NOT NULL, replay BLOB NOT NULL);
+DROP INDEX IF EXISTS ranked_names;
 )";
 
 // The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
@@ -488,17 +488,6 @@ class SqliteStore final : public Store {
                 names.emplace_back(s.step() ? s.text(0) : "");
             }
             return names;
-        });
-    }
-
-    std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
-        return read([&](Connection& c) {
-            Statement s = c.prepare(
-                "SELECT user_id FROM ranked WHERE name=? COLLATE NOCASE AND listed LIMIT ?");
-            s.bind(name).bind(limit);
-            std::vector<std::string> ids;
-            while (s.step()) ids.emplace_back(s.text(0));
-            return ids;
         });
     }
 

@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
-#include "engine/platform/identity/user_name.h"
 #include "engine/platform/storage/file_io.h"
 #include "wire/accounts.h"
 #include "wire/base64url.h"
@@ -51,10 +50,6 @@ std::string sendableName(std::string_view name) {
 }
 
 }  // namespace
-
-std::string playerName(std::string_view setting) {
-    return eng::localPlayerName(sendableName(setting));
-}
 
 DesktopGamesClient::DesktopGamesClient(eng::HttpClient& http, std::string serviceUrl,
                                        std::string dataFolder, NameProvider name,
@@ -159,8 +154,9 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
 }
 
 void DesktopGamesClient::registerDevice(Attempt attempt) {
-    Call c = post("games/v1/register", {{"deviceSecret", attempt.secret}, {"name", attempt.name}},
-                  attempt.secret);
+    Call c =
+        post("games/v1/register",
+             {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}}, attempt.secret);
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
         if (!answer.completed()) return fail(attempt, answer.error);
@@ -176,10 +172,11 @@ void DesktopGamesClient::registerDevice(Attempt attempt) {
 }
 
 void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRegister) {
-    Call c =
-        post("games/v1/authenticate",
-             {{"playerId", playerId}, {"deviceSecret", attempt.secret}, {"name", attempt.name}},
-             attempt.secret);
+    Call c = post("games/v1/authenticate",
+                  {{"playerId", playerId},
+                   {"deviceSecret", attempt.secret},
+                   {"name", publicName(attempt, playerId)}},
+                  attempt.secret);
     requests_.exchange(
         std::move(c), [this, attempt, mayRegister](const eng::HttpResponse& raw, const Call& call) {
             if (attempt.epoch != epoch_) return attempt.done(false);
@@ -192,6 +189,15 @@ void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRe
             userName_ = std::move(proof->playerName);
             attempt.done(true);
         });
+}
+
+std::string DesktopGamesClient::publicName(const Attempt& attempt,
+                                           const std::string& playerId) const {
+    if (!attempt.name.empty()) return attempt.name;
+    std::string word = placeholderWord_ ? sendableName(placeholderWord_()) : std::string();
+    if (word.empty()) word = "Player";
+    // four letters or digits of the id tell two such players apart at a glance
+    return playerId.empty() ? word : wire::storedName(word + " " + playerId.substr(0, 4));
 }
 
 void DesktopGamesClient::signOut() {

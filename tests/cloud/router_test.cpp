@@ -47,7 +47,6 @@ struct FailingStore : cloud::Store {
         fail();
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
-    std::vector<std::string> listedNamed(const std::string&, std::int64_t) override { fail(); }
     void addTicket(const Ticket&, std::int64_t) override { fail(); }
     std::optional<Ticket> ticket(const std::string&) override { fail(); }
     bool useTicket(const std::string&) override { fail(); }

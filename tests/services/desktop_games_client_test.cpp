@@ -2,8 +2,10 @@
 #include "services/desktop_games_client.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <fstream>
@@ -11,7 +13,6 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/identity/private_file.h"
-#include "engine/platform/identity/user_name.h"
 #include "tests/services/scripted_http.h"
 #include "tests/support/temp_folder.h"
 #include "wire/names.h"
@@ -85,17 +86,6 @@ TEST_F(GamesTest, FirstAuthenticationRegistersThisComputerThenProvesItsSecret) {
 // A name the cloud would refuse would make every sign-in fail, so it goes out as the cloud keeps
 // names: cut at a character boundary, line breaks as spaces, without controls or marks that
 // reorder text.
-// A "name" setting of which nothing is left once cleaned is no name: the desktop user's name
-// stands in, as for an empty setting.
-TEST(PlayerName, ASettingThatCleansUpToNothingIsNoName) {
-    const std::string desktop = eng::localPlayerName("");
-    for (const char* setting : {"", " \n ", "\xe2\x80\xae\x01\x7f", "\xe2\x81\xa6 \xe2\x81\xa9"}) {
-        SCOPED_TRACE(setting);
-        EXPECT_EQ(svc::playerName(setting), desktop);
-    }
-    EXPECT_EQ(svc::playerName(" Ada\x01 "), "Ada");
-}
-
 TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
     const std::string sixtyFour(64, 'a');
     const std::string alef = "\xd8\xa7";  // two bytes in UTF-8
@@ -116,7 +106,7 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
          "a\xc3",
          "Ada"},
         {"\x1b[31m", "[31m"},
-        {" \n ", ""},
+        {" \n ", "Player"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -127,6 +117,31 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
         const std::string out = sent()["name"];
         EXPECT_EQ(out, c.sent);
         EXPECT_FALSE(wire::nameFault(out));
+        http.answer(500, "{}");
+    }
+}
+
+// A blank name, or one that cleaning leaves nothing of, is never filled from this computer's
+// user: the board shows the word for a player in the game's language and the id's start.
+TEST_F(GamesTest, ANameLeftBlankGoesOutAsPlayerAndTheStartOfTheIdInEitherLanguage) {
+    const struct {
+        std::string name, word, registered, proved;
+    } cases[] = {
+        {"", "", "Player", "Player p1x7"},
+        {" \xe2\x80\xae\t", "Player", "Player", "Player p1x7"},
+        {"", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8",
+         "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8 p1x7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proved);
+        std::filesystem::remove_all(dataFolder);
+        name = c.name;
+        games = makeClient();
+        games->setPlaceholderWord([&] { return c.word; });
+        games->authenticate([](bool) {});
+        EXPECT_EQ(sent()["name"], c.registered);
+        http.answer(200, R"({"playerId":"p1x7abcdef","name":"-"})");
+        EXPECT_EQ(sent()["name"], c.proved);
         http.answer(500, "{}");
     }
 }
