@@ -46,6 +46,9 @@ or HTTPS with a certificate.
   --verifier PATH     the game's program (yumbler), which plays back the replay of every
                       score sent to /games/v1/scores before it is ranked; without it scores
                       are refused with 503
+  --ticket-slack S    how much longer in game time than the real time from its ticket to its
+                      upload a ranked game may be (default 5); more only for test rigs that
+                      play headless games faster than real time
   --help              this text
 
 Limits (a connection beyond a cap is closed as soon as it comes):
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
             {"--whole-reads-per-address", &options.wholeReadsPerAddress},
             {"--request-timeout", &options.requestSeconds},
             {"--idle-timeout", &options.idleSeconds},
+            {"--ticket-slack", &options.ticketSlackSeconds},
         };
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
             arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&

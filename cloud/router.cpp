@@ -171,8 +171,7 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
       accounts_(store, std::move(key), clock, limits_),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
-      scores_(accounts_, store, clock, options.scores.verifier, options.scores.keptFolder,
-              options.scores.log),
+      scores_(accounts_, store, clock, options.scores),
       site_(std::make_unique<web::Site>(accounts_, store)) {}
 
 Router::~Router() = default;

@@ -46,14 +46,6 @@ struct Answer {
     std::string_view text() const { return shared ? std::string_view(*shared) : body; }
 };
 
-// How the games service verifies scores: where the game's program is and its limits, and the
-// folder where an older server kept its replays (taken into the store at start).
-struct ScoreService {
-    VerifierOptions verifier = {};  // its program empty: scores are refused with 503
-    std::string keptFolder = {};    // empty: none to take in
-    std::function<void(const std::string&)> log = {};
-};
-
 struct RouterOptions {
     ReadSharing sharing = ReadSharing::InFlight;
     Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint

@@ -22,13 +22,15 @@ std::string fileBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-Scores::Scores(Accounts& accounts, Store& store, Clock clock, VerifierOptions options,
-               const std::string& oldKeptFolder, Verifier::Log log)
-    : accounts_(accounts), store_(store), clock_(clock), tickets_(store, std::move(clock)) {
-    if (!oldKeptFolder.empty()) importKept(oldKeptFolder);
+Scores::Scores(Accounts& accounts, Store& store, Clock clock, const ScoreService& service)
+    : accounts_(accounts),
+      store_(store),
+      clock_(clock),
+      tickets_(store, std::move(clock), service.ticketSlackSeconds) {
+    if (!service.keptFolder.empty()) importKept(service.keptFolder);
     verifier_ = std::make_unique<Verifier>(
-        std::move(options),
-        [this](const Submission& sent, long long score) { ranked(sent, score); }, std::move(log),
+        service.verifier,
+        [this](const Submission& sent, long long score) { ranked(sent, score); }, service.log,
         [this](const std::string& id, const ScoreVerdict& v) { settled(id, v); });
 }
 

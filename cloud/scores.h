@@ -3,6 +3,7 @@
 // store, so that every server of a cluster answers the same.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,13 +18,21 @@ namespace cloud {
 // Verdicts are answered for a week after their last change.
 constexpr std::int64_t kVerdictSeconds = 7 * 24 * 3600;
 
+// How the games service verifies scores: where the game's program is and its limits, and the
+// folder where an older server kept its replays (taken into the store at start).
+struct ScoreService {
+    VerifierOptions verifier = {};  // its program empty: scores are refused with 503
+    std::string keptFolder = {};    // empty: none to take in
+    int ticketSlackSeconds = kTicketSlackSeconds;
+    std::function<void(const std::string&)> log = {};
+};
+
 class Scores {
   public:
     // Played scores are ranked on the games service's board, under the name and listing of
     // the player's score record (`Accounts::rankPlayedScore`). Replays kept by an older server
-    // in `oldKeptFolder` (one file a player) are taken into the store once.
-    Scores(Accounts& accounts, Store& store, Clock clock, VerifierOptions options,
-           const std::string& oldKeptFolder, Verifier::Log log);
+    // in the service's `keptFolder` (one file a player) are taken into the store once.
+    Scores(Accounts& accounts, Store& store, Clock clock, const ScoreService& service);
 
     // A ticket for the user of `authorization`: {"ticket","seed","issuedAt","expiresAt"}.
     json ticket(const std::string& authorization);

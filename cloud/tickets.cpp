@@ -33,7 +33,7 @@ void Tickets::use(const ReplayHeader& header, const std::string& userId) {
     if (t->seed != start.seed) throw Failure(422, "the game was not played from its ticket's seed");
     const std::int64_t now = clock_();
     if (now >= t->expiresAt) throw Failure(422, "the game's ticket has expired");
-    if (header.outcome.gameTime > double(now - t->issuedAt) + kTicketSlackSeconds)
+    if (header.outcome.gameTime > double(now - t->issuedAt + slackSeconds_))
         throw Failure(422, "the game took longer than the time since its ticket was handed out");
     if (!store_.useTicket(t->id))
         throw Failure(422, "the game's ticket was used before: a game ranks once");

@@ -16,11 +16,12 @@ namespace cloud {
 constexpr std::int64_t kTicketSeconds = 24 * 3600;
 // The real time a game may seem to take beyond the time between its ticket and its upload: the
 // clocks of two servers of a cluster, and a game time rounded up.
-constexpr double kTicketSlackSeconds = 5;
+constexpr int kTicketSlackSeconds = 5;
 
 class Tickets {
   public:
-    Tickets(Store& store, Clock clock) : store_(store), clock_(std::move(clock)) {}
+    Tickets(Store& store, Clock clock, int slackSeconds = kTicketSlackSeconds)
+        : store_(store), clock_(std::move(clock)), slackSeconds_(slackSeconds) {}
 
     // A new ticket for the user, kept in the store every server reads.
     wire::Ticket issue(const std::string& userId);
@@ -35,6 +36,7 @@ class Tickets {
   private:
     Store& store_;
     const Clock clock_;
+    const int slackSeconds_;
 };
 
 }  // namespace cloud

@@ -25,7 +25,11 @@ std::string readFile(const std::string& path) {
 }
 
 struct VerifiedScores : online::LoopbackCloud {
-    void configure(cloud::ServerOptions& options) override { options.verifier = YUMBLER_BINARY; }
+    // the bot plays far faster than real time, so its games are longer than their tickets' age
+    void configure(cloud::ServerOptions& options) override {
+        options.verifier = YUMBLER_BINARY;
+        options.ticketSlackSeconds = 3600;
+    }
 
     eng::HttpResponse sendReplay(const std::string& bytes, const std::string& token) {
         return http.call(
