@@ -44,7 +44,7 @@ void spinner(eng::Scene& scene, eng::GameObject* panel) {
     constexpr int kDots = 8;
     constexpr double kTurn = 0.96, kStep = kTurn / kDots;
     constexpr eng::Vec2 kMiddle{0, 110};
-    eng::GameObject* fruit = image(scene, "icon", panel, kMiddle, {110, 110}, "item1");
+    eng::GameObject* fruit = image(scene, "icon", panel, kMiddle, {96, 96}, "item1");
     eng::GameObject* ring = widget(scene, "spinner", panel, kMiddle, {240, 240});
     eng::AnimationClip bob(kTurn, true), turn(kTurn, true);
     bob.track().scale(0, {1, 1}).scale(kTurn / 2, {1.12f, 1.12f}).scale(kTurn, {1, 1});
@@ -52,8 +52,8 @@ void spinner(eng::Scene& scene, eng::GameObject* panel) {
         const double angle = 2 * 3.14159265358979 * i / kDots;
         std::string name = "dot";
         name += std::to_string(i);
-        image(scene, name, ring, {float(95 * std::sin(angle)), float(95 * std::cos(angle))},
-              {26, 26}, "glow", {0.8f, 0.36f, 0.06f, 1});
+        image(scene, name, ring, {float(72 * std::sin(angle)), float(72 * std::cos(angle))},
+              {24, 24}, "switch_knob", {0.8f, 0.36f, 0.06f, 1});
         const double lit = kStep * i;
         turn.track(name)
             .alpha(0, i == 0 ? 1.f : 0.2f)

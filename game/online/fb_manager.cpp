@@ -41,6 +41,10 @@ void FBManager::awake() {
 }
 
 void FBManager::Connect(bool blockInput) {
+    if (signIn == SignIn::Running) {  // one sign-in at a time; a screen that shows it lifts the block
+        if (!blockInput) block(false);
+        return;
+    }
     if (blockInput) block(true);
     signIn = SignIn::Running;
     // The desktop games service needs no set-up beyond its client; the log line marks where the

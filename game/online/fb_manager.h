@@ -39,7 +39,8 @@ class FBManager : public eng::Component {
     SignIn signIn = SignIn::None;
 
     // Starts the sign-in; input is blocked until it has ended, whichever way it ends, unless
-    // the screen that asked shows the wait itself (`blockInput` false).
+    // the screen that asked shows the wait itself (`blockInput` false). While one is under way
+    // it goes on (a screen that shows the wait lifts the block).
     void Connect(bool blockInput = true);
     void SignInWithPlayGames();
     // Signs out of the games service, then out of the authentication service.
