@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "content/prefabs/replay_controls.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
@@ -301,6 +302,16 @@ const Shot kShots[] = {
     {"the evil amulet", 4, [](Program& p) { amulet(p, game::CollectableType::evilAmulet); }},
     {"a new record", 4, endWell},
     {"Dodoz Udozi finished", 5, endWell},
+    {"a replay's bar", 4,
+     [](Program& p) {
+         startGame(p);
+         const bool arabic = game::rightToLeft(game::GameManager::instance->language);
+         const content::ReplayBar bar = content::replayBar(*p.engine.activeScene(), arabic);
+         bar.about->setText(arabic ? "زوريزا زوزيزي: 2160 نقطة، 2027-01-04"
+                                   : "Zureza Zozezi: 2160 points, 2027-01-04");
+         bar.pauseSymbol->setText("\u25B6");
+         p.frames(5);
+     }},
     {"a save notice", 1,
      [](Program& p) {
          p.engine.find("saveNotice")->getComponent<eng::Animator>()->setTrigger("restored");
