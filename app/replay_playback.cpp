@@ -71,6 +71,11 @@ ReplaySystem::Verdict ReplayPlayer::finish() {
     return runtime_.replays.finishPlayback();
 }
 
+ReplaySystem::Verdict ReplayPlayer::check() {
+    while (!done() && !runtime_.replays.playbackDrifted()) frame();
+    return finish();
+}
+
 void ReplayPlayer::close() {
     if (!kept_) return;
     runtime_.replays.stopPlayback();
@@ -146,21 +151,21 @@ void ReplayWatch::show() {
     if (bar_.speed) bar_.speed->setText(speed_ == 4 ? "x4" : speed_ == 2 ? "x2" : "x1");
 }
 
-nlohmann::json verdictJson(const ReplaySystem::Verdict& v) {
-    nlohmann::json j = {{"score", v.outcome.score},
-                        {"coins", v.outcome.coins},
-                        {"end", game::replay::name(v.outcome.end)},
-                        {"gameTime", std::round(v.outcome.gameTime * 1e6) / 1e6},
-                        {"matched", v.matched}};
+namespace {
+
+wire::PlayedOutcome played(const game::replay::Outcome& o) {
+    return {.score = o.score, .coins = o.coins, .end = game::replay::name(o.end), .gameTime = o.gameTime};
+}
+
+}  // namespace
+
+wire::VerdictLine verdictLine(const ReplaySystem::Verdict& v) {
+    wire::VerdictLine line{.matched = v.matched, .played = played(v.outcome), .error = v.error};
     if (v.firstDrift >= 0) {
-        j["drift"] = v.firstDrift;
-        j["recorded"] = {{"score", v.recorded.score},
-                         {"coins", v.recorded.coins},
-                         {"end", game::replay::name(v.recorded.end)},
-                         {"gameTime", std::round(v.recorded.gameTime * 1e6) / 1e6}};
+        line.drift = v.firstDrift;
+        line.recorded = played(v.recorded);
     }
-    if (!v.error.empty()) j["error"] = v.error;
-    return j;
+    return line;
 }
 
 void muteForChecking(Runtime& runtime) {
@@ -170,12 +175,12 @@ void muteForChecking(Runtime& runtime) {
 namespace {
 
 // Whose game the replay holds and of which mode, beside its verdict.
-void addStart(nlohmann::json& answer, const Runtime& runtime) {
+void addStart(wire::VerdictLine& line, const Runtime& runtime) {
     const game::replay::Replay* replay = runtime.replays.replay();
     if (!replay) return;
-    answer["playerId"] = replay->start.playerId;
-    answer["mode"] =
-        replay->start.mode == game::LevelMode::VivarIzozi ? "dodoz-udozi" : "zureza-zozezi";
+    line.playerId = replay->start.playerId;
+    line.mode = replay->start.mode == game::LevelMode::VivarIzozi ? wire::kDodozUdozi
+                                                                  : wire::kZurezaZozezi;
 }
 
 }  // namespace
@@ -185,17 +190,15 @@ int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, st
     ReplayPlayer player(runtime);
     std::string error;
     if (!player.open(file, error)) {
-        out << nlohmann::json{{"matched", false}, {"error", error}}.dump() << '\n';
+        const wire::VerdictLine refused{.error = error};
+        out << wire::toJson(refused).dump() << '\n';
         err << "yumbler: " << error << '\n';
-        return 2;
+        return wire::exitStatus(refused);
     }
-    while (!player.done()) player.frame();
-    const ReplaySystem::Verdict v = player.finish();
-    nlohmann::json answer = verdictJson(v);
-    addStart(answer, runtime);
-    out << answer.dump() << '\n';
-    if (!v.error.empty()) return 2;
-    return v.matched ? 0 : 3;
+    wire::VerdictLine line = verdictLine(player.check());
+    addStart(line, runtime);
+    out << wire::toJson(line).dump() << '\n';
+    return wire::exitStatus(line);
 }
 
 void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
@@ -204,11 +207,10 @@ void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
         ReplayPlayer player(runtime);
         std::string error;
         if (!player.open(args[0], error)) return error;
-        while (!player.done()) player.frame();
-        const ReplaySystem::Verdict v = player.finish();
-        if (!v.error.empty()) return v.error;
-        answer.update(verdictJson(v));
-        addStart(answer, runtime);
+        wire::VerdictLine line = verdictLine(player.check());
+        if (!line.error.empty()) return line.error;
+        addStart(line, runtime);
+        answer.update(wire::toJson(line));
         return std::string();
     });
 }

@@ -12,6 +12,7 @@
 #include "engine/platform/window/window.h"
 #include "game/core/player_data.h"
 #include "game/replay/replay_system.h"
+#include "wire/verdict_line.h"
 
 namespace app {
 
@@ -33,6 +34,9 @@ class ReplayPlayer {
     // After the last frame: the outcome and whether it matched. The replay still holds the
     // game (the window shows its end) until `close`.
     game::replay::ReplaySystem::Verdict finish();
+    // Runs the recorded frames to the last one, or to the first second that drifted (a check
+    // plays no further than that), and finishes.
+    game::replay::ReplaySystem::Verdict check();
     // Gives the player's own state back; the program goes on from the title.
     void close();
 
@@ -68,9 +72,9 @@ class ReplayWatch {
     int endFrames_ = 0;
 };
 
-// The verdict as the program prints it: {"score":..,"coins":..,"end":..,"gameTime":..,
-// "matched":..} and, when it drifted, "drift": the first second that differs.
-nlohmann::json verdictJson(const game::replay::ReplaySystem::Verdict& verdict);
+// The verdict as the program prints it, with "drift", the first second that differs, and the
+// recorded outcome when it drifted.
+wire::VerdictLine verdictLine(const game::replay::ReplaySystem::Verdict& verdict);
 
 // A check needs no sound: the silent mixer's voices (a third of a headless frame) stop being
 // kept, for the rest of the program. Nothing that play decides reads them.

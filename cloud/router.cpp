@@ -279,7 +279,7 @@ Answer Router::scores(const Request& request, std::string_view client) {
     if (path == kScoresPath) {
         if (request.method != "POST") throw Failure(405, "method not allowed");
         limits_.address(Work::Write, client);
-        return {202, scores_.submit(request.body, std::string(request.authorization)).dump()};
+        return {202, scores_.submit(request.body, std::string(request.authorization), client).dump()};
     }
     const bool replay = path.starts_with(kReplaysPath);
     if (request.method != "GET") throw Failure(405, "method not allowed");

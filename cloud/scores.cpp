@@ -69,7 +69,8 @@ Scores::Scores(Accounts& accounts, VerifierOptions options, std::string keptFold
         [this](const Submission& sent, long long score) { ranked(sent, score); }, std::move(log));
 }
 
-json Scores::submit(std::string_view body, const std::string& authorization) {
+json Scores::submit(std::string_view body, const std::string& authorization,
+                    std::string_view client) {
     if (body.size() > kMaxReplayBytes)
         throw Failure(413, "the replay is over " + std::to_string(kMaxReplayBytes >> 10) + " KiB");
     std::string why;
@@ -77,11 +78,14 @@ json Scores::submit(std::string_view body, const std::string& authorization) {
     if (!header) throw Failure(422, why);
     const json user = accounts_.currentUser(authorization);
     const std::string userId = user["userId"].get<std::string>();
-    if (header->playerId != userId) throw Failure(422, "the replay is another player's game");
-    if (header->mode != 0) throw Failure(422, "this mode has no leaderboard");
+    if (header->start.playerId != userId) throw Failure(422, "the replay is another player's game");
+    if (header->start.mode != wire::replay::kRankedMode) throw Failure(422, "this mode has no leaderboard");
     if (!verifier_->enabled()) throw Failure(503, "this server verifies no scores");
     std::string id;
-    switch (verifier_->submit({userId, user["displayName"].get<std::string>(), std::string(body)},
+    switch (verifier_->submit({.playerId = userId,
+                               .client = std::string(client),
+                               .name = user["displayName"].get<std::string>(),
+                               .replay = std::string(body)},
                               *header, id)) {
         case Verifier::Queued::Accepted:
             break;
@@ -90,7 +94,7 @@ json Scores::submit(std::string_view body, const std::string& authorization) {
         case Verifier::Queued::Full:
             throw Failure(503, "too many scores are being verified; try again later");
     }
-    return {{"status", "pending"}, {"id", id}, {"claimed", header->claimedScore}};
+    return {{"status", "pending"}, {"id", id}, {"claimed", header->outcome.score}};
 }
 
 json Scores::verdict(const std::string& id, const std::string& authorization) {

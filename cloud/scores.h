@@ -36,7 +36,7 @@ class Scores {
     // {"status":"pending","id":..,"claimed":N}. Failure 400/413/422 for a body that is no
     // replay this cloud ranks, 401 without a valid token, 429 when the player has replays
     // waiting already, 503 when the queue is full or scores are not verified here.
-    json submit(std::string_view body, const std::string& authorization);
+    json submit(std::string_view body, const std::string& authorization, std::string_view client);
     // {"status":"pending"|"ranked"|"refused","id":..,"claimed":N,"score":N,"reason":..}, for
     // the user who sent it; 404 for an id unknown (or forgotten) or another user's.
     json verdict(const std::string& id, const std::string& authorization);

@@ -14,59 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "cloud/crypto.h"
+#include "cloud/limits.h"
+#include "wire/verdict_line.h"
 
 namespace cloud {
 
-using nlohmann::json;
-
 namespace {
 
-// The replay's bytes, read as far as its header and outcome go.
-class HeaderReader {
-  public:
-    explicit HeaderReader(std::string_view in) : in_(in) {}
-    bool ok() const { return ok_; }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64 && ok_; shift += 7) {
-            if (pos_ >= in_.size()) break;
-            const auto b = static_cast<unsigned char>(in_[pos_++]);
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        ok_ = false;
-        return 0;
-    }
-    std::string_view bytes(uint64_t n) {
-        if (!ok_ || n > in_.size() - pos_) {
-            ok_ = false;
-            return {};
-        }
-        const std::string_view s = in_.substr(pos_, n);
-        pos_ += n;
-        return s;
-    }
-    int byte() {
-        const std::string_view b = bytes(1);
-        return ok_ ? static_cast<unsigned char>(b[0]) : 0;
-    }
-
-  private:
-    std::string_view in_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
-
-uint32_t fnv1a(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-constexpr size_t kMaxTextBytes = 256;
 constexpr size_t kMaxOutputBytes = 64 * 1024;
 // A program built with AddressSanitizer maps terabytes of shadow memory at start: a limit of its
 // address space would stop it before it ran. The sanitizer builds play without that one limit.
@@ -92,40 +47,8 @@ std::optional<ReplayHeader> readReplayHeader(std::string_view bytes, std::string
         error = "the replay is over " + std::to_string(kMaxReplayBytes >> 10) + " KiB";
         return std::nullopt;
     }
-    if (!bytes.starts_with("YMRP") || bytes.size() < 8) {
-        error = "the body is not a replay";
-        return std::nullopt;
-    }
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i)
-        stored |= uint32_t(static_cast<unsigned char>(bytes[bytes.size() - 4 + i])) << (8 * i);
-    if (stored != fnv1a(bytes.substr(0, bytes.size() - 4))) {
-        error = "the replay's checksum does not match: the file is damaged";
-        return std::nullopt;
-    }
-    HeaderReader r(bytes.substr(4, bytes.size() - 8));
-    const uint64_t version = r.varint();
-    if (r.ok() && version != 1) {
-        error = "the replay is of version " + std::to_string(version) + "; this cloud reads 1";
-        return std::nullopt;
-    }
-    HeaderReader start(r.bytes(r.varint()));
-    HeaderReader outcome(r.bytes(r.varint()));
-    ReplayHeader header;
-    const uint64_t versionText = start.varint();
-    start.bytes(versionText <= kMaxTextBytes ? versionText : uint64_t(-1));
-    start.bytes(8);  // the seed
-    header.mode = start.byte();
-    start.byte();                                // the difficulty
-    for (int i = 0; i < 6; ++i) start.varint();  // items, best score, level, language
-    start.bytes(1 + 4 + 4 + 1);                  // bands, drop interval, flags
-    const uint64_t idText = start.varint();
-    header.playerId = std::string(start.bytes(idText <= kMaxTextBytes ? idText : uint64_t(-1)));
-    header.claimedScore = (long long)(outcome.varint() & 0x7fffffff);
-    if (!r.ok() || !start.ok() || !outcome.ok() || header.mode > 1) {
-        error = "the replay's header is malformed";
-        return std::nullopt;
-    }
+    std::optional<ReplayHeader> header = wire::replay::readHeader(bytes, error);
+    if (!header) error = "the body is not a replay: " + error;
     return header;
 }
 
@@ -252,29 +175,25 @@ ScoreVerdict judge(const Playback& p, const std::string& playerId, long long cla
         return refuse("the verifier crashed on this replay (signal " + std::to_string(p.status) +
                       ")");
     }
-    const std::string firstLine = p.output.substr(0, p.output.find('\n'));
-    const json line = json::parse(firstLine, nullptr, false);
+    const std::optional<wire::VerdictLine> line =
+        wire::readVerdictLine(std::string_view(p.output).substr(0, p.output.find('\n')));
     if (p.status == kUnlimited || p.status == kNotRun)
         return refuse(p.status == kNotRun ? "the verifier could not be started"
                                           : "the verifier could not be given its limits");
-    if (!line.is_object())
-        return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
-    if (p.status == 2)
-        return refuse("the replay was refused: " + line.value("error", std::string("unreadable")));
-    const long long played = line.value("score", 0LL);
-    if (p.status == 3)
+    if (!line) return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
+    if (p.status == wire::kReplayRefused)
+        return refuse("the replay was refused: " +
+                      (line->error.empty() ? std::string("unreadable") : line->error));
+    const long long played = line->played.score;
+    if (p.status == wire::kReplayDrifted)
         return refuse("the replay does not play to its recorded score: it played " +
                       std::to_string(played) + " where it claims " +
-                      std::to_string(line.contains("recorded")
-                                         ? line["recorded"].value("score", 0LL)
-                                         : claimed) +
-                      " (drift at second " + std::to_string(line.value("drift", -1)) + ")");
-    if (p.status != 0 || !line.value("matched", false))
+                      std::to_string(line->recorded ? line->recorded->score : claimed) +
+                      " (drift at second " + std::to_string(line->drift) + ")");
+    if (p.status != wire::kPlayedAsRecorded || !line->matched)
         return refuse("the verifier failed (exit " + std::to_string(p.status) + ")");
-    if (line.value("playerId", std::string()) != playerId)
-        return refuse("the replay is another player's game");
-    if (line.value("mode", std::string()) != "zureza-zozezi")
-        return refuse("this mode has no leaderboard");
+    if (line->playerId != playerId) return refuse("the replay is another player's game");
+    if (line->mode != wire::kZurezaZozezi) return refuse("this mode has no leaderboard");
     v.state = ScoreVerdict::State::Ranked;
     v.score = played;
     return v;
@@ -298,20 +217,25 @@ Verifier::~Verifier() {
 }
 
 Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, std::string& id) {
+    const std::string address = addressKey(sent.client);
     std::lock_guard lock(mutex_);
-    const auto pending = pendingByPlayer_.find(sent.playerId);
-    if (pending != pendingByPlayer_.end() && size_t(pending->second) >= options_.pendingPerPlayer)
-        return Queued::PlayerBusy;
-    if (queue_.size() >= options_.queue) return Queued::Full;
-    ++pendingByPlayer_[sent.playerId];
+    if (pendingPlayers_.contains(sent.playerId)) return Queued::PlayerBusy;
+    const auto mine = waiting_.find(address);
+    if (waitingCount_ >= options_.queue ||
+        (mine != waiting_.end() && mine->second.size() >= options_.queuePerAddress))
+        return Queued::Full;
+    pendingPlayers_.insert(sent.playerId);
     id = randomId(22);
-    verdicts_[id] = {.playerId = sent.playerId, .claimed = header.claimedScore};
+    verdicts_[id] = {.playerId = sent.playerId, .claimed = header.outcome.score};
     verdictOrder_.push_back(id);
     while (verdictOrder_.size() > options_.keptVerdicts) {
         verdicts_.erase(verdictOrder_.front());
         verdictOrder_.pop_front();
     }
-    queue_.push_back({id, std::move(sent), header.claimedScore});
+    std::deque<Job>& queue = waiting_[address];
+    if (queue.empty()) turns_.push_back(address);
+    queue.push_back({id, std::move(sent), header.outcome.score});
+    ++waitingCount_;
     wake_.notify_one();
     return Queued::Accepted;
 }
@@ -328,10 +252,9 @@ void Verifier::work() {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
             if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            job = takeTurn();
         }
         ScoreVerdict verdict;
         try {
@@ -345,6 +268,20 @@ void Verifier::work() {
         }
         settle(job, std::move(verdict));
     }
+}
+
+Verifier::Job Verifier::takeTurn() {
+    const std::string address = std::move(turns_.front());
+    turns_.pop_front();
+    const auto queue = waiting_.find(address);
+    Job job = std::move(queue->second.front());
+    queue->second.pop_front();
+    --waitingCount_;
+    if (queue->second.empty())
+        waiting_.erase(queue);
+    else
+        turns_.push_back(address);  // its next replay waits for the others' turns
+    return job;
 }
 
 ScoreVerdict Verifier::verify(const Job& job) {
@@ -375,9 +312,7 @@ ScoreVerdict Verifier::verify(const Job& job) {
 void Verifier::settle(const Job& job, ScoreVerdict verdict) {
     std::lock_guard lock(mutex_);
     if (auto v = verdicts_.find(job.id); v != verdicts_.end()) v->second = std::move(verdict);
-    if (auto p = pendingByPlayer_.find(job.sent.playerId);
-        p != pendingByPlayer_.end() && --p->second <= 0)
-        pendingByPlayer_.erase(p);
+    pendingPlayers_.erase(job.sent.playerId);
 }
 
 }  // namespace cloud

@@ -1,16 +1,15 @@
 // The replay file's bytes: sections of varints, most frames folded into runs, a checksum last.
 #include "game/replay/replay_file.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace game::replay {
 
 namespace {
 
-constexpr char kMagic[4] = {'Y', 'M', 'R', 'P'};
-constexpr uint64_t kMaxCount = 1'000'000'000;
+using wire::replay::Reader;
+using wire::replay::Writer;
+
 constexpr uint64_t kMaxEventsInRecord = 64;
 
 uint64_t zigzag(int64_t v) {
@@ -20,156 +19,54 @@ int64_t unzigzag(uint64_t v) {
     return int64_t(v >> 1) ^ -int64_t(v & 1);
 }
 
-class Writer {
-  public:
-    void byte(uint8_t b) { out_.push_back(char(b)); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            byte(uint8_t(v | 0x80));
-            v >>= 7;
-        }
-        byte(uint8_t(v));
-    }
-    void fixed(uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) byte(uint8_t(v >> (8 * i)));
-    }
-    void f64(double v) { fixed(std::bit_cast<uint64_t>(v), 8); }
-    void f32(float v) { fixed(std::bit_cast<uint32_t>(v), 4); }
-    void text(const std::string& s) {
-        varint(s.size());
-        out_ += s;
-    }
-    // A section: its length, then its bytes.
-    void section(const Writer& inner) {
-        varint(inner.out_.size());
-        out_ += inner.out_;
-    }
-    std::string& bytes() { return out_; }
-
-  private:
-    std::string out_;
-};
-
-// Reads within its bytes only; the first fault sticks and every later read gives zeros.
-class Reader {
-  public:
-    Reader(std::string_view bytes, const char* what) : in_(bytes), what_(what) {}
-
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    bool atEnd() const { return pos_ == in_.size(); }
-    void fail(const std::string& why) {
-        if (ok()) error_ = std::string(what_) + ": " + why;
-    }
-
-    uint8_t byte() {
-        if (pos_ >= in_.size()) {
-            fail("ends too early");
-            return 0;
-        }
-        return uint8_t(in_[pos_++]);
-    }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64 && ok(); shift += 7) {
-            const uint8_t b = byte();
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        fail("a number runs on past 64 bits");
-        return 0;
-    }
-    // A count no larger than `limit`.
-    uint64_t count(uint64_t limit, const char* field) {
-        const uint64_t v = varint();
-        if (v > limit)
-            fail(std::string(field) + " " + std::to_string(v) + " is more than " +
-                 std::to_string(limit));
-        return ok() ? v : 0;
-    }
-    uint64_t fixed(int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint64_t(byte()) << (8 * i);
-        return v;
-    }
-    double f64(const char* field, bool mayBeNegative = false) {
-        const double v = std::bit_cast<double>(fixed(8));
-        if (!std::isfinite(v) || (v < 0 && !mayBeNegative))
-            fail(std::string(field) + " is not a time");
-        return ok() ? v : 0;
-    }
-    float f32(const char* field) {
-        const float v = std::bit_cast<float>(uint32_t(fixed(4)));
-        if (!std::isfinite(v) || v < 0) fail(std::string(field) + " is not a time");
-        return ok() ? v : 0;
-    }
-    std::string text(const char* field) {
-        const uint64_t n = count(kMaxTextBytes, field);
-        if (n > in_.size() - pos_) fail("ends too early");
-        if (!ok()) return {};
-        std::string s(in_.substr(pos_, n));
-        pos_ += n;
-        return s;
-    }
-    // A section: its length (within what is left), then a reader of its bytes.
-    Reader section(const char* what) {
-        const uint64_t n = varint();
-        if (ok() && n > in_.size() - pos_)
-            fail(std::string("the ") + what + " section claims " + std::to_string(n) +
-                 " bytes, more than the file holds");
-        if (!ok()) return Reader({}, what);
-        Reader inner(in_.substr(pos_, n), what);
-        pos_ += n;
-        return inner;
-    }
-
-  private:
-    std::string_view in_;
-    size_t pos_ = 0;
-    const char* what_;
-    std::string error_;
-};
-
-void writeStart(Writer& w, const std::string& version, const StartConditions& s) {
-    w.text(version);
-    w.fixed(s.seed, 8);
-    w.byte(uint8_t(s.mode));
-    w.byte(uint8_t(s.difficulty));
-    for (int v :
-         {s.yumblerFruits, s.cruncherFruits, s.luckyAmulets, s.bestScore, s.scoreLevel, s.language})
-        w.varint(uint64_t(std::max(v, 0)));
-    w.byte(s.bands);
-    w.f32(s.minTime);
-    w.f32(s.maxTime);
-    w.byte(s.flags);
-    w.text(s.playerId);
-    for (double t : {s.clock.gameTime, s.clock.realTime, s.clock.fixedTime, s.clock.accumulator,
-                     s.clock.scale})
-        w.f64(t);
-    w.varint(uint64_t(std::max<int64_t>(s.clock.frame, 0)));
+wire::replay::Start toWire(const std::string& version, const StartConditions& s) {
+    return {.gameVersion = version,
+            .seed = s.seed,
+            .mode = uint8_t(s.mode),
+            .difficulty = uint8_t(s.difficulty),
+            .yumblerFruits = s.yumblerFruits,
+            .cruncherFruits = s.cruncherFruits,
+            .luckyAmulets = s.luckyAmulets,
+            .bestScore = s.bestScore,
+            .scoreLevel = s.scoreLevel,
+            .bands = s.bands,
+            .minTime = s.minTime,
+            .maxTime = s.maxTime,
+            .language = s.language,
+            .flags = s.flags,
+            .playerId = s.playerId,
+            .gameTime = s.clock.gameTime,
+            .realTime = s.clock.realTime,
+            .fixedTime = s.clock.fixedTime,
+            .accumulator = s.clock.accumulator,
+            .timeScale = s.clock.scale,
+            .frame = s.clock.frame,
+            .ticket = s.ticket};
 }
 
-void readStart(Reader& r, std::string& version, StartConditions& s) {
-    version = r.text("the game version");
-    s.seed = r.fixed(8);
-    const uint8_t mode = r.byte(), difficulty = r.byte();
-    if (mode > uint8_t(LevelMode::VivarIzozi)) r.fail("unknown mode " + std::to_string(mode));
-    if (difficulty > uint8_t(DiffcultyLevel::GRADUAL))
-        r.fail("unknown difficulty " + std::to_string(difficulty));
-    s.mode = LevelMode(mode);
-    s.difficulty = DiffcultyLevel(difficulty);
-    for (int* v : {&s.yumblerFruits, &s.cruncherFruits, &s.luckyAmulets, &s.bestScore,
-                   &s.scoreLevel, &s.language})
-        *v = int(r.count(kMaxCount, "a count"));
-    s.bands = r.byte();
-    s.minTime = r.f32("the shortest drop interval");
-    s.maxTime = r.f32("the longest drop interval");
-    s.flags = r.byte();
-    s.playerId = r.text("the player id");
-    for (double* t : {&s.clock.gameTime, &s.clock.realTime, &s.clock.fixedTime,
-                      &s.clock.accumulator, &s.clock.scale})
-        *t = r.f64("the clock", t == &s.clock.accumulator);
-    s.clock.frame = int64_t(r.count(uint64_t(INT64_MAX), "the frame number"));
+void fromWire(const wire::replay::Start& w, std::string& version, StartConditions& s) {
+    version = w.gameVersion;
+    s.seed = w.seed;
+    s.mode = LevelMode(w.mode);
+    s.difficulty = DiffcultyLevel(w.difficulty);
+    s.yumblerFruits = w.yumblerFruits;
+    s.cruncherFruits = w.cruncherFruits;
+    s.luckyAmulets = w.luckyAmulets;
+    s.bestScore = w.bestScore;
+    s.scoreLevel = w.scoreLevel;
+    s.bands = w.bands;
+    s.minTime = w.minTime;
+    s.maxTime = w.maxTime;
+    s.language = w.language;
+    s.flags = w.flags;
+    s.playerId = w.playerId;
+    s.clock.gameTime = w.gameTime;
+    s.clock.realTime = w.realTime;
+    s.clock.fixedTime = w.fixedTime;
+    s.clock.accumulator = w.accumulator;
+    s.clock.scale = w.timeScale;
+    s.clock.frame = w.frame;
+    s.ticket = w.ticket;
 }
 
 // One frame record's operation, in the low two bits of its tag.
@@ -283,9 +180,7 @@ void readFrames(Reader& r, Replay& out) {
 }  // namespace
 
 uint32_t checksum(std::string_view bytes) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-    return h;
+    return wire::replay::checksum(bytes);
 }
 
 const char* name(EndReason reason) {
@@ -301,21 +196,17 @@ const char* name(EndReason reason) {
 }
 
 std::string encode(const Replay& replay) {
-    Writer w, start, outcome, frames, hashes;
-    w.bytes().append(kMagic, sizeof kMagic);
-    w.varint(Replay::kVersion);
-    writeStart(start, replay.gameVersion, replay.start);
-    outcome.varint(uint64_t(std::max(replay.outcome.score, 0)));
-    outcome.varint(uint64_t(std::max(replay.outcome.coins, 0)));
-    outcome.byte(uint8_t(replay.outcome.end));
-    outcome.f64(replay.outcome.gameTime);
-    outcome.fixed(replay.finalHash, 4);
+    Writer start, outcome, frames, hashes;
+    wire::replay::writeStart(start, toWire(replay.gameVersion, replay.start));
+    wire::replay::writeOutcome(outcome, {.score = replay.outcome.score,
+                                         .coins = replay.outcome.coins,
+                                         .end = uint8_t(replay.outcome.end),
+                                         .gameTime = replay.outcome.gameTime,
+                                         .finalHash = replay.finalHash});
     writeFrames(frames, replay);
     hashes.varint(replay.hashes.size());
     for (uint32_t h : replay.hashes) hashes.fixed(h, 4);
-    for (const Writer* s : {&start, &outcome, &frames, &hashes}) w.section(*s);
-    w.fixed(checksum(w.bytes()), 4);
-    return std::move(w.bytes());
+    return wire::replay::closeFile(start, outcome, frames, hashes);
 }
 
 bool decode(std::string_view bytes, Replay& out, std::string& error) {
@@ -325,38 +216,23 @@ bool decode(std::string_view bytes, Replay& out, std::string& error) {
         out = Replay{};
         return false;
     };
-    if (bytes.size() > kMaxFileBytes)
-        return refuse("the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return refuse("it does not begin as a replay file does");
-    if (bytes.size() < sizeof kMagic + 5) return refuse("the file ends too early");
-    const std::string_view body = bytes.substr(0, bytes.size() - 4);
-    Reader top(bytes.substr(sizeof kMagic, body.size() - sizeof kMagic), "the file");
-    const uint64_t version = top.varint();
-    if (top.ok() && version != Replay::kVersion)
-        return refuse("it is of format version " + std::to_string(version) + ", this game reads " +
-                      std::to_string(Replay::kVersion));
-    Reader start = top.section("start");
-    Reader outcome = top.section("outcome");
-    Reader frames = top.section("frames");
-    Reader hashes = top.section("hashes");
-    if (!top.ok()) return refuse(top.error());
-    if (!top.atEnd()) return refuse("there is more after its last section");
-    Reader trailer(bytes.substr(body.size()), "the checksum");
-    if (uint32_t(trailer.fixed(4)) != checksum(body)) return refuse("it is damaged (checksum)");
-
-    readStart(start, out.gameVersion, out.start);
-    out.outcome.score = int(outcome.count(kMaxCount, "the score"));
-    out.outcome.coins = int(outcome.count(kMaxCount, "the coins"));
-    const uint8_t end = outcome.byte();
-    if (end > uint8_t(EndReason::Left)) outcome.fail("unknown end " + std::to_string(end));
-    out.outcome.end = EndReason(end);
-    out.outcome.gameTime = outcome.f64("the game time");
-    out.finalHash = uint32_t(outcome.fixed(4));
-    readFrames(frames, out);
+    wire::replay::Sections file;
+    if (!wire::replay::openFile(bytes, file, error)) return refuse(error);
+    wire::replay::Start start;
+    wire::replay::readStart(file.start, file.version, start);
+    fromWire(start, out.gameVersion, out.start);
+    wire::replay::Outcome outcome;
+    wire::replay::readOutcome(file.outcome, outcome);
+    out.outcome = {.score = outcome.score,
+                   .coins = outcome.coins,
+                   .end = EndReason(outcome.end),
+                   .gameTime = outcome.gameTime};
+    out.finalHash = outcome.finalHash;
+    readFrames(file.frames, out);
+    Reader& hashes = file.hashes;
     const uint64_t n = hashes.count(uint64_t(kMaxGameSeconds) + 1, "the hash count");
     for (uint64_t i = 0; i < n && hashes.ok(); ++i) out.hashes.push_back(uint32_t(hashes.fixed(4)));
-    for (Reader* r : {&start, &outcome, &frames, &hashes}) {
+    for (Reader* r : {&file.start, &file.outcome, &file.frames, &hashes}) {
         if (!r->ok()) return refuse(r->error());
         if (!r->atEnd()) r->fail("has bytes after its end");
         if (!r->ok()) return refuse(r->error());

@@ -9,6 +9,7 @@
 
 #include "engine/core/time.h"
 #include "game/core/types.h"
+#include "wire/replay_header.h"
 
 namespace game::replay {
 
@@ -68,6 +69,7 @@ struct StartConditions {
     uint8_t flags = 0;  // kRetry, kTutorialDone
     std::string playerId;
     eng::Time::State clock;
+    std::string ticket;  // the cloud's ticket the seed came from; empty for a game without one
     static constexpr uint8_t kRetry = 1, kTutorialDone = 2;
 };
 
@@ -77,7 +79,7 @@ struct Frame {
 };
 
 struct Replay {
-    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kVersion = wire::replay::kFormatVersion;
     std::string gameVersion;
     StartConditions start;
     Outcome outcome;
@@ -89,11 +91,11 @@ struct Replay {
 
 // Limits the reader holds every file to, so that nothing it reads can make it allocate much,
 // loop for long or play for ever.
-inline constexpr size_t kMaxFileBytes = 8u << 20;
+inline constexpr size_t kMaxFileBytes = wire::replay::kMaxFileBytes;
 inline constexpr double kMaxGameSeconds = 4 * 3600;
 inline constexpr double kMaxFrameSeconds = 10;
 inline constexpr size_t kMaxFrames = 2'000'000;
-inline constexpr size_t kMaxTextBytes = 256;
+inline constexpr size_t kMaxTextBytes = wire::replay::kMaxTextBytes;
 
 // The FNV-1a hash that ends every file, over the bytes before it.
 uint32_t checksum(std::string_view bytes);

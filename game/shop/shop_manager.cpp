@@ -14,6 +14,7 @@
 #include "game/shop/inventory_manager.h"
 #include "game/shop/item.h"
 #include "game/shop/slot.h"
+#include "wire/start_rules.h"
 
 namespace game {
 
@@ -28,13 +29,13 @@ struct Stock {
 Stock stockOf(GameManager& gm, ItemType type) {
     switch (type) {
         case ItemType::YUMBLER_FRUIT:
-            return {&gm.yumblerFruits, 6};
+            return {&gm.yumblerFruits, wire::kItemBounds.yumblerFruits};
         case ItemType::CRUNCHER_FRUIT:
-            return {&gm.cruncherFruits, 2};
+            return {&gm.cruncherFruits, wire::kItemBounds.cruncherFruits};
         case ItemType::LUKCY_AMULET:
-            return {&gm.itemAmulet, 4};
+            return {&gm.itemAmulet, wire::kItemBounds.luckyAmulets};
     }
-    return {&gm.yumblerFruits, 6};
+    return {&gm.yumblerFruits, wire::kItemBounds.yumblerFruits};
 }
 
 void setNumber(const eng::Ref<eng::TextLabel>& label, int value) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "cloud/verifier.h"
@@ -18,48 +20,21 @@ using cloud::ScoreVerdict;
 using cloudtest::TempDir;
 using nlohmann::json;
 
-void varint(std::string& out, uint64_t v) {
-    do {
-        out += char((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
-        v >>= 7;
-    } while (v);
+// A replay file as the game writes it, with no frames: enough for the header's look (the
+// stand-in programs never read the rest).
+std::string replayBytes(const std::string& playerId, int score, int mode = 0) {
+    wire::replay::Writer start, outcome, frames, hashes;
+    wire::replay::writeStart(start, {.seed = 7, .mode = uint8_t(mode), .playerId = playerId});
+    wire::replay::writeOutcome(outcome, {.score = score});
+    frames.varint(0), frames.varint(0), hashes.varint(0);
+    return wire::replay::closeFile(start, outcome, frames, hashes);
 }
 
-void text(std::string& out, const std::string& s) {
-    varint(out, s.size());
-    out += s;
-}
-
-uint32_t fnv1a(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-// The first sections of a replay file as the game writes them, and its checksum: enough for
-// the header's look (the stand-in programs never read the rest).
-std::string replayBytes(const std::string& playerId, int score, int mode = 0, int version = 1) {
-    std::string start;
-    text(start, "1.0.0");
-    start += std::string(8, '\x07');        // seed
-    start += char(mode), start += char(4);  // mode, difficulty
-    for (int i = 0; i < 6; ++i) varint(start, 1);
-    start += std::string(1 + 4 + 4 + 1, '\0');  // bands, drop interval, flags
-    text(start, playerId);
-    start += std::string(5 * 8, '\0');
-    varint(start, 0);
-    std::string outcome;
-    varint(outcome, uint64_t(score));
-    varint(outcome, 0);
-    outcome += std::string(1 + 8 + 4, '\0');
-    std::string file = "YMRP";
-    varint(file, uint64_t(version));
-    varint(file, start.size());
-    file += start;
-    varint(file, outcome.size());
-    file += outcome;
-    file += std::string(6, '\0');  // the frames and hashes sections, empty
-    const uint32_t sum = fnv1a(file);
+// The same file with its version number changed and its checksum made again.
+std::string ofVersion(std::string file, int version) {
+    file[4] = char(version);
+    file.resize(file.size() - 4);
+    const uint32_t sum = wire::replay::checksum(file);
     for (int i = 0; i < 4; ++i) file += char((sum >> (8 * i)) & 0xff);
     return file;
 }
@@ -68,9 +43,9 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
     std::string error;
     const auto header = cloud::readReplayHeader(replayBytes("Q0M61ONEgIOuXdIYZh7g5D", 1234), error);
     ASSERT_TRUE(header) << error;
-    EXPECT_EQ(header->playerId, "Q0M61ONEgIOuXdIYZh7g5D");
-    EXPECT_EQ(header->claimedScore, 1234);
-    EXPECT_EQ(header->mode, 0);
+    EXPECT_EQ(header->start.playerId, "Q0M61ONEgIOuXdIYZh7g5D");
+    EXPECT_EQ(header->outcome.score, 1234);
+    EXPECT_EQ(header->start.mode, 0);
 
     std::string damaged = replayBytes("p", 5);
     damaged[10] ^= 1;
@@ -82,8 +57,9 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
         {"", "not a replay"},
         {"{\"score\": 999999}", "not a replay"},
         {damaged, "checksum"},
-        {replayBytes("p", 5, 0, 2), "version 2"},
-        {replayBytes("p", 5, 7), "malformed"},
+        {ofVersion(replayBytes("p", 5), 3), "version 3"},
+        {ofVersion(replayBytes("p", 5), 0), "version 0"},
+        {replayBytes("p", 5, 7), "unknown mode 7"},
         {good.substr(0, 12) + good.substr(good.size() - 4), "checksum"},
         {std::string(cloud::kMaxReplayBytes + 1, 'Y'), "over"},
     };
@@ -93,12 +69,11 @@ TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     // a header that claims more than the file holds
-    std::string cut = "YMRP";
-    varint(cut, 1);
-    varint(cut, 1'000'000);
-    const uint32_t sum = fnv1a(cut);
-    for (int i = 0; i < 4; ++i) cut += char((sum >> (8 * i)) & 0xff);
-    EXPECT_FALSE(cloud::readReplayHeader(cut, error));
+    wire::replay::Writer cut;
+    cut.bytes() = "YMRP";
+    cut.varint(2), cut.varint(1'000'000);
+    cut.fixed(wire::replay::checksum(cut.bytes()), 4);
+    EXPECT_FALSE(cloud::readReplayHeader(cut.bytes(), error));
 }
 
 // Stand-ins for the game's program, each a shell script.
@@ -130,11 +105,17 @@ class VerifierPool : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    std::string submit(cloud::Verifier& v, const std::string& player, int score = 10) {
-        std::string error, id;
-        const std::string bytes = replayBytes(player, score);
+    static cloud::Verifier::Queued send(cloud::Verifier& v, const std::string& player,
+                                        const std::string& client, std::string& id) {
+        std::string error;
+        const std::string bytes = replayBytes(player, 10);
         const auto header = cloud::readReplayHeader(bytes, error);
-        EXPECT_EQ(v.submit({player, "Ann", bytes}, *header, id), cloud::Verifier::Queued::Accepted);
+        return v.submit({player, client, "Ann", bytes}, *header, id);
+    }
+    std::string submit(cloud::Verifier& v, const std::string& player,
+                       const std::string& client = "") {
+        std::string id;
+        EXPECT_EQ(send(v, player, client, id), cloud::Verifier::Queued::Accepted) << player;
         return id;
     }
     TempDir dir;
@@ -219,22 +200,119 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
     auto o = options(program("slow", "exec /bin/sleep 100"));
     o.workers = 1;
     o.queue = 1;
-    o.pendingPerPlayer = 1;
     const auto began = std::chrono::steady_clock::now();
     {
         cloud::Verifier v(o, rank, nullptr);
         std::string error, id;
         const std::string bytes = replayBytes("p", 1);
         const auto header = *cloud::readReplayHeader(bytes, error);
-        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::Accepted);
-        EXPECT_EQ(v.submit({"a", "A", bytes}, header, id), cloud::Verifier::Queued::PlayerBusy);
+        EXPECT_EQ(v.submit({"a", "", "A", bytes}, header, id), cloud::Verifier::Queued::Accepted);
+        EXPECT_EQ(v.submit({"a", "", "A", bytes}, header, id), cloud::Verifier::Queued::PlayerBusy);
         int full = 0;
         for (const char* player : {"b", "c", "d"})
-            full += v.submit({player, "B", bytes}, header, id) == cloud::Verifier::Queued::Full;
+            full += v.submit({player, "", "B", bytes}, header, id) == cloud::Verifier::Queued::Full;
         EXPECT_GE(full, 1);
     }
     // stopping kills the playbacks under way instead of waiting for their limits
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1200));
+}
+
+// One worker, whose first playback waits until the test lets it go: whatever is sent meanwhile
+// waits, and the log says in which order it is played.
+class VerifierQueue : public VerifierPool {
+  protected:
+    cloud::VerifierOptions gated(size_t queue, size_t perAddress) {
+        const std::string started = dir.file("started");
+        auto o = options(program("gated", "if [ ! -e " + gate + " ]; then : > " + started +
+                                              "; while [ ! -e " + gate +
+                                              " ]; do /bin/sleep 0.01; done; fi\nexit 1"));
+        o.workers = 1;
+        o.queue = queue;
+        o.queuePerAddress = perAddress;
+        o.wallTime = std::chrono::seconds(20);
+        return o;
+    }
+    // Sends the first replay and returns once its playback is under way.
+    void occupy(cloud::Verifier& v, const std::string& player, const std::string& client) {
+        names[submit(v, player, client)] = player;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(dir.file("started")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(std::filesystem::exists(dir.file("started")));
+    }
+    // Lets the playbacks go and waits for every verdict.
+    void release(const cloud::Verifier& v) {
+        std::ofstream(gate).put('\n');
+        for (const auto& [id, player] : names) settled(v, id);
+    }
+    std::vector<std::string> playedOrder() {
+        std::lock_guard lock(logMutex);
+        std::vector<std::string> order;
+        for (const std::string& line : log)
+            for (const auto& [id, player] : names)
+                if (line.starts_with("verified " + id + ":")) order.push_back(player);
+        return order;
+    }
+    const std::string gate = dir.file("gate");
+    std::map<std::string, std::string> names;  // the player of each id
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    cloud::Verifier::Log keep = [this](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
+};
+
+// Addresses take turns, each its oldest replay; the accounts of one address, one replay each,
+// take turns within its share. Two IPv6 addresses of one /64 are one address.
+TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
+    cloud::Verifier v(gated(64, 64), rank, keep);
+    occupy(v, "a1", "10.0.0.1");
+    const std::pair<const char*, const char*> sent[] = {
+        {"a2", "10.0.0.1"},    {"a3", "10.0.0.1"},    {"a4", "::ffff:10.0.0.1"},
+        {"b1", "10.0.0.2"},    {"c1", "10.0.0.3"},    {"b2", "10.0.0.2"},
+        {"d1", "2001:db8::1"}, {"d2", "2001:db8::2"},
+    };
+    for (const auto& [player, client] : sent) names[submit(v, player, client)] = player;
+    std::string id;
+    // one replay an account, waiting or being played
+    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::PlayerBusy);
+    EXPECT_EQ(send(v, "b2", "10.0.0.9", id), cloud::Verifier::Queued::PlayerBusy);
+    release(v);
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "c1", "d1", "a3", "b2",
+                                                       "d2", "a4"}));
+    // once its verdict is in, the account sends again, and waits behind the others
+    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
+}
+
+// One address has at most its share waiting, and all of them at most the queue: beyond either,
+// Full, and the others' replays still get in. A refused replay takes no place.
+TEST_F(VerifierQueue, OneAddressWaitsWithinItsShare) {
+    cloud::Verifier v(gated(5, 3), rank, keep);
+    occupy(v, "a1", "10.0.0.1");
+    std::string id;
+    const struct {
+        const char *player, *client;
+        cloud::Verifier::Queued queued;
+    } cases[] = {
+        {"a2", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a3", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a4", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a5", "10.0.0.1", cloud::Verifier::Queued::Full},  // its share of 3
+        {"b1", "10.0.0.2", cloud::Verifier::Queued::Accepted},
+        {"a5", "10.0.0.1", cloud::Verifier::Queued::Full},
+        {"b2", "10.0.0.2", cloud::Verifier::Queued::Accepted},
+        {"c1", "10.0.0.3", cloud::Verifier::Queued::Full},  // the queue of 5
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(v, c.player, c.client, id), c.queued) << c.player;
+        if (c.queued == cloud::Verifier::Queued::Accepted) names[id] = c.player;
+    }
+    release(v);
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "a3", "b2", "a4"}));
+    EXPECT_EQ(send(v, "a5", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
+    EXPECT_EQ(send(v, "c1", "10.0.0.3", id), cloud::Verifier::Queued::Accepted);
 }
 
 // The yumbler-cloud program with a verifier that crashes on every replay: each score is refused

@@ -154,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"futureVersion",
                 [](const std::string& g) {
                     std::string body = unsigned_(g);
-                    body[4] = 2;
+                    body[4] = 3;
                     return signedFile(body);
                 },
-                "format version 2"},
+                "format version 3"},
         BadFile{"damagedByte",
                 [](std::string g) {
                     g[g.size() / 2] ^= 0x10;
