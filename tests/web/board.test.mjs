@@ -382,10 +382,19 @@ test("a page whose board stops answering says so after two misses and clears it;
   await busy.context().close();
 });
 
-test("a hidden tab stops polling and asks at once when shown again", async () => {
+test("polls of an unchanged board cost a 304; a hidden tab stops polling and asks at once when shown again", async () => {
   const page = await open("/");
   let asked = 0;
   page.on("request", (r) => r.url().includes("/games/v1/leaderboard") && ++asked);
+  const polled = () => page.waitForResponse((r) => r.url().includes("/games/v1/leaderboard"));
+  await polled();
+  const again = await polled();
+  // the browser asks with the validator it has, and the board answers 304 with no body (the
+  // browser hands the script its copy)
+  const validator = (await again.request().allHeaders())["if-none-match"];
+  assert.ok(validator, "the poll sends its validator");
+  assert.equal((await again.allHeaders()).etag, validator);
+  assert.equal((await again.allHeaders())["content-length"], "0");
   const visibility = (hidden) => page.evaluate((h) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
@@ -396,9 +405,9 @@ test("a hidden tab stops polling and asks at once when shown again", async () =>
   const before = asked;
   await page.waitForTimeout(4500);  // two polls' worth of time
   assert.equal(asked, before, "no request while hidden");
-  const again = page.waitForRequest((r) => r.url().includes("/games/v1/leaderboard"), { timeout: 500 });
+  const shown = page.waitForRequest((r) => r.url().includes("/games/v1/leaderboard"), { timeout: 500 });
   await visibility(false);
-  await again;
+  await shown;
   await page.context().close();
 });
 
