@@ -93,6 +93,100 @@ TEST_F(HttpContract, RefusalsCarryTheirStatusAndHeaders) {
     }
 }
 
+// Requests that could be read two ways, or not at all: each is answered once, at once, with its
+// status and a JSON error, and its connection closed, so that nothing after it is read as a
+// request of its own.
+TEST_F(HttpContract, MalformedRequestsAreAnsweredOnceAndClosed) {
+    using namespace std::string_literals;
+    const std::string put = "PUT /ff_highscore/alice1.json HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunked = put + "Transfer-Encoding: chunked\r\n\r\n";
+    // what a smuggler hides behind the malformed request
+    const std::string hidden = "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"Content-Length with Transfer-Encoding",
+         put + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"a negative length", put + "Content-Length: -5\r\n\r\n", 400},
+        {"a signed length", put + "Content-Length: +2\r\n\r\n{}", 400},
+        {"a list of lengths", put + "Content-Length: 2, 2\r\n\r\n{}", 400},
+        {"a length of 2^64", put + "Content-Length: 18446744073709551616\r\n\r\n", 413},
+        {"a chunk extension of 100 KB",
+         chunked + "2;" + std::string(100'000, 'e') + "\r\n{}\r\n0\r\n\r\n", 400},
+        {"a chunk size that is not hex", chunked + "zz\r\n{}\r\n0\r\n\r\n", 400},
+        {"a chunk without its CR LF", chunked + "2\r\n{}XX0\r\n\r\n", 400},
+        {"chunked, then identity",
+         put + "Transfer-Encoding: chunked, identity\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
+        {"gzip, then chunked", put + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         501},
+        {"bare LF line ends", "GET /nowhere HTTP/1.1\nHost: x\n\n", 400},
+        {"a bare CR in a header value", "GET /nowhere HTTP/1.1\r\nHost: x\r\nX-A: a\rb\r\n\r\n",
+         400},
+        {"a NUL in a header value", "GET /nowhere HTTP/1.1\r\nHost: x\r\nX-A: a\0b\r\n\r\n"s, 400},
+        {"HTTP/1.1 without Host", "GET /nowhere HTTP/1.1\r\n\r\n", 400},
+        {"two Hosts", "GET /nowhere HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+        {"a space before the colon", "GET /nowhere HTTP/1.1\r\nHost: x\r\nX-A : b\r\n\r\n", 400},
+        {"a folded header line", "GET /nowhere HTTP/1.1\r\nHost: x\r\nX-A: b\r\n c\r\n\r\n", 400},
+        {"an unknown HTTP version", "GET /nowhere HTTP/2.7\r\nHost: x\r\n\r\n", 505},
+        {"no request line at all", "\x16\x03\x01 hello\r\n\r\n", 400},
+        {"an expectation not known", "GET /nowhere HTTP/1.1\r\nHost: x\r\nExpect: 200-ok\r\n\r\n",
+         417},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string raw = rawExchange(server->port(), c.request + hidden);
+        // answered at once, and closed at once: never left to the idle timeout
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(statuses(raw), std::vector<int>{c.status}) << raw;
+        EXPECT_NE(raw.find("\r\nConnection: close\r\n"), std::string::npos) << raw;
+        const nlohmann::json body =
+            nlohmann::json::parse(raw.substr(raw.find("\r\n\r\n") + 4), nullptr, false);
+        EXPECT_TRUE(body.is_object() && body["error"].is_string()) << raw;
+    }
+}
+
+// The framings a client may use are all read: chunks (with an extension and a trailer), a
+// length, an empty line before the request, and a body sent only once the server asks for it.
+TEST_F(HttpContract, EveryLawfulFramingIsRead) {
+    const std::string record = scoreRecord("alice1", 9).dump();
+    const std::string put = "PUT /ff_highscore/alice1.json?auth=" + token("alice1") +
+                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    const auto hex = [](size_t n) {
+        char text[20];
+        std::snprintf(text, sizeof text, "%zx", n);
+        return std::string(text);
+    };
+    const std::string half = record.substr(0, 10), rest = record.substr(10);
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"chunks", put + "Transfer-Encoding: chunked\r\n\r\n" + hex(half.size()) + ";x=1\r\n" +
+                       half + "\r\n" + hex(rest.size()) + "\r\n" + rest +
+                       "\r\n0\r\nX-Trailer: t\r\n\r\n"},
+        {"a length after an empty line",
+         "\r\n" + put + "Content-Length: " + std::to_string(record.size()) + "\r\n\r\n" + record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string raw = rawExchange(server->port(), c.request);
+        EXPECT_EQ(statuses(raw), std::vector<int>{200}) << raw;
+        EXPECT_TRUE(raw.ends_with(record)) << raw;
+    }
+
+    // the body comes only after "100 Continue"
+    const int fd = connectFrom(server->port());
+    sendAll(fd, put + "Expect: 100-continue\r\nContent-Length: " + std::to_string(record.size()) +
+                    "\r\n\r\n");
+    EXPECT_EQ(receiveAll(fd, std::chrono::milliseconds(500)), "HTTP/1.1 100 Continue\r\n\r\n");
+    sendAll(fd, record);
+    EXPECT_EQ(statuses(receiveAll(fd, std::chrono::seconds(3))), std::vector<int>{200});
+    ::close(fd);
+}
+
 TEST_F(HttpContract, PipelinedRequestsAreAnsweredInOrder) {
     const std::string t = token("alice1");
     const std::string put = scoreRecord("alice1", 7).dump();
@@ -113,7 +207,7 @@ TEST_F(HttpContract, HeadAnswersAsGetWithoutTheBody) {
         200);
     const std::string raw =
         rawExchange(server->port(), "HEAD /ff_highscore/alice1.json?auth=" + t +
-                                        " HTTP/1.1\r\nConnection: close\r\n\r\n");
+                                        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(statuses(raw), std::vector<int>{200}) << raw;
     EXPECT_TRUE(raw.ends_with("\r\n\r\n")) << raw;
 }
