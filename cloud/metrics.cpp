@@ -89,6 +89,9 @@ std::string Metrics::text() const {
     appendHeader(out, "yumbler_cloud_refused_connections_total", "counter",
                  "Connections closed at once because a connection cap was reached.");
     appendLine(out, "yumbler_cloud_refused_connections_total", "", double(refused_.load()));
+    appendHeader(out, "yumbler_cloud_evicted_connections_total", "counter",
+                 "Connections closed at the global cap to make room for a newcomer.");
+    appendLine(out, "yumbler_cloud_evicted_connections_total", "", double(evicted_.load()));
     return out;
 }
 

@@ -35,6 +35,8 @@ class Metrics {
     void connectionOpened() { ++open_; }
     void connectionClosed() { --open_; }
     void connectionRefused() { ++refused_; }
+    // A connection closed at the global cap to make room for a newcomer.
+    void connectionEvicted() { ++evicted_; }
     // A request refused by the limit named `limit` ("register", "signin", ...).
     void rateLimited(std::string_view limit);
 
@@ -47,6 +49,7 @@ class Metrics {
     Histogram latency_, store_;
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::uint64_t> refused_{0};
+    std::atomic<std::uint64_t> evicted_{0};
 };
 
 }  // namespace cloud

@@ -149,6 +149,39 @@ std::string httpDate() {
     return text;
 }
 
+// TLS records go through the socket as the plain bytes do: never with SIGPIPE for a client
+// that has gone, which would end a program that embeds the server.
+int socketOf(BIO* bio) {
+    return int(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
+
+BIO_METHOD* socketBio() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "cloud socket");
+        BIO_meth_set_write(m, [](BIO* bio, const char* data, int size) {
+            BIO_clear_retry_flags(bio);
+            const ssize_t n = ::send(socketOf(bio), data, size_t(size), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) BIO_set_retry_write(bio);
+            return int(n);
+        });
+        BIO_meth_set_read(m, [](BIO* bio, char* data, int size) {
+            BIO_clear_retry_flags(bio);
+            const ssize_t n = ::recv(socketOf(bio), data, size_t(size), 0);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) BIO_set_retry_read(bio);
+            return int(n);
+        });
+        BIO_meth_set_ctrl(m, [](BIO*, int command, long, void*) -> long {
+            return command == BIO_CTRL_FLUSH ? 1 : 0;
+        });
+        BIO_meth_set_create(m, [](BIO* bio) {
+            BIO_set_init(bio, 1);
+            return 1;
+        });
+        return m;
+    }();
+    return method;
+}
+
 std::string errorBody(std::string_view reason) {
     return nlohmann::json{{"error", reason}}.dump();
 }
@@ -389,6 +422,7 @@ struct Server::Impl {
         if (victim == held.end()) victim = held.begin();
         const std::shared_ptr<Slot> slot = *victim;
         release(slot);
+        metrics.connectionEvicted();
         slot->loop->post([loop = slot->loop, id = slot->id] { loop->evict(id); });
         return true;
     }
@@ -776,7 +810,9 @@ void Loop::adopt(int fd, const std::string& address) {
     c->deadline = now + std::chrono::seconds(server_.options.requestSeconds);
     if (server_.tls) {
         c->tls = SSL_new(server_.tls);
-        SSL_set_fd(c->tls, fd);
+        BIO* bio = BIO_new(socketBio());
+        BIO_set_data(bio, reinterpret_cast<void*>(std::intptr_t(fd)));
+        SSL_set_bio(c->tls, bio, bio);
         SSL_set_accept_state(c->tls);
         c->phase = Connection::Phase::Handshake;
     }
@@ -1116,6 +1152,12 @@ void Loop::keepDeadlines(Steady::time_point now) {
             c->closeAfter = true;
             c->reader.request().keepAlive = false;
             refuse(*c, 408, "the request came too slowly");
+        } else if (c->phase == Connection::Phase::Sending) {
+            // what the system still holds of the answer is dropped with it, not left to
+            // trickle out to the reader that was too slow for it
+            const linger drop{1, 0};
+            ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+            close(*c);
         } else {
             close(*c);
         }

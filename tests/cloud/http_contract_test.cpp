@@ -269,6 +269,117 @@ TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOn
     for (int fd : {first, second, third, slow}) ::close(fd);
 }
 
+// The server's answer on `fd` to a request with nothing to find, or empty when it closed it.
+std::string askNowhere(int fd) {
+    sendAll(fd, "GET /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
+    pollfd p{fd, POLLIN, 0};
+    char buffer[512];
+    const ssize_t n = ::poll(&p, 1, 2000) == 1 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// True when the server closes `fd` within two seconds.
+bool closedByServer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 2000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST(ConnectionLimits, AtTheGlobalCapTheAddressHoldingMostGivesUpAnIdleConnection) {
+    TempDir dir;
+    cloud::ServerOptions options;
+    options.dataDir = dir.file("data");
+    options.maxConnections = 6;
+    options.maxConnectionsPerAddress = 5;
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+
+    // an attacker holds five: the first in the middle of a request, the others idle
+    std::vector<int> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(connectFrom(server->port(), "127.0.0.2"));
+        ASSERT_TRUE(askNowhere(held.back()).starts_with("HTTP/1.1 404")) << i;
+    }
+    sendAll(held[0], "GET /nowhere HTTP/1.1\r\n");
+    const int player = connectFrom(server->port());
+    ASSERT_TRUE(askNowhere(player).starts_with("HTTP/1.1 404"));
+
+    // the cap is reached: a new player gets in, and the attacker loses an idle connection
+    const int newcomer = connectFrom(server->port(), "127.0.0.3");
+    EXPECT_TRUE(askNowhere(newcomer).starts_with("HTTP/1.1 404"));
+    EXPECT_TRUE(closedByServer(held[1]));
+    // the request under way goes on, and the players keep theirs
+    sendAll(held[0], "Host: x\r\n\r\n");
+    char buffer[64];
+    EXPECT_GT(::recv(held[0], buffer, sizeof buffer, 0), 0);
+    EXPECT_TRUE(askNowhere(player).starts_with("HTTP/1.1 404"));
+
+    // room is made while the largest would still hold more than the newcomer's address
+    const int second = connectFrom(server->port(), "127.0.0.3");
+    EXPECT_TRUE(askNowhere(second).starts_with("HTTP/1.1 404")) << "the attacker held 4";
+    const int third = connectFrom(server->port(), "127.0.0.3");
+    EXPECT_TRUE(askNowhere(third).empty()) << "both would hold 3";
+    for (int fd : held) ::close(fd);
+    for (int fd : {player, newcomer, second, third}) ::close(fd);
+}
+
+TEST(ConnectionLimits, AReaderSlowerThanTheLeastRateIsClosed) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    std::filesystem::create_directory(data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    {
+        // a node of 8 MB, far more than the sockets between can hold
+        std::string error;
+        auto store = cloud::openSqliteStore({.file = data + "/cloud.db", .durable = false}, error);
+        ASSERT_TRUE(store) << error;
+        const std::string big = json(std::string(100'000, 'n')).dump();
+        for (int i = 0; i < 80; ++i) {
+            store->updateChild("ff_highscore", "player" + std::to_string(i),
+                               [&](const auto&) { return big; });
+        }
+    }
+    writePrivate(dir.file("secret"), kKey + "\n");
+    cloud::ServerOptions options;
+    options.dataDir = data;
+    options.secretFile = dir.file("secret");
+    options.idleSeconds = 1;
+    options.minSendBytesPerSecond = 1024 * 1024;
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+    const std::string ask = "GET /ff_highscore.json?auth=" +
+                            cloud::signIdToken(kKey, "reader", cloud::systemSeconds()) +
+                            " HTTP/1.1\r\nHost: x\r\n\r\n";
+
+    // one reader takes 64 KiB a second, far below the least rate; one reads as fast as it can
+    const auto read = [&](bool slow) {
+        const int fd = connectFrom(server->port());
+        const int small = 16 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sendAll(fd, ask);
+        size_t got = 0;
+        char buffer[4096];
+        const auto started = std::chrono::steady_clock::now();
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            got += size_t(n);
+            if (buffer[n - 1] == '}') break;
+            if (slow) {
+                pollfd none{-1, 0, 0};
+                ::poll(&none, 1, 60);
+            }
+        }
+        ::close(fd);
+        return std::pair(got, std::chrono::steady_clock::now() - started);
+    };
+    const auto [fast, fastTime] = read(false);
+    const auto [slow, slowTime] = read(true);
+    EXPECT_GT(fast, 8'000'000u);
+    EXPECT_LT(slow, fast / 4);
+    EXPECT_LT(slowTime, std::chrono::seconds(4));
+}
+
 TEST(ConnectionLimits, OneAddressReadsWholeNodesInTurnsAndOthersAreServedMeanwhile) {
     TempDir dir;
     const std::string data = dir.file("data");
