@@ -45,6 +45,8 @@ or HTTPS with a certificate.
   --tls-cert FILE     serve HTTPS with this certificate chain (PEM); TLS 1.2 and 1.3 only,
                       with forward-secret authenticated encryption
   --tls-key FILE      and this private key (PEM), which only its owner may read
+  --metrics-token-file F  GET /metrics answers only "Authorization: Bearer TOKEN", the
+                      contents of F (which only its owner may read; 16 bytes at least)
   --verifier PATH     the game's program (yumbler), which plays back the replay of every
                       score sent to /games/v1/scores before it is ranked; without it scores
                       are refused with 503
@@ -87,7 +89,7 @@ in place of DIR/cloud.db (and remove DIR/cloud.db-wal and -shm) and start it aga
 Prints "listening on URL" when it is ready, then one line per request on standard error
 (method, path without its query, status, milliseconds, client address). GET /metrics
 answers the server's counts in the Prometheus text format, GET /healthz 200 while its store
-answers (503 when not). GET / is the leaderboard as a web page, in English or Arabic. SIGTERM or SIGINT stops
+reads and takes writes (503 when not, saying which of them fail). GET / is the leaderboard as a web page, in English or Arabic. SIGTERM or SIGINT stops
 accepting, gives the requests being answered 5 seconds, closes the rest and exits with 0.
 )";
 
@@ -209,7 +211,8 @@ int main(int argc, char** argv) {
         }
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
             arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&
-            arg != "--tls-key" && arg != "--verifier" && !limit && !counts.contains(arg)) {
+            arg != "--tls-key" && arg != "--verifier" && arg != "--metrics-token-file" && !limit &&
+            !counts.contains(arg)) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -243,6 +246,8 @@ int main(int argc, char** argv) {
             options.tlsCertFile = value;
         } else if (arg == "--tls-key") {
             options.tlsKeyFile = value;
+        } else if (arg == "--metrics-token-file") {
+            options.metricsTokenFile = value;
         } else {
             const std::optional<int> n = positive(value);
             if (!n) return usage(arg + " needs a whole number above 0");
@@ -269,6 +274,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a write past a file size limit fails; the server goes on
 
     options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     std::string error;

@@ -39,6 +39,12 @@ class Metrics {
     void connectionEvicted() { ++evicted_; }
     // A request refused by the limit named `limit` ("register", "signin", ...).
     void rateLimited(std::string_view limit);
+    // The store's writes as they go: refused (its disk full, its database read-only or gone)
+    // or taken. Writes count as refused while the last one was, for at most a minute after it
+    // when none has been tried since, so that health heals once the store would take them.
+    void writeRefused();
+    void writeTaken();
+    bool writesRefused() const;
 
     std::string text() const;
 
@@ -50,6 +56,8 @@ class Metrics {
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::uint64_t> refused_{0};
     std::atomic<std::uint64_t> evicted_{0};
+    // when the last write was refused, in steady-clock ticks; 0: the last write was taken
+    std::atomic<std::int64_t> writeRefusedAt_{0};
 };
 
 }  // namespace cloud

@@ -24,12 +24,14 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 #include <unordered_map>
 
+#include "cloud/crypto.h"
 #include "cloud/http_request.h"
 #include "cloud/metrics.h"
 #include "cloud/private_file.h"
@@ -330,6 +332,7 @@ struct Server::Impl {
     std::unique_ptr<WorkerPool> wholeReaders;
     SSL_CTX* tls = nullptr;
     std::unique_ptr<RateLimiter> handshakes;
+    std::string metricsToken;  // empty: /metrics is open
     int listener = -1;
     int port = 0;
     std::vector<std::unique_ptr<Loop>> loops;
@@ -615,8 +618,12 @@ struct Server::Impl {
             return false;
         }
         listener = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        // a port of its own, taken again at once after a restart; never for any free port,
+        // where the system may then give one that another socket shares and listen fails
         const int on = 1;
-        if (listener >= 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (listener >= 0 && options.port != 0) {
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        }
         const bool bound = listener >= 0 &&
                            ::bind(listener, found->ai_addr, found->ai_addrlen) == 0 &&
                            ::listen(listener, SOMAXCONN) == 0;
@@ -669,6 +676,20 @@ struct Server::Impl {
         handshakes =
             std::make_unique<RateLimiter>(options.handshakesPerAddress, 50'000,
                                           options.clock ? options.clock : Clock(systemSeconds));
+        return true;
+    }
+
+    bool loadMetricsToken(std::string& error) {
+        if (options.metricsTokenFile.empty()) return true;
+        if (!checkPrivateFile(options.metricsTokenFile, error)) return false;
+        std::ifstream in(options.metricsTokenFile, std::ios::binary);
+        std::getline(in, metricsToken, '\0');
+        if (metricsToken.ends_with('\n')) metricsToken.pop_back();
+        if (!in.eof() || metricsToken.size() < 16) {
+            error = "the metrics token in " + options.metricsTokenFile +
+                    " cannot be read or is shorter than 16 bytes";
+            return false;
+        }
         return true;
     }
 
@@ -1001,8 +1022,6 @@ void Loop::dispatch(Connection& c) {
     ex->target = std::move(r.target);
     ex->body = std::move(r.body);
     ex->clientAddress = c.slot->address;
-    ex->loop = this;
-    ex->connection = c.id;
     for (const auto& [name, value] : r.headers) {
         if (name == "authorization" && ex->authorization.empty()) ex->authorization = value;
         if (name == "x-forwarded-for") {
@@ -1015,7 +1034,21 @@ void Loop::dispatch(Connection& c) {
     c.closeAfter = !r.keepAlive;
     c.exchange = ex;
     c.phase = Connection::Phase::Working;
+    const std::string& token = server_.metricsToken;
+    if (!token.empty() &&
+        std::string_view(ex->target).substr(0, ex->target.find('?')) == "/metrics" &&
+        !sameSecret(ex->authorization, "Bearer " + token)) {
+        return respond(c,
+                       {401,
+                        R"({"error":"the metrics need their token"})",
+                        {{"WWW-Authenticate", R"(Bearer realm="yumbler metrics")"}}},
+                       false);
+    }
+    // from here the workers have it, and the connection hears back through this loop
+    ex->loop = this;
+    ex->connection = c.id;
     if (!server_.submit(ex)) {
+        ex->loop = nullptr;
         c.closeAfter = true;
         return respond(c, {503, R"({"error":"the server is stopping"})"}, false);
     }
@@ -1188,7 +1221,7 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    if (!impl->loadTls(error)) return nullptr;
+    if (!impl->loadTls(error) || !impl->loadMetricsToken(error)) return nullptr;
     std::unique_ptr<Store> store =
         options.openStore
             ? options.openStore(error)

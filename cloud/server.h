@@ -58,6 +58,10 @@ struct ServerOptions {
     // TLS handshakes each client address may begin (trusted proxies: any number); a
     // connection beyond is closed before its handshake costs anything.
     Rate handshakesPerAddress{120, 10};
+    // A file only its owner may read, holding a token (16 bytes at least; a trailing newline
+    // is removed): GET /metrics then answers only "Authorization: Bearer TOKEN". Empty: the
+    // metrics are open to all.
+    std::string metricsTokenFile;
     // The game's program, which plays back the replays of the scores sent (--verifier); empty:
     // scores are not verified here.
     std::string verifier;

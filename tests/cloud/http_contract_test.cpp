@@ -1,6 +1,7 @@
 // What every HTTP client may rely on: refusals that say why and what to do, limits answered
 // with their own status, and pipelined requests answered in order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -233,6 +234,29 @@ TEST_F(HttpContract, MetricsCountRequestsByRouteAndStatus) {
                      std::string::npos;
     }
     EXPECT_TRUE(onlyItself);
+}
+
+TEST(MetricsToken, OnlyTheBearerOfTheTokenReadsTheMetrics) {
+    TempDir dir;
+    writePrivate(dir.file("token"), "a token of the metrics scraper\n");
+    cloud::ServerOptions options;
+    options.dataDir = dir.file("data");
+    options.metricsTokenFile = dir.file("token");
+    std::string error;
+    const auto server = cloud::Server::start(options, error);
+    ASSERT_TRUE(server) << error;
+    const auto metrics = [&](const std::vector<std::string>& headers) {
+        return httpRequest(server->port(), "GET", "/metrics", "", headers).status;
+    };
+    EXPECT_EQ(metrics({}), 401);
+    EXPECT_EQ(metrics({"Authorization: Bearer a token of the metrics scrape"}), 401);
+    EXPECT_EQ(metrics({"Authorization: Bearer a token of the metrics scraper"}), 200);
+    EXPECT_EQ(httpRequest(server->port(), "GET", "/healthz").status, 200);  // open to all
+
+    // a token that others may read is refused at start
+    ::chmod(dir.file("token").c_str(), 0644);
+    options.dataDir = dir.file("other");
+    EXPECT_FALSE(cloud::Server::start(options, error));
 }
 
 TEST(ConnectionLimits, ASlowRequestTimesOutAndConnectionsOverTheCapAreClosedAtOnce) {
