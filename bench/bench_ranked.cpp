@@ -60,7 +60,8 @@ std::vector<std::string> seed(const std::string& file, std::int64_t players) {
     sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO ranked(user_id, name, score, listed, seq) VALUES(?,?,?,?,?)",
+                       "INSERT INTO ranked(user_id, name, score, listed, seq, reached) "
+                       "VALUES(?1,?2,?3,?4,?5,?5)",
                        -1, &insert, nullptr);
     std::mt19937 random(7);
     for (std::int64_t n = 1; n <= players; ++n) {
@@ -150,7 +151,7 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
         runtime.engine.frame(kFrame);
     }
     if (!gm.connected) throw std::runtime_error("the sign-in did not complete");
-    ranked.rankScore({game::FBManager::instance->userID, "Me", 31337, true});
+    ranked.rankScore({game::FBManager::instance->userID, "Me", 31337, true}, 0);
 
     game::DBManager& db = *game::DBManager::instance;
     std::vector<double> taps;
@@ -222,8 +223,8 @@ Figures measure(std::int64_t players) {
         // the index alone: what it holds by its own count, and what the process grew by
         const long before = residentBytes();
         const Steady::time_point loadStart = Steady::now();
-        cloud::Leaderboard board(*store);
-        whenLoaded([&] { return board.read(0, 20, "").listed > 0; });
+        cloud::Leaderboard board(*store, cloud::systemSeconds);
+        whenLoaded([&] { return board.loaded(); });
         f.loadS = std::chrono::duration<double>(Steady::now() - loadStart).count();
         f.indexMb = double(board.memoryBytes()) / 1e6;
         f.residentMb = double(residentBytes() - before) / 1e6;

@@ -80,15 +80,15 @@ class TimedStore : public Store {
     void check() override {
         timed([&] { inner_->check(); });
     }
-    void rankScore(const Ranked& entry) override {
-        timed([&] { inner_->rankScore(entry); });
+    void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
+        timed([&] { inner_->rankScore(entry, forgetBefore); });
     }
     void relistRanked(const std::string& userId, const std::optional<std::string>& name,
                       bool listed) override {
         timed([&] { inner_->relistRanked(userId, name, listed); });
     }
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const Ranked&)>& each) override {
+                             const std::function<void(const RankedChange&)>& each) override {
         return timed([&] { return inner_->rankedSince(after, limit, each); });
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
@@ -96,6 +96,18 @@ class TimedStore : public Store {
     }
     std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
         return timed([&] { return inner_->listedNamed(name, limit); });
+    }
+    std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        return timed([&] { return inner_->boardPage(board, offset, limit); });
+    }
+    std::optional<BoardEntry> boardEntry(const RankedBoard& board,
+                                         const std::string& userId) override {
+        return timed([&] { return inner_->boardEntry(board, userId); });
+    }
+    std::int64_t boardCount(const RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        return timed([&] { return inner_->boardCount(board, above, listedOnly); });
     }
 
     std::unique_ptr<Store> inner_;

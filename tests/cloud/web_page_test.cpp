@@ -93,10 +93,10 @@ class WebRouterTest : public ::testing::Test {
         ASSERT_TRUE(store) << error;
         for (int i = 0; i < 60; ++i) {
             store->rankScore(
-                {"u" + std::to_string(100 + i), "Player " + std::to_string(i), 1000 - i, true});
+                {"u" + std::to_string(100 + i), "Player " + std::to_string(i), 1000 - i, true}, 0);
         }
-        store->rankScore({"evil", "<script>alert(1)</script>", 2000, true});
-        store->rankScore({"hidden", "Hidden Player", 5000, false});
+        store->rankScore({"evil", "<script>alert(1)</script>", 2000, true}, 0);
+        store->rankScore({"hidden", "Hidden Player", 5000, false}, 0);
         router = std::make_unique<cloud::Router>(*store, std::string(32, 'k'), [] { return 0; });
     }
 
@@ -154,7 +154,7 @@ TEST_F(WebRouterTest, AnswersNotModifiedToItsOwnValidatorAndGzipsWhenAsked) {
     const cloud::Answer again = get("/", "", "", header(plain, "ETag"));
     EXPECT_EQ(again.status, 304);
     EXPECT_TRUE(again.body.empty());
-    store->rankScore({"new", "Newcomer", 1500, true});
+    store->rankScore({"new", "Newcomer", 1500, true}, 0);
     EXPECT_EQ(get("/", "", "", header(plain, "ETag")).status, 200);
 }
 

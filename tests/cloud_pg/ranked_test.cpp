@@ -26,13 +26,13 @@ TEST(RankedOnManyServers, AScoreRankedThroughOneIsOnTheNextReadOfEveryOther) {
     ASSERT_TRUE(store) << error;
     for (const std::string& url : cluster.urls()) EXPECT_EQ(top(url)->listed, 0);
 
-    store->rankScore({"u1", "Ann", 70, true});
+    store->rankScore({"u1", "Ann", 70, true}, 0);
     for (const std::string& url : cluster.urls()) {
         EXPECT_EQ(top(url)->rows, (std::vector<BoardRow>{{1, "u1", "Ann", 70}})) << url;
     }
     // each server has loaded its board: the next changes come through the change feed
-    store->rankScore({"u2", "Bob", 90, true});
-    store->rankScore({"u1", "Ann", 95, false});
+    store->rankScore({"u2", "Bob", 90, true}, 0);
+    store->rankScore({"u1", "Ann", 95, false}, 0);
     for (const std::string& url : cluster.urls()) {
         const Board board = *top(url);
         EXPECT_EQ(board.rows, (std::vector<BoardRow>{{1, "u2", "Bob", 90}})) << url;

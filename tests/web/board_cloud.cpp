@@ -22,8 +22,9 @@ bool seedMany(const std::string& file, long players) {
         "PRAGMA synchronous=OFF; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
         "FROM n WHERE i < " +
         std::to_string(players) +
-        ") INSERT INTO ranked(user_id, name, score, listed, seq) SELECT printf('p%021d', i), "
-        "'Player ' || i, abs(random()) % 100000, i % 10 != 0, i FROM n; COMMIT;";
+        ") INSERT INTO ranked(user_id, name, score, listed, seq, reached) SELECT "
+        "printf('p%021d', i), 'Player ' || i, abs(random()) % 100000, i % 10 != 0, i, i FROM n; "
+        "COMMIT;";
     const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         in.get();
         std::getline(in, entry.name);
         entry.listed = listed != 0;
-        ranking->rankScore(entry);
+        ranking->rankScore(entry, 0);
         std::cout << "ranked" << std::endl;
     }
     return 0;
