@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "cloud/leaderboard.h"
@@ -120,6 +122,121 @@ TEST_P(LeaderboardTest, EveryBoardIsABruteForceSortOfTheRankedGamesEqualScoresSh
     rank(*store, more);
     games.insert(games.end(), more.begin(), more.end());
     expectBoards(games, random);
+}
+
+// A store whose change feed waits until the test lets it answer: the boards' first load is held
+// up as ten million entries would hold it.
+class HeldFeed : public cloud::Store {
+  public:
+    explicit HeldFeed(cloud::Store& inner) : inner_(inner) {}
+    void letAnswer() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const RankedChange&)>& each) override {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+        return inner_.rankedSince(after, limit, each);
+    }
+    std::vector<BoardEntry> boardPage(const cloud::RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        return inner_.boardPage(board, offset, limit);
+    }
+    std::optional<BoardEntry> boardEntry(const cloud::RankedBoard& board,
+                                         const std::string& userId) override {
+        return inner_.boardEntry(board, userId);
+    }
+    std::int64_t boardCount(const cloud::RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        return inner_.boardCount(board, above, listedOnly);
+    }
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        return inner_.rankedNames(userIds);
+    }
+    // the boards ask nothing else
+    [[noreturn]] static void unused() { throw std::logic_error("not for the boards"); }
+    std::optional<std::string> child(const std::string&, const std::string&) override { unused(); }
+    void children(const std::string&,
+                  const std::function<void(std::string_view, std::string_view)>&) override {
+        unused();
+    }
+    void updateChild(const std::string&, const std::string&, const Change&) override { unused(); }
+    Player registerPlayer(const std::string&, const std::string&, const std::string&, std::int64_t,
+                          std::int64_t) override {
+        unused();
+    }
+    std::optional<Player> player(const std::string&) override { unused(); }
+    void setPlayerName(const std::string&, const std::string&) override { unused(); }
+    void addAuthCode(const std::string&, const std::string&, std::int64_t, std::int64_t,
+                     size_t) override {
+        unused();
+    }
+    std::optional<std::string> redeemAuthCode(const std::string&, std::int64_t) override {
+        unused();
+    }
+    User userForPlayer(const std::string&, const std::string&, const std::string&) override {
+        unused();
+    }
+    std::optional<User> user(const std::string&) override { unused(); }
+    bool setDisplayName(const std::string&, const std::string&) override { unused(); }
+    void addRefreshToken(const std::string&, const std::string&, std::int64_t, size_t) override {
+        unused();
+    }
+    std::optional<std::string> refreshTokenUser(const std::string&) override { unused(); }
+    bool revokeRefreshToken(const std::string&) override { unused(); }
+    void rankScore(const Ranked&, std::int64_t) override { unused(); }
+    void relistRanked(const std::string&, const std::optional<std::string>&, bool) override {
+        unused();
+    }
+    std::vector<std::string> listedNamed(const std::string&, std::int64_t) override { unused(); }
+    void check() override { unused(); }
+
+  private:
+    cloud::Store& inner_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+Board boardOf(const cloud::Leaderboard::Page& page) {
+    Board board;
+    board.listed = page.listed;
+    for (const auto& r : page.entries) board.rows.push_back({r.rank, r.userId, r.name, r.score});
+    if (page.me) board.me = BoardRow{page.me->rank, "", page.me->name, page.me->score};
+    return board;
+}
+
+TEST_P(LeaderboardTest, WhileTheBoardsLoadEveryReadIsAnsweredFromTheStoreAsFromMemoryAfter) {
+    std::mt19937 random(23);
+    const std::vector<cloud::Store::Ranked> games =
+        randomGames(randomPlayers(200, random), 600, random);
+    std::unique_ptr<cloud::Store> store = sideStore();
+    ASSERT_TRUE(store);
+    rank(*store, games);
+    HeldFeed held(*store);
+    cloud::Leaderboard board(held, [&] { return now.load(); });
+    const cloud::RankedBoard boards[] = {
+        {}, cloud::boardAt(Period::Day, now), cloud::boardAt(Period::Week, now)};
+    const auto expectAll = [&] {
+        for (const cloud::RankedBoard& b : boards) {
+            for (const std::string& me : {games[random() % games.size()].userId, std::string()}) {
+                for (const std::int64_t offset : {std::int64_t(0), std::int64_t(random() % 60)}) {
+                    SCOPED_TRACE(std::to_string(int(b.period)) + ", me " + me + ", offset " +
+                                 std::to_string(offset));
+                    EXPECT_EQ(boardOf(board.read(b, offset, 20, me)),
+                              bruteForceBoard(games, b, me, offset, 20));
+                }
+            }
+        }
+    };
+    expectAll();
+    EXPECT_FALSE(board.loaded());
+    held.letAnswer();
+    while (!board.loaded()) std::this_thread::yield();
+    expectAll();
 }
 
 TEST_P(LeaderboardTest, TheDayAndTheWeekStartAfreshAtMidnightUtcAndStayReadableAfterwards) {
