@@ -96,6 +96,8 @@ std::vector<std::string> seed(const std::string& file, std::int64_t players) {
         sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // the seeding's log goes into the file now, not into the first ranking measured
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return sample;
 }

@@ -328,14 +328,13 @@ void Leaderboard::catchUp() {
         lock.unlock();
         try {
             const bool loading = !loaded();
+            if (loading) firstLoad();
             std::vector<Store::RankedChange> changes;
             for (;;) {
                 changes.clear();
                 const std::int64_t last = store_.rankedSince(
                     seen_, kBatch, [&](const Store::RankedChange& c) { changes.push_back(c); });
-                std::map<RankedBoard, Ranking> made;
-                prepareBoards(changes, made);
-                apply(changes, loading, made);
+                take(changes, loading);
                 seen_ = last;
                 if (std::int64_t(changes.size()) < kBatch - 2) break;
             }
@@ -358,6 +357,38 @@ void Leaderboard::catchUp() {
         syncsDone_ = mine;
         synced_.notify_all();
     }
+}
+
+void Leaderboard::take(const std::vector<Store::RankedChange>& changes, bool loading) {
+    std::map<RankedBoard, Ranking> made;
+    prepareBoards(changes, made);
+    apply(changes, loading, made);
+}
+
+// Every entry of the boards kept in memory (the next day's and week's too, for a server whose
+// clock runs behind another's), read in the order of the store's keys, which is faster than
+// the order of change by far; what changed meanwhile comes after, from the change feed.
+void Leaderboard::firstLoad() {
+    const std::int64_t last = store_.lastRankedChange();
+    const std::int64_t now = clock_();
+    std::vector<RankedBoard> kept = {RankedBoard{}};
+    for (const Period period : {Period::Day, Period::Week}) {
+        const RankedBoard current = boardAt(period, now);
+        kept.push_back(current);
+        kept.push_back({period, current.start + periodSeconds(period)});
+    }
+    std::vector<Store::RankedChange> changes;
+    for (const RankedBoard& board : kept) {
+        for (std::string after;;) {
+            changes.clear();
+            store_.boardEntries(board, after, kBatch,
+                                [&](const Store::RankedChange& c) { changes.push_back(c); });
+            take(changes, true);
+            if (std::int64_t(changes.size()) < kBatch) break;
+            after = changes.back().userId;
+        }
+    }
+    seen_ = last;
 }
 
 Leaderboard::Page Leaderboard::read(const RankedBoard& board, std::int64_t offset,

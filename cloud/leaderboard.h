@@ -92,6 +92,8 @@ class Leaderboard {
 
     void loadLoop();
     void catchUp();
+    void firstLoad();
+    void take(const std::vector<Store::RankedChange>& changes, bool loading);
     void apply(const std::vector<Store::RankedChange>& changes, bool loading,
                std::map<RankedBoard, Ranking>& made);
     void prepareBoards(const std::vector<Store::RankedChange>& changes,

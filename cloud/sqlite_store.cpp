@@ -537,6 +537,42 @@ class SqliteStore final : public Store {
         });
     }
 
+    std::int64_t lastRankedChange() override {
+        return read([&](Connection& c) {
+            Statement s = c.prepare("SELECT coalesce(max(seq), 0) FROM ranked");
+            s.step();
+            return s.integer(0);
+        });
+    }
+
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return read([&](Connection& c) {
+            Statement s = board.period == Period::All
+                              ? c.prepare(
+                                    "SELECT user_id, score, listed, reached FROM ranked WHERE "
+                                    "user_id>?3 ORDER BY user_id LIMIT ?4")
+                              : c.prepare(
+                                    "SELECT p.user_id, p.score, r.listed, p.reached FROM "
+                                    "ranked_periods p JOIN ranked r USING(user_id) WHERE "
+                                    "p.period=?1 AND p.start=?2 AND p.user_id>?3 ORDER BY "
+                                    "p.user_id LIMIT ?4");
+            s.bind(std::int64_t(board.period)).bind(board.start).bind(afterUser).bind(limit);
+            std::int64_t given = 0;
+            RankedChange change{board, {}, 0, false, 0};
+            while (s.step()) {
+                change.userId = s.text(0);
+                change.score = s.integer(1);
+                change.listed = s.integer(2) != 0;
+                change.reached = s.integer(3);
+                each(change);
+                ++given;
+            }
+            return given;
+        });
+    }
+
     std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
                                       std::int64_t limit) override {
         return read([&](Connection& c) {

@@ -154,6 +154,14 @@ class Store {
     // last one given (`after` when none). `limit` is at least 3.
     virtual std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                                      const std::function<void(const RankedChange&)>& each) = 0;
+    // The first load of a server's boards, in pages read one by one: the number of the last
+    // change committed, then the entries of each board in byte order of their user ids. A page
+    // may hold changes committed after that number; rankedSince gives them again.
+    virtual std::int64_t lastRankedChange() = 0;
+    // At most `limit` entries of `board` with user ids after `afterUser`; answers how many.
+    virtual std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                                      std::int64_t limit,
+                                      const std::function<void(const RankedChange&)>& each) = 0;
     // Gives a ranked player a new name (when `name` is set) and listing, as a change that the
     // other servers follow; the scores stay. Nothing for a player not ranked.
     virtual void relistRanked(const std::string& userId, const std::optional<std::string>& name,

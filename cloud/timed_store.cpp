@@ -97,6 +97,14 @@ class TimedStore : public Store {
     std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
         return timed([&] { return inner_->listedNamed(name, limit); });
     }
+    std::int64_t lastRankedChange() override {
+        return timed([&] { return inner_->lastRankedChange(); });
+    }
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return timed([&] { return inner_->boardEntries(board, afterUser, limit, each); });
+    }
     std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
                                       std::int64_t limit) override {
         return timed([&] { return inner_->boardPage(board, offset, limit); });

@@ -395,6 +395,40 @@ class PostgresStore : public Store {
         return ids;
     }
 
+    std::int64_t lastRankedChange() override {
+        std::int64_t last = 0;
+        read([&](Connection& c) {
+            last = c.exec("SELECT coalesce(max(seq), 0) FROM ranked").integer(0, 0);
+        });
+        return last;
+    }
+
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        std::vector<RankedChange> page;
+        read([&](Connection& c) {
+            auto r = board.period == Period::All
+                         ? c.exec(
+                               "SELECT user_id, score, listed, reached FROM ranked WHERE "
+                               "user_id > $1 ORDER BY user_id LIMIT $2",
+                               {afterUser, limit})
+                         : c.exec(
+                               "SELECT p.user_id, p.score, r.listed, p.reached FROM "
+                               "ranked_periods p JOIN ranked r USING (user_id) WHERE "
+                               "p.user_id > $1 AND p.period = $3 AND p.start = $4 ORDER BY "
+                               "p.user_id LIMIT $2",
+                               {afterUser, limit, std::int64_t(board.period), board.start});
+            page.clear();
+            for (int i = 0, n = r.rows(); i < n; ++i) {
+                page.push_back({board, std::string(r.text(i, 0)), r.integer(i, 1),
+                                r.text(i, 2) == "t", r.integer(i, 3)});
+            }
+        });
+        for (const RankedChange& change : page) each(change);
+        return std::int64_t(page.size());
+    }
+
     std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
                                       std::int64_t limit) override {
         std::vector<BoardEntry> page;

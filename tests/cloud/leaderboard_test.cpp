@@ -124,8 +124,8 @@ TEST_P(LeaderboardTest, EveryBoardIsABruteForceSortOfTheRankedGamesEqualScoresSh
     expectBoards(games, random);
 }
 
-// A store whose change feed waits until the test lets it answer: the boards' first load is held
-// up as ten million entries would hold it.
+// A store that holds the boards' first load up until the test lets it go on, as ten million
+// entries would hold it.
 class HeldFeed : public cloud::Store {
   public:
     explicit HeldFeed(cloud::Store& inner) : inner_(inner) {}
@@ -135,10 +135,18 @@ class HeldFeed : public cloud::Store {
         opened_.notify_all();
     }
 
-    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const RankedChange&)>& each) override {
+    std::int64_t lastRankedChange() override {
         std::unique_lock lock(mutex_);
         opened_.wait(lock, [&] { return open_; });
+        return inner_.lastRankedChange();
+    }
+    std::int64_t boardEntries(const cloud::RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return inner_.boardEntries(board, afterUser, limit, each);
+    }
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const RankedChange&)>& each) override {
         return inner_.rankedSince(after, limit, each);
     }
     std::vector<BoardEntry> boardPage(const cloud::RankedBoard& board, std::int64_t offset,

@@ -48,6 +48,11 @@ struct FailingStore : cloud::Store {
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
     std::vector<std::string> listedNamed(const std::string&, std::int64_t) override { fail(); }
+    std::int64_t lastRankedChange() override { fail(); }
+    std::int64_t boardEntries(const cloud::RankedBoard&, const std::string&, std::int64_t,
+                              const std::function<void(const RankedChange&)>&) override {
+        fail();
+    }
     std::vector<BoardEntry> boardPage(const cloud::RankedBoard&, std::int64_t,
                                       std::int64_t) override {
         fail();
