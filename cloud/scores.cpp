@@ -71,12 +71,13 @@ json Scores::submit(std::string_view body, const std::string& authorization,
     if (const std::string refused = wire::refusedStart(header->start); !refused.empty())
         throw Failure(422, refused);
     if (!verifier_->enabled()) throw Failure(503, "this server verifies no scores");
-    tickets_.use(*header, userId);
+    const std::int64_t playedAt = tickets_.use(*header, userId);
     std::string id;
     const Verifier::Queued queued = verifier_->submit({.playerId = userId,
                                                        .client = std::string(client),
                                                        .name = user["displayName"].get<std::string>(),
-                                                       .replay = std::string(body)},
+                                                       .replay = std::string(body),
+                                                       .playedAt = playedAt},
                                                       *header, id);
     if (queued != Verifier::Queued::Accepted) tickets_.giveBack(*header);
     switch (queued) {
@@ -116,7 +117,7 @@ std::string Scores::replay(const std::string& playerId) const {
 // game it was ranked for.
 void Scores::ranked(const Submission& sent, long long score) {
     store_.keepReplay(sent.playerId, score, sent.replay);
-    accounts_.rankPlayedScore(sent.playerId, sent.name, score);
+    accounts_.rankPlayedScore(sent.playerId, sent.name, score, sent.playedAt);
 }
 
 void Scores::settled(const std::string& id, const ScoreVerdict& v) {

@@ -22,7 +22,7 @@ wire::Ticket Tickets::issue(const std::string& userId) {
     return {.ticket = t.id, .seed = t.seed, .issuedAt = t.issuedAt, .expiresAt = t.expiresAt};
 }
 
-void Tickets::use(const ReplayHeader& header, const std::string& userId) {
+std::int64_t Tickets::use(const ReplayHeader& header, const std::string& userId) {
     const wire::replay::Start& start = header.start;
     if (start.ticket.empty())
         throw Failure(422, "the game was played without a ticket from this cloud, so it is not ranked");
@@ -37,6 +37,7 @@ void Tickets::use(const ReplayHeader& header, const std::string& userId) {
         throw Failure(422, "the game took longer than the time since its ticket was handed out");
     if (!store_.useTicket(t->id))
         throw Failure(422, "the game's ticket was used before: a game ranks once");
+    return t->issuedAt;
 }
 
 }  // namespace cloud

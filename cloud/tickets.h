@@ -29,7 +29,8 @@ class Tickets {
     // it; Failure 422 with the reason when the game was not played on a ticket of the sender,
     // the ticket was used before or has expired, the seed is not the ticket's, or the game took
     // longer than the ticket's age.
-    void use(const ReplayHeader& header, const std::string& userId);
+    // Answers when the ticket was handed out.
+    std::int64_t use(const ReplayHeader& header, const std::string& userId);
     // Gives the ticket of a game that was taken but could not be queued back to its player.
     void giveBack(const ReplayHeader& header) { store_.returnTicket(header.start.ticket); }
 

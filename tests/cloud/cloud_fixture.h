@@ -135,6 +135,8 @@ class CloudTest : public ::testing::Test {
         options.clock = [this] { return now.load(); };
         options.threads = threads;
         options.verifier = verifier;
+        // every client of a test comes from 127.0.0.1, as many players as it needs
+        options.maxConnectionsPerAddress = 1000;
         if (database) {
             options.openStore = [conninfo = database->store()](std::string& error) {
                 return cloud::openPostgresStore({.conninfo = conninfo}, error);
