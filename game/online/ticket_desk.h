@@ -1,0 +1,48 @@
+// The game tickets of a signed-in player: one kept in hand for the next game screen.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "wire/ranked_games.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace game {
+
+// A cloud that ranks scores ranks only games played on a ticket it handed to their player. The
+// desk asks for one as soon as a signed-in player holds none, so that the game screen that opens
+// next takes it at once and never waits for the network: a screen that opens before the answer
+// came plays on its own seed, and its game is not ranked. A ticket past half its life is
+// replaced, so that a game has the other half to be played and sent in; a failed request is
+// tried again after a growing wait.
+class TicketDesk {
+  public:
+    static constexpr double kFirstRetry = 5, kLastRetry = 300;  // seconds
+
+    // Asks for a ticket for `account` (signed in now) unless one is in hand or on its way; `now`
+    // is the engine's real time.
+    void keep(eng::Engine& engine, const std::string& account, double now);
+    // The ticket in hand, once, when it is `account`'s and still fresh.
+    std::optional<wire::Ticket> take(const std::string& account, double now);
+    bool holds() const { return held_.has_value(); }
+
+  private:
+    struct Held {
+        wire::Ticket ticket;
+        std::string account;
+        double staleAt = 0;
+    };
+    void answered(std::optional<wire::Ticket> ticket, const std::string& account, double now);
+
+    std::optional<Held> held_;
+    bool asking_ = false;
+    int failures_ = 0;
+    double nextAsk_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>();  // answers outliving the desk are dropped
+};
+
+}  // namespace game
