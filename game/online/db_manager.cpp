@@ -169,8 +169,11 @@ std::optional<wire::Ticket> DBManager::takeTicket(LevelMode mode) {
     using Kind = GameTicket::Kind;
     const OnlineServices* services = OnlineServices::of(engine());
     currentGame_ = {};
-    if (mode != LevelMode::VivureVorira || !services || !services->games ||
-        !services->games->ranksScores())
+
+    // offline there is no games service at all; a plain database server has one that ranks
+    // nothing, and its leaderboard takes every score as it stands
+    if (mode != LevelMode::VivureVorira ||
+        (services && services->games && !services->games->ranksScores()))
         return std::nullopt;
     const std::string account = rankingAccount();
     std::optional<wire::Ticket> ticket =
