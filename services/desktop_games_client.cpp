@@ -127,7 +127,10 @@ void DesktopGamesClient::requestTicket(const std::string& idToken, Callback<wire
     Call c = bearerCall("POST", serviceUrl_ + route, "POST /" + route, idToken, timeoutSeconds_);
     c.request.body = "{}";
     c.request.headers.push_back({"Content-Type", "application/json"});
-    requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
+    requests_.exchange(std::move(c), [done = std::move(done)](const eng::HttpResponse& raw,
+                                                               const Call& call) {
+        if (raw.transportOk && raw.status == 404) return done(Result<wire::Ticket>::done({}));
+        const Result<json> r = jsonResultOf(raw, call);
         if (!r.completed()) return done(Result<wire::Ticket>{r.outcome, r.error, {}});
         std::optional<wire::Ticket> ticket = wire::readTicket(r.value);
         if (!ticket) return done(Result<wire::Ticket>::fault("tickets: the answer is no ticket"));

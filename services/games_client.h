@@ -45,7 +45,9 @@ class GamesClient {
     // Whether this games service ranks verified scores (our own cloud's does; a database of the
     // protocol alone has no games service to send a replay to).
     virtual bool ranksScores() const { return false; }
-    // A ticket for one game of the player of the ID token: the seed it is to be played on.
+    // A ticket for one game of the player of the ID token: the seed it is to be played on. An
+    // empty ticket when the service hands out none (a cloud of an earlier version ranks games
+    // without one).
     virtual void requestTicket(const std::string& /*idToken*/, Callback<wire::Ticket> done) {
         done(Result<wire::Ticket>::fault("this games service hands out no tickets"));
     }

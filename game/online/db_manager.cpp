@@ -178,7 +178,10 @@ std::optional<wire::Ticket> DBManager::takeTicket(LevelMode mode) {
     const std::string account = rankingAccount();
     std::optional<wire::Ticket> ticket =
         account.empty() ? std::nullopt : tickets_.take(account, engine().time().realTime());
-    currentGame_.kind = ticket ? Kind::Ticketed : account.empty() ? Kind::KeptHere : Kind::NotReady;
+    currentGame_.kind = ticket                   ? Kind::Ticketed
+                        : account.empty()        ? Kind::KeptHere
+                        : tickets_.handsOutNone() ? Kind::Untracked
+                                                 : Kind::NotReady;
     if (ticket) currentGame_.ticket = ticket->ticket;
     return ticket;
 }
@@ -388,7 +391,8 @@ void DBManager::takeRanked(const wire::RankedBoard& board) {
 
 // The game behind a new best score goes to the games service, which plays it back and ranks
 // the score it played; the outbox keeps it until the service has judged it. A game played
-// without a ticket would only be refused: it stays here, to be watched.
+// without a ticket would only be refused (unless the service hands out none): it stays here,
+// to be watched.
 void DBManager::sendBestReplay() {
     OnlineServices* services = OnlineServices::of(engine());
     const replay::ReplaySystem* replays = engine().system<replay::ReplaySystem>();
@@ -403,9 +407,12 @@ void DBManager::sendBestReplay() {
     std::string error;
     const std::optional<wire::replay::Header> header = wire::replay::readHeader(bytes, error);
     if (!header) return eng::Log::warning("no replay of the best game to send: " + error);
-    if (header->start.ticket.empty())
+    std::string ticket = header->start.ticket;
+    if (ticket.empty() && tickets_.handsOutNone())  // known by its bytes, sent once
+        ticket = "untracked-" + std::to_string(wire::replay::checksum(bytes));
+    if (ticket.empty())
         return eng::Log::info("the best game was played without a ticket: it is not sent");
-    outbox_.submit(std::move(bytes), account, header->start.ticket, header->outcome.score);
+    outbox_.submit(std::move(bytes), account, ticket, header->outcome.score);
 }
 
 void DBManager::showLoadingOverlay() const {

@@ -47,6 +47,7 @@ struct GameTicket {
         Ticketed,  // played on `ticket`
         KeptHere,  // played offline or signed out: kept and watched, never sent
         NotReady,  // signed in, but no ticket had come: played on the game's own seed
+        Untracked,  // a service that hands out no tickets: sent without one, as it ranks them
     };
     Kind kind = Kind::Unranked;
     std::string ticket;

@@ -72,6 +72,7 @@ std::string ScoreStatus::noteNow() {
                 endNote_ = "notReady";
                 break;
             case GameTicket::Kind::Unranked:
+            case GameTicket::Kind::Untracked:
                 endNote_ = "";
                 break;
         }

@@ -37,6 +37,11 @@ void TicketDesk::keep(eng::Engine& engine, const std::string& account, double no
 void TicketDesk::answered(std::optional<wire::Ticket> ticket, const std::string& account,
                           double now) {
     asking_ = false;
+    handsOutNone_ = ticket && ticket->ticket.empty();
+    if (handsOutNone_) {
+        nextAsk_ = now + kLastRetry;
+        return;
+    }
     // a ticket already past its end would only be asked for again at once
     if (ticket && ticket->expiresAt > ticket->issuedAt) {
         failures_ = 0;

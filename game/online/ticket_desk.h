@@ -29,6 +29,9 @@ class TicketDesk {
     // The ticket in hand, once, when it is `account`'s and still fresh.
     std::optional<wire::Ticket> take(const std::string& account, double now);
     bool holds() const { return held_.has_value(); }
+    // Whether the service said it hands out no tickets (a cloud of an earlier version, which
+    // ranks games without one); it is asked again now and then.
+    bool handsOutNone() const { return handsOutNone_; }
 
   private:
     struct Held {
@@ -39,7 +42,7 @@ class TicketDesk {
     void answered(std::optional<wire::Ticket> ticket, const std::string& account, double now);
 
     std::optional<Held> held_;
-    bool asking_ = false;
+    bool asking_ = false, handsOutNone_ = false;
     int failures_ = 0;
     double nextAsk_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>();  // answers outliving the desk are dropped

@@ -255,12 +255,13 @@ TEST_F(GamesTest, EachAnswerToAScoreReplaySaysWhatBecomesOfIt) {
 }
 
 // A ticket is asked for with the token in its header; an answer that is no whole ticket, or an
-// error, is a fault.
+// error, is a fault; a cloud without tickets answers an empty one.
 TEST_F(GamesTest, ATicketIsAskedForWithTheToken) {
     const std::pair<long, std::string> answers[] = {
         {200, R"({"ticket":"t1","seed":77,"issuedAt":100,"expiresAt":160})"},
         {200, R"({"ticket":"","seed":77,"issuedAt":100,"expiresAt":160})"},
         {429, R"({"error":"too many tickets"})"},
+        {404, R"({"error":"no such endpoint"})"},
     };
     for (const auto& [status, body] : answers) {
         Result<wire::Ticket> ticket;
@@ -278,6 +279,9 @@ TEST_F(GamesTest, ATicketIsAskedForWithTheToken) {
             EXPECT_EQ(ticket.value.ticket, "t1");
             EXPECT_EQ(ticket.value.seed, 77u);
             EXPECT_EQ(ticket.value.expiresAt, 160);
+        } else if (status == 404) {  // a cloud that hands out none
+            ASSERT_TRUE(ticket.completed());
+            EXPECT_EQ(ticket.value.ticket, "");
         } else {
             EXPECT_TRUE(ticket.faulted()) << body;
         }

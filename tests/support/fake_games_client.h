@@ -72,9 +72,10 @@ class FakeGamesClient final : public GamesClient {
         });
     }
 
-    // Tickets: handed out with seeds from `nextSeed` on, unless `ticketsFail`; while
+    // Tickets: handed out with seeds from `nextSeed` on, unless `ticketsFail` or `noTickets`; while
     // `holdTickets` is set the answers wait until it is cleared.
     bool ticketsFail = false;
+    bool noTickets = false;  // a cloud of an earlier version
     bool holdTickets = false;
     std::uint64_t nextSeed = 1000;
     std::int64_t ticketLife = 3600;  // seconds from issue to expiry
@@ -85,6 +86,7 @@ class FakeGamesClient final : public GamesClient {
         ticketRequests.push_back(idToken);
         held_.push_back([this, done = std::move(done)] {
             if (ticketsFail) return done(Result<wire::Ticket>::fault("HTTP 429"));
+            if (noTickets) return done(Result<wire::Ticket>::done({}));
             const std::int64_t issued = 1'800'000'000 + std::int64_t(ticketsIssued.size());
             wire::Ticket t{"ticket-" + std::to_string(ticketsIssued.size() + 1), nextSeed++,
                            issued, issued + ticketLife};
