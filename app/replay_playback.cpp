@@ -71,6 +71,11 @@ ReplaySystem::Verdict ReplayPlayer::finish() {
     return runtime_.replays.finishPlayback();
 }
 
+ReplaySystem::Verdict ReplayPlayer::check() {
+    while (!done() && !runtime_.replays.playbackDrifted()) frame();
+    return finish();
+}
+
 void ReplayPlayer::close() {
     if (!kept_) return;
     runtime_.replays.stopPlayback();
@@ -190,8 +195,7 @@ int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, st
         err << "yumbler: " << error << '\n';
         return wire::exitStatus(refused);
     }
-    while (!player.done()) player.frame();
-    wire::VerdictLine line = verdictLine(player.finish());
+    wire::VerdictLine line = verdictLine(player.check());
     addStart(line, runtime);
     out << wire::toJson(line).dump() << '\n';
     return wire::exitStatus(line);
@@ -203,8 +207,7 @@ void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
         ReplayPlayer player(runtime);
         std::string error;
         if (!player.open(args[0], error)) return error;
-        while (!player.done()) player.frame();
-        wire::VerdictLine line = verdictLine(player.finish());
+        wire::VerdictLine line = verdictLine(player.check());
         if (!line.error.empty()) return line.error;
         addStart(line, runtime);
         answer.update(wire::toJson(line));

@@ -34,6 +34,9 @@ class ReplayPlayer {
     // After the last frame: the outcome and whether it matched. The replay still holds the
     // game (the window shows its end) until `close`.
     game::replay::ReplaySystem::Verdict finish();
+    // Runs the recorded frames to the last one, or to the first second that drifted (a check
+    // plays no further than that), and finishes.
+    game::replay::ReplaySystem::Verdict check();
     // Gives the player's own state back; the program goes on from the title.
     void close();
 

@@ -94,9 +94,6 @@ class TimedStore : public Store {
     std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
         return timed([&] { return inner_->rankedNames(userIds); });
     }
-    std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
-        return timed([&] { return inner_->listedNamed(name, limit); });
-    }
 
     std::unique_ptr<Store> inner_;
     Metrics& metrics_;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include "cloud/crypto.h"
+#include "cloud/limits.h"
 #include "wire/verdict_line.h"
 
 namespace cloud {
@@ -216,12 +217,14 @@ Verifier::~Verifier() {
 }
 
 Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, std::string& id) {
+    const std::string address = addressKey(sent.client);
     std::lock_guard lock(mutex_);
-    const auto pending = pendingByPlayer_.find(sent.playerId);
-    if (pending != pendingByPlayer_.end() && size_t(pending->second) >= options_.pendingPerPlayer)
-        return Queued::PlayerBusy;
-    if (queue_.size() >= options_.queue) return Queued::Full;
-    ++pendingByPlayer_[sent.playerId];
+    if (pendingPlayers_.contains(sent.playerId)) return Queued::PlayerBusy;
+    const auto mine = waiting_.find(address);
+    if (waitingCount_ >= options_.queue ||
+        (mine != waiting_.end() && mine->second.size() >= options_.queuePerAddress))
+        return Queued::Full;
+    pendingPlayers_.insert(sent.playerId);
     id = randomId(22);
     verdicts_[id] = {.playerId = sent.playerId, .claimed = header.outcome.score};
     verdictOrder_.push_back(id);
@@ -229,7 +232,10 @@ Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, s
         verdicts_.erase(verdictOrder_.front());
         verdictOrder_.pop_front();
     }
-    queue_.push_back({id, std::move(sent), header.outcome.score});
+    std::deque<Job>& queue = waiting_[address];
+    if (queue.empty()) turns_.push_back(address);
+    queue.push_back({id, std::move(sent), header.outcome.score});
+    ++waitingCount_;
     wake_.notify_one();
     return Queued::Accepted;
 }
@@ -246,10 +252,9 @@ void Verifier::work() {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
             if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            job = takeTurn();
         }
         ScoreVerdict verdict;
         try {
@@ -263,6 +268,20 @@ void Verifier::work() {
         }
         settle(job, std::move(verdict));
     }
+}
+
+Verifier::Job Verifier::takeTurn() {
+    const std::string address = std::move(turns_.front());
+    turns_.pop_front();
+    const auto queue = waiting_.find(address);
+    Job job = std::move(queue->second.front());
+    queue->second.pop_front();
+    --waitingCount_;
+    if (queue->second.empty())
+        waiting_.erase(queue);
+    else
+        turns_.push_back(address);  // its next replay waits for the others' turns
+    return job;
 }
 
 ScoreVerdict Verifier::verify(const Job& job) {
@@ -293,9 +312,7 @@ ScoreVerdict Verifier::verify(const Job& job) {
 void Verifier::settle(const Job& job, ScoreVerdict verdict) {
     std::lock_guard lock(mutex_);
     if (auto v = verdicts_.find(job.id); v != verdicts_.end()) v->second = std::move(verdict);
-    if (auto p = pendingByPlayer_.find(job.sent.playerId);
-        p != pendingByPlayer_.end() && --p->second <= 0)
-        pendingByPlayer_.erase(p);
+    pendingPlayers_.erase(job.sent.playerId);
 }
 
 }  // namespace cloud

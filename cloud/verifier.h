@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,7 +37,7 @@ struct VerifierOptions {
     std::string workDir = {};  // each playback gets a throwaway folder here
     int workers = 4;
     size_t queue = 256;           // replays waiting beyond the ones being played
-    size_t pendingPerPlayer = 2;  // a player's replays waiting or being played
+    size_t queuePerAddress = 32;  // of them, the ones sent from one client address
     int cpuSeconds = 20;
     std::uint64_t memoryBytes = std::uint64_t(1) << 30;
     std::chrono::milliseconds wallTime{30'000};
@@ -80,6 +81,12 @@ ScoreVerdict judge(const Playback& playback, const std::string& playerId, long l
                    const VerifierOptions& options);
 
 // A bounded pool of workers playing replays back. Safe to call from many threads at once.
+//
+// The queue is fair: each account has at most one replay waiting or being played, each client
+// address (counted as `addressKey` counts it) at most `queuePerAddress` waiting, and the
+// addresses take turns, each turn the oldest replay of the address whose turn it is. Since an
+// account has one replay at a time, the accounts of one address take turns too: one address
+// with many accounts gets its share of the workers and no more while others wait.
 class Verifier {
   public:
     // Called on a worker for every replay that played to its score, before its verdict
@@ -92,7 +99,9 @@ class Verifier {
     ~Verifier();
 
     enum class Queued { Accepted, Full, PlayerBusy };
-    // Queues the replay whose header is `header` under a new id.
+    // Queues the replay whose header is `header` under a new id. PlayerBusy while the player
+    // has a replay waiting or being played; Full when the queue, or its share for the sender's
+    // address, is full.
     Queued submit(Submission sent, const ReplayHeader& header, std::string& id);
     std::optional<ScoreVerdict> verdict(const std::string& id) const;
     bool enabled() const { return !options_.program.empty(); }
@@ -104,6 +113,8 @@ class Verifier {
         long long claimed = 0;
     };
     void work();
+    // The next replay to play: the oldest of the address whose turn it is (under the lock).
+    Job takeTurn();
     ScoreVerdict verify(const Job& job);
     void settle(const Job& job, ScoreVerdict verdict);
 
@@ -112,8 +123,10 @@ class Verifier {
     const Log log_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
-    std::map<std::string, int> pendingByPlayer_;
+    std::map<std::string, std::deque<Job>> waiting_;  // by address, in the order they came
+    std::deque<std::string> turns_;  // the addresses with replays waiting, the next first
+    size_t waitingCount_ = 0;
+    std::set<std::string> pendingPlayers_;  // a replay of theirs waits or is being played
     std::map<std::string, ScoreVerdict> verdicts_;
     std::deque<std::string> verdictOrder_;
     bool stopping_ = false;

@@ -218,7 +218,8 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
 }
 
 void DesktopGamesClient::registerDevice(Attempt attempt) {
-    Call c = post(wire::routes::kRegister, {{"deviceSecret", attempt.secret}, {"name", attempt.name}},
+    Call c = post(wire::routes::kRegister,
+                  {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}},
                   attempt.secret);
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
@@ -235,10 +236,11 @@ void DesktopGamesClient::registerDevice(Attempt attempt) {
 }
 
 void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRegister) {
-    Call c =
-        post(wire::routes::kAuthenticate,
-             {{"playerId", playerId}, {"deviceSecret", attempt.secret}, {"name", attempt.name}},
-             attempt.secret);
+    Call c = post(wire::routes::kAuthenticate,
+                  {{"playerId", playerId},
+                   {"deviceSecret", attempt.secret},
+                   {"name", publicName(attempt, playerId)}},
+                  attempt.secret);
     requests_.exchange(
         std::move(c), [this, attempt, mayRegister](const eng::HttpResponse& raw, const Call& call) {
             if (attempt.epoch != epoch_) return attempt.done(false);
@@ -251,6 +253,15 @@ void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRe
             userName_ = std::move(proof->playerName);
             attempt.done(true);
         });
+}
+
+std::string DesktopGamesClient::publicName(const Attempt& attempt,
+                                           const std::string& playerId) const {
+    if (!attempt.name.empty()) return attempt.name;
+    std::string word = placeholderWord_ ? sendableName(placeholderWord_()) : std::string();
+    if (word.empty()) word = "Player";
+    // four letters or digits of the id tell two such players apart at a glance
+    return playerId.empty() ? word : wire::storedName(word + " " + playerId.substr(0, 4));
 }
 
 void DesktopGamesClient::signOut() {

@@ -13,6 +13,7 @@
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
 #include "game/online/db_manager.h"
+#include "game/online/fb_manager.h"
 #include "game/online/name_cut.h"
 #include "game/online/player_score.h"
 #include "game/online/score_unit.h"
@@ -20,6 +21,7 @@
 #include "game/online/user_data.h"
 #include "game/replay/replay_system.h"
 #include "services/games_client.h"
+#include "services/rest.h"
 
 namespace game {
 
@@ -88,11 +90,18 @@ void HighscoreController::OpenWebPage() {
     const OnlineServices* services = OnlineServices::of(engine());
     const eng::SystemInfo* system = engine().platform().system;
     if (!services || services->leaderboardPage.empty()) return;
-    if (system && system->openInBrowser(services->leaderboardPage)) {
-        eng::Log::info("the leaderboard page opened in the browser: " + services->leaderboardPage);
+    // the page in the game's language, at the signed-in player's own row: the link names the
+    // player by the public id of their row, never by anything that signs them in
+    const GameManager* gm = GameManager::instance.get();
+    const FBManager* fb = FBManager::instance.get();
+    std::string page =
+        services->leaderboardPage + "?lang=" + (gm && gm->language == kArabic ? "ar" : "en");
+    if (fb && !fb->UserID().empty())
+        page += "&me=" + svc::encodeQueryValue(fb->UserID()) + "#found";
+    if (system && system->openInBrowser(page)) {
+        eng::Log::info("the leaderboard page opened in the browser: " + page);
     } else {
-        eng::Log::warning("no browser to open the leaderboard page " + services->leaderboardPage +
-                          " in");
+        eng::Log::warning("no browser to open the leaderboard page " + page + " in");
     }
 }
 

@@ -84,6 +84,9 @@ class ReplaySystem final : public eng::System {
     void stopPlayback() { playback_.reset(); }
     // True once every recorded frame has run.
     bool playbackDone() const;
+    // True once a second of the playback hashed otherwise than its recording: nothing the
+    // frames after it do can make the game the recorded one again.
+    bool playbackDrifted() const { return playback_ && playback_->firstDrift >= 0; }
     // Before each frame of a playback: the actions that came before it; returns the frame's
     // real time to pass to the engine.
     double beforePlaybackFrame();

@@ -23,10 +23,6 @@ namespace {
 constexpr double kLeaveDelay = 1.0;      // seconds of game time between retry or quit and leaving
 constexpr double kPausedQuitWait = 6.5;  // seconds of real time for the upload of a paused quit
 
-void closeGate(GameManager& gm) {
-    if (ParentalGateControl* gate = gm.parentalGateControl.get()) gate->Close();
-}
-
 void resetDifficulty(GameManager& gm) {
     gm.diffeculty = 0;
     gm.dropsControl();
@@ -99,12 +95,9 @@ void SceneController::HighscoreScreen() {
             fb->Connect();
     } else if (gm->parentalGate) {
         if (ParentalGateControl* gate = gm->parentalGateControl.get())
-            gate->Show([](bool right) {
-                GameManager* state = GameManager::instance.get();
-                if (!state) return;
-                if (!right)
-                    closeGate(*state);
-                else if (!state->agreementAccepted)
+            gate->Show([](bool right) {  // a wrong answer leaves the gate up with a new sum
+                const GameManager* state = GameManager::instance.get();
+                if (state && right && !state->agreementAccepted)
                     withInstance([](SceneController& c) { c.LoadSignInAgreement(); });
             });
     } else if (!gm->agreementAccepted) {

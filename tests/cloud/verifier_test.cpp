@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "cloud/verifier.h"
@@ -103,11 +105,17 @@ class VerifierPool : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    std::string submit(cloud::Verifier& v, const std::string& player, int score = 10) {
-        std::string error, id;
-        const std::string bytes = replayBytes(player, score);
+    static cloud::Verifier::Queued send(cloud::Verifier& v, const std::string& player,
+                                        const std::string& client, std::string& id) {
+        std::string error;
+        const std::string bytes = replayBytes(player, 10);
         const auto header = cloud::readReplayHeader(bytes, error);
-        EXPECT_EQ(v.submit({player, "", "Ann", bytes}, *header, id), cloud::Verifier::Queued::Accepted);
+        return v.submit({player, client, "Ann", bytes}, *header, id);
+    }
+    std::string submit(cloud::Verifier& v, const std::string& player,
+                       const std::string& client = "") {
+        std::string id;
+        EXPECT_EQ(send(v, player, client, id), cloud::Verifier::Queued::Accepted) << player;
         return id;
     }
     TempDir dir;
@@ -192,7 +200,6 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
     auto o = options(program("slow", "exec /bin/sleep 100"));
     o.workers = 1;
     o.queue = 1;
-    o.pendingPerPlayer = 1;
     const auto began = std::chrono::steady_clock::now();
     {
         cloud::Verifier v(o, rank, nullptr);
@@ -208,6 +215,104 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
     }
     // stopping kills the playbacks under way instead of waiting for their limits
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1200));
+}
+
+// One worker, whose first playback waits until the test lets it go: whatever is sent meanwhile
+// waits, and the log says in which order it is played.
+class VerifierQueue : public VerifierPool {
+  protected:
+    cloud::VerifierOptions gated(size_t queue, size_t perAddress) {
+        const std::string started = dir.file("started");
+        auto o = options(program("gated", "if [ ! -e " + gate + " ]; then : > " + started +
+                                              "; while [ ! -e " + gate +
+                                              " ]; do /bin/sleep 0.01; done; fi\nexit 1"));
+        o.workers = 1;
+        o.queue = queue;
+        o.queuePerAddress = perAddress;
+        o.wallTime = std::chrono::seconds(20);
+        return o;
+    }
+    // Sends the first replay and returns once its playback is under way.
+    void occupy(cloud::Verifier& v, const std::string& player, const std::string& client) {
+        names[submit(v, player, client)] = player;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(dir.file("started")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(std::filesystem::exists(dir.file("started")));
+    }
+    // Lets the playbacks go and waits for every verdict.
+    void release(const cloud::Verifier& v) {
+        std::ofstream(gate).put('\n');
+        for (const auto& [id, player] : names) settled(v, id);
+    }
+    std::vector<std::string> playedOrder() {
+        std::lock_guard lock(logMutex);
+        std::vector<std::string> order;
+        for (const std::string& line : log)
+            for (const auto& [id, player] : names)
+                if (line.starts_with("verified " + id + ":")) order.push_back(player);
+        return order;
+    }
+    const std::string gate = dir.file("gate");
+    std::map<std::string, std::string> names;  // the player of each id
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    cloud::Verifier::Log keep = [this](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
+};
+
+// Addresses take turns, each its oldest replay; the accounts of one address, one replay each,
+// take turns within its share. Two IPv6 addresses of one /64 are one address.
+TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
+    cloud::Verifier v(gated(64, 64), rank, keep);
+    occupy(v, "a1", "10.0.0.1");
+    const std::pair<const char*, const char*> sent[] = {
+        {"a2", "10.0.0.1"},    {"a3", "10.0.0.1"},    {"a4", "::ffff:10.0.0.1"},
+        {"b1", "10.0.0.2"},    {"c1", "10.0.0.3"},    {"b2", "10.0.0.2"},
+        {"d1", "2001:db8::1"}, {"d2", "2001:db8::2"},
+    };
+    for (const auto& [player, client] : sent) names[submit(v, player, client)] = player;
+    std::string id;
+    // one replay an account, waiting or being played
+    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::PlayerBusy);
+    EXPECT_EQ(send(v, "b2", "10.0.0.9", id), cloud::Verifier::Queued::PlayerBusy);
+    release(v);
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "c1", "d1", "a3", "b2",
+                                                       "d2", "a4"}));
+    // once its verdict is in, the account sends again, and waits behind the others
+    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
+}
+
+// One address has at most its share waiting, and all of them at most the queue: beyond either,
+// Full, and the others' replays still get in. A refused replay takes no place.
+TEST_F(VerifierQueue, OneAddressWaitsWithinItsShare) {
+    cloud::Verifier v(gated(5, 3), rank, keep);
+    occupy(v, "a1", "10.0.0.1");
+    std::string id;
+    const struct {
+        const char *player, *client;
+        cloud::Verifier::Queued queued;
+    } cases[] = {
+        {"a2", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a3", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a4", "10.0.0.1", cloud::Verifier::Queued::Accepted},
+        {"a5", "10.0.0.1", cloud::Verifier::Queued::Full},  // its share of 3
+        {"b1", "10.0.0.2", cloud::Verifier::Queued::Accepted},
+        {"a5", "10.0.0.1", cloud::Verifier::Queued::Full},
+        {"b2", "10.0.0.2", cloud::Verifier::Queued::Accepted},
+        {"c1", "10.0.0.3", cloud::Verifier::Queued::Full},  // the queue of 5
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(v, c.player, c.client, id), c.queued) << c.player;
+        if (c.queued == cloud::Verifier::Queued::Accepted) names[id] = c.player;
+    }
+    release(v);
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "a3", "b2", "a4"}));
+    EXPECT_EQ(send(v, "a5", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
+    EXPECT_EQ(send(v, "c1", "10.0.0.3", id), cloud::Verifier::Queued::Accepted);
 }
 
 // The yumbler-cloud program with a verifier that crashes on every replay: each score is refused

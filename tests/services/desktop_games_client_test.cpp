@@ -2,8 +2,10 @@
 #include "services/desktop_games_client.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <fstream>
@@ -104,7 +106,7 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
          "a\xc3",
          "Ada"},
         {"\x1b[31m", "[31m"},
-        {" \n ", ""},
+        {" \n ", "Player"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -115,6 +117,31 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
         const std::string out = sent()["name"];
         EXPECT_EQ(out, c.sent);
         EXPECT_FALSE(wire::nameFault(out));
+        http.answer(500, "{}");
+    }
+}
+
+// A blank name, or one that cleaning leaves nothing of, is never filled from this computer's
+// user: the board shows the word for a player in the game's language and the id's start.
+TEST_F(GamesTest, ANameLeftBlankGoesOutAsPlayerAndTheStartOfTheIdInEitherLanguage) {
+    const struct {
+        std::string name, word, registered, proved;
+    } cases[] = {
+        {"", "", "Player", "Player p1x7"},
+        {" \xe2\x80\xae\t", "Player", "Player", "Player p1x7"},
+        {"", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8",
+         "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8 p1x7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proved);
+        std::filesystem::remove_all(dataFolder);
+        name = c.name;
+        games = makeClient();
+        games->setPlaceholderWord([&] { return c.word; });
+        games->authenticate([](bool) {});
+        EXPECT_EQ(sent()["name"], c.registered);
+        http.answer(200, R"({"playerId":"p1x7abcdef","name":"-"})");
+        EXPECT_EQ(sent()["name"], c.proved);
         http.answer(500, "{}");
     }
 }

@@ -93,7 +93,7 @@ test("next and previous pages work without script", async () => {
   await page.click("a[rel=next]");
   const last = await rows(page);
   assert.equal(last.length, 20);
-  assert.equal(await page.locator("a[rel=next]").count(), 0);
+  assert.equal(await page.locator("a[rel=next]").isHidden(), true);
   await page.click("a[rel=prev]");
   assert.equal((await rows(page))[0].rank, 51);
   await page.context().close();
@@ -109,7 +109,7 @@ test("finding a player by name jumps to their page and marks their row", async (
   await page.fill("#name", "Hidden Player");
   await page.press("#name", "Enter");
   await page.waitForURL(/Hidden/);
-  assert.equal(await page.locator(".note[role=status]").count(), 1);
+  assert.equal(await page.locator(".note[role=status]:not([hidden])").count(), 1);
   assert.equal(await page.locator("#found").count(), 0);
   await page.context().close();
 });
@@ -141,7 +141,7 @@ test("the Arabic page is right to left and mirrored", async () => {
         direction: getComputedStyle(document.querySelector("#board")).direction,
         rank: box("#board tbody tr .rank"), name: box("#board tbody tr .name"),
         title: box(".top h1"), logo: box(".top img"), language: box(".language"),
-        next: box("a[rel=next]"), caption: getComputedStyle(document.querySelector("caption")).textAlign,
+        next: box("a[rel=next]"), last: box("a[data-go=last]"), caption: getComputedStyle(document.querySelector("caption")).textAlign,
         header: document.querySelector("th").textContent,
       };
     });
@@ -149,7 +149,8 @@ test("the Arabic page is right to left and mirrored", async () => {
     assert.ok(layout.rank.left > layout.name.left, "the rank column stands on the right");
     assert.ok(layout.logo.left > layout.title.left, "the art stands at the right of the title");
     assert.ok(layout.language.left < layout.title.left, "the switch stands at the left");
-    assert.ok(layout.next.right < layout.name.left, "the next page lies to the left");
+    assert.ok(layout.next.right < 640 && layout.last.right <= layout.next.left,
+              "the next and last pages lie to the left");
     assert.equal(layout.header, "المركز");
     await page.click(".language");
     assert.equal(await page.getAttribute("html", "dir"), "ltr");

@@ -268,7 +268,7 @@ TEST_F(Board, TappingARankedRowWatchesThatEntrysVerifiedGame) {
     EXPECT_TRUE(log.contains(eng::LogLevel::Warning, "cannot be watched"));
 }
 
-TEST_F(Board, TheWebPageButtonShowsOnlyWithAPageAndOpensItInTheBrowser) {
+TEST_F(Board, TheWebPageButtonShowsOnlyWithAPageAndOpensItAtThePlayersOwnRow) {
     engine.registry().add(kLeaderboard, "leaderboard", [](eng::Scene& s) {
         auto* board = s.create("HighscoreController")->addComponent<HighscoreController>();
         board->highscorePanel = s.create("highscorePanel");
@@ -288,8 +288,15 @@ TEST_F(Board, TheWebPageButtonShowsOnlyWithAPageAndOpensItInTheBrowser) {
     engine.loadSceneNow(kLeaderboard);
     frames(1);
     EXPECT_TRUE(HighscoreController::instance->webPageBtn->activeSelf());
+    fb().userID = "me/1 ü";
     HighscoreController::instance->OpenWebPage();
-    EXPECT_EQ(system.opened, (std::vector<std::string>{"http://127.0.0.1:4000/leaderboard"}));
+    GameManager::instance->language = kArabic;
+    fb().userID.clear();  // signed out: the top of the board
+    HighscoreController::instance->OpenWebPage();
+    EXPECT_EQ(system.opened,
+              (std::vector<std::string>{
+                  "http://127.0.0.1:4000/leaderboard?lang=en&me=me%2F1%20%C3%BC#found",
+                  "http://127.0.0.1:4000/leaderboard?lang=ar"}));
 }
 
 // 100,000 players over the database's own REST client: the answer is parsed, logged, built and

@@ -69,7 +69,8 @@ TEST(ReplayPlayback, AGameLeftFromThePauseScreen) {
 }
 
 // One lane move after the first half minute goes the other way: the playback says so at the
-// first second whose state it changed, and the outcome is not taken for the recorded one.
+// first second whose state it changed, and the outcome is not taken for the recorded one. The
+// check plays no further than that second.
 TEST(ReplayDrift, OneChangedInputIsReportedAtItsSecond) {
     Replay r = recordBotGames({"drift", 4, DiffcultyLevel::GRADUAL, 5, 0}, 1).at(0);
     double t = 0;
@@ -90,6 +91,24 @@ TEST(ReplayDrift, OneChangedInputIsReportedAtItsSecond) {
     EXPECT_FALSE(v.matched);
     EXPECT_GE(v.firstDrift, int(std::ceil(t)));
     EXPECT_LE(v.firstDrift, int(std::ceil(t)) + 1);
+    ASSERT_GT(r.outcome.gameTime, v.firstDrift + 10);
+    EXPECT_LE(v.outcome.gameTime, v.firstDrift + 0.1);
+}
+
+// A forged file of four hours of frames with made-up hashes: the check gives up on it after its
+// first second instead of playing the four hours.
+TEST(ReplayDrift, AForgedLongGameIsGivenUpAtItsFirstSecond) {
+    Replay r = recordBotGames({"forged", 4, DiffcultyLevel::GRADUAL, 5, 0}, 1).at(0);
+    const uint32_t startTap = r.frames.at(0).eventsEnd;
+    r.events.resize(startTap);
+    r.frames.assign(30 * 3600 * 4 - 30, {1.0 / 30, startTap});
+    r.hashes.assign(4 * 3600, 0);
+    r.outcome.score = 99'999;
+    const auto v = playBack(write("forged", r));
+    EXPECT_EQ(v.error, "");
+    EXPECT_EQ(v.firstDrift, 1);
+    EXPECT_LE(v.outcome.gameTime, 1.1);
+    EXPECT_EQ(v.recorded.score, 99'999);
 }
 
 // A replay never counts as a game: nothing is saved and nothing recorded while it plays.

@@ -113,8 +113,7 @@ inline game::replay::ReplaySystem::Verdict playBack(const std::string& path) {
         v.error = error;
         return v;
     }
-    while (!player.done()) player.frame();
-    return player.finish();
+    return player.check();
 }
 
 }  // namespace replay_testing
