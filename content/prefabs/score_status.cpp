@@ -47,7 +47,7 @@ void scoreStatus(eng::Scene& scene, eng::GameObject* canvas) {
     status->notes = box;
     for (const Note& n : notes) {
         eng::GameObject* card = image(scene, n.name, box, {0, 0}, kSize, "panel", n.colour);
-        localized(label(scene, "text", card, {0, 0}, {kSize.x - 80, kSize.y - 30}, n.text, 36),
+        localized(label(scene, "text", card, {0, 0}, {kSize.x - 160, kSize.y - 50}, n.text, 34),
                   std::string("score.") + n.name);
         card->setActive(false);
     }

@@ -193,6 +193,20 @@ void startGame(Program& p) {
     p.frames(60);
 }
 
+// A lost game whose game-over panel shows the score's note `name` (a child of its notes).
+std::function<void(Program&)> gameOverNote(const char* name) {
+    return [name](Program& p) {
+        startGame(p);
+        game::GameManager::instance->hits = 10;
+        p.frames(150);
+        eng::GameObject* notes = p.engine.find("scoreStatus/notes");
+        ASSERT_NE(notes, nullptr);
+        notes->setActive(true);
+        for (const auto& n : notes->children()) n->setActive(n->name() == name);
+        p.frames(5);
+    };
+}
+
 struct Shot {
     const char* name;
     int scene;
@@ -241,6 +255,9 @@ const Shot kShots[] = {
          game::GameManager::instance->hits = 10;
          p.frames(150);
      }},
+    {"game over, a best being checked", 4, gameOverNote("checking")},
+    {"game over, a best on the leaderboard", 4, gameOverNote("ranked")},
+    {"game over, a best refused", 4, gameOverNote("refusedTwice")},
     {"parental gate", 1,
      [](Program& p) {
          game::GameManager::instance->parentalGateControl->Show();
