@@ -147,10 +147,15 @@ void DBManager::start() {
         outbox_.load(storage->dataFolder());
 }
 
+// Most frames have nothing to ask: they look no further than two clocks.
 void DBManager::update() {
-    const std::string account = rankingAccount();
-    if (account.empty()) return;
     const double now = engine().time().realTime();
+    if (now < nextLook_ || (!tickets_.due(now) && !outbox_.due(now))) return;
+    const std::string account = rankingAccount();
+    if (account.empty()) {
+        nextLook_ = now + kLookEvery;  // signed out or offline: the network is not asked each frame
+        return;
+    }
     tickets_.keep(engine(), account, now);
     outbox_.keep(engine(), account, now);
 }

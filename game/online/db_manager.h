@@ -142,6 +142,8 @@ class DBManager : public eng::Component {
     ScoreOutbox outbox_;
     GameTicket currentGame_;
     bool keptHereTold_ = false;
+    static constexpr double kLookEvery = 1;  // seconds between looks while nobody can send
+    double nextLook_ = 0;
 };
 
 }  // namespace game

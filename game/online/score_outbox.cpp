@@ -63,8 +63,7 @@ void ScoreOutbox::submit(std::string replay, const std::string& account, const s
 }
 
 void ScoreOutbox::keep(eng::Engine& engine, const std::string& account, double now) {
-    if (!pending_ || busy_ || now < nextTry_ || account.empty() || account != pending_->account)
-        return;
+    if (!due(now) || account.empty() || account != pending_->account) return;
     busy_ = true;
     const bool force = std::exchange(forceToken_, false);
     std::weak_ptr<int> alive = alive_;

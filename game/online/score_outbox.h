@@ -44,8 +44,10 @@ class ScoreOutbox {
     // sent. The same ticket is never sent twice.
     void submit(std::string replay, const std::string& account, const std::string& ticket,
                 std::int64_t claimed);
-    // Sends or asks when it is time; `account` is the player signed in and online now (empty
-    // when nobody can send); `now` the engine's real time.
+    // Whether there is a game to send or a verdict to ask for, and it is time.
+    bool due(double now) const { return pending_ && !busy_ && now >= nextTry_; }
+    // Sends or asks when due; `account` is the player signed in and online now (empty when
+    // nobody can send); `now` the engine's real time.
     void keep(eng::Engine& engine, const std::string& account, double now);
 
     State state() const { return state_; }

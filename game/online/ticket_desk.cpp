@@ -13,8 +13,8 @@
 namespace game {
 
 void TicketDesk::keep(eng::Engine& engine, const std::string& account, double now) {
-    if (held_ && (held_->account != account || now >= held_->staleAt)) held_.reset();
-    if (held_ || asking_ || now < nextAsk_) return;
+    if (!due(now)) return;
+    held_.reset();
     asking_ = true;
     std::weak_ptr<int> alive = alive_;
     const auto mine = [alive] { return !alive.expired(); };
@@ -54,8 +54,9 @@ void TicketDesk::answered(std::optional<wire::Ticket> ticket, const std::string&
 }
 
 std::optional<wire::Ticket> TicketDesk::take(const std::string& account, double now) {
-    if (!held_ || held_->account != account || now >= held_->staleAt) return std::nullopt;
-    return std::exchange(held_, std::nullopt)->ticket;
+    std::optional<Held> held = std::exchange(held_, std::nullopt);
+    if (held && held->account == account && now < held->staleAt) return std::move(held->ticket);
+    return std::nullopt;
 }
 
 }  // namespace game

@@ -23,10 +23,13 @@ class TicketDesk {
   public:
     static constexpr double kFirstRetry = 5, kLastRetry = 300;  // seconds
 
-    // Asks for a ticket for `account` (signed in now) unless one is in hand or on its way; `now`
-    // is the engine's real time.
+    // Whether `keep` would ask now: no fresh ticket in hand, none on its way, no wait to sit out.
+    bool due(double now) const {
+        return !asking_ && now >= nextAsk_ && (!held_ || now >= held_->staleAt);
+    }
+    // Asks for a ticket for `account` (signed in now) when due; `now` is the engine's real time.
     void keep(eng::Engine& engine, const std::string& account, double now);
-    // The ticket in hand, once, when it is `account`'s and still fresh.
+    // The ticket in hand, once, when it is `account`'s and still fresh (another account's goes).
     std::optional<wire::Ticket> take(const std::string& account, double now);
     bool holds() const { return held_.has_value(); }
     // Whether the service said it hands out no tickets (a cloud of an earlier version, which

@@ -132,7 +132,8 @@ TEST_F(Ranked, AGameWithoutATicketIsNotRankedAndSaysWhy) {
         games.holdTickets = false;
         frames(2);
     }
-    // signed in and online again, the next game has its ticket
+    // signed in and online again, the next game has its ticket within a second
+    seconds(1.2);
     EXPECT_TRUE(dbm().takeTicket(LevelMode::VivureVorira));
 }
 
