@@ -110,8 +110,9 @@ void ScoreOutbox::answered(const svc::ScoreAnswer& answer, const std::string& er
         case Kind::Taken:
             if (answer.verdict.status == wire::ScoreVerdict::Status::Ranked)
                 return settle(State::Ranked, "", answer.verdict.score);
-            if (pending_->id != answer.verdict.id) {
+            if (pending_->id != answer.verdict.id) {  // just taken: its verdict comes soon
                 pending_->id = answer.verdict.id;
+                polls_ = 0;
                 store();
             }
             state_ = State::Checking;

@@ -8,6 +8,7 @@
 #include "game/core/game_manager.h"
 #include "game/online/db_manager.h"
 #include "game/online/score_outbox.h"
+#include "game/replay/replay_system.h"
 
 namespace game {
 
@@ -55,7 +56,9 @@ std::string ScoreStatus::noteNow() {
     if (!db) return {};
     if (!aboutThisGame) return outboxNote(db->outbox(), "");
     const GameManager* gm = GameManager::instance.get();
-    if (!gm || !gm->failed) {
+    const replay::ReplaySystem* replays = replay::ReplaySystem::of(engine());
+    // a game watched is no game of the player's: nothing of it goes anywhere
+    if (!gm || !gm->failed || (replays && replays->playing())) {
         ended_ = false;
         return {};
     }

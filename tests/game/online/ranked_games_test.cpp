@@ -199,6 +199,10 @@ TEST_F(Ranked, ANewBestIsSentItsVerdictFollowedAndTheNoteShown) {
     EXPECT_EQ(games.verdictReads.size(), 3u);
     EXPECT_EQ(outbox().state(), State::Ranked);
     EXPECT_EQ(shown(), "ranked");
+    replays->startPlayback(replay::Replay{}, [](LevelMode) {});
+    frames(1);
+    EXPECT_EQ(shown(), "");  // a game watched says nothing of the player's
+    replays->stopPlayback();
 
     upload(&DBManager::PostFFScoreRequest);  // the settings screen sends the record again
     seconds(10);
