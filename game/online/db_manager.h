@@ -96,6 +96,8 @@ class DBManager : public eng::Component {
     // Whether a game kept here, never sent, is still to be told of: true once a run.
     bool tellKeptHere() { return !std::exchange(keptHereTold_, true); }
     const ScoreOutbox& outbox() const { return outbox_; }
+    // Whether the verdict on the game of `ticket` is still to be shown: true once.
+    bool tellVerdict(const std::string& ticket) { return std::exchange(verdictTold_, ticket) != ticket; }
 
     // Each upload ends whether or not it worked and hides the input blocker its caller showed.
     // The caller runs it on a component of its own and may wait for its end. Whether it sends
@@ -142,6 +144,7 @@ class DBManager : public eng::Component {
     ScoreOutbox outbox_;
     GameTicket currentGame_;
     bool keptHereTold_ = false;
+    std::string verdictTold_;
     static constexpr double kLookEvery = 1;  // seconds between looks while nobody can send
     double nextLook_ = 0;
 };

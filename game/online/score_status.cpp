@@ -54,7 +54,6 @@ std::string ScoreStatus::outboxNote(const ScoreOutbox& outbox, const std::string
 std::string ScoreStatus::noteNow() {
     DBManager* db = DBManager::instance.get();
     if (!db) return {};
-    if (!aboutThisGame) return outboxNote(db->outbox(), "");
     const GameManager* gm = GameManager::instance.get();
     const replay::ReplaySystem* replays = replay::ReplaySystem::of(engine());
     // a game watched is no game of the player's: nothing of it goes anywhere
@@ -65,9 +64,18 @@ std::string ScoreStatus::noteNow() {
     const GameTicket& game = db->currentGame();
     if (!std::exchange(ended_, true)) {
         switch (game.kind) {
-            case GameTicket::Kind::Ticketed:
-                endNote_.reset();
+            case GameTicket::Kind::Ticketed: {
+                // the verdict on an earlier best that no panel has shown (it came after a
+                // restart, or after its own panel was left) is told on this one
+                const ScoreOutbox& earlier = db->outbox();
+                const bool judged = earlier.state() == ScoreOutbox::State::Ranked ||
+                                    earlier.state() == ScoreOutbox::State::Refused;
+                if (earlier.ticket() != game.ticket && judged && db->tellVerdict(earlier.ticket()))
+                    endNote_ = outboxNote(earlier, "");
+                else
+                    endNote_.reset();
                 break;
+            }
             case GameTicket::Kind::KeptHere:
                 endNote_ = db->tellKeptHere() ? "keptHere" : "";
                 break;
@@ -80,7 +88,10 @@ std::string ScoreStatus::noteNow() {
                 break;
         }
     }
-    return endNote_ ? *endNote_ : outboxNote(db->outbox(), game.ticket);
+    if (endNote_) return *endNote_;
+    const std::string note = outboxNote(db->outbox(), game.ticket);
+    if (note == "ranked" || note.starts_with("refused")) db->tellVerdict(game.ticket);
+    return note;
 }
 
 void ScoreStatus::update() {

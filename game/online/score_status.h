@@ -16,14 +16,13 @@ namespace game {
 
 class ScoreOutbox;
 
-// Shows one note at a time, each a child of `notes` named after it, in the current language:
-// on the game-over panel, what becomes of the game just lost (its new best is being checked,
-// is waiting to be sent again, is on the board or was refused and why; a game played offline
-// or signed out is kept here and never sent, said once a run; a game that began before its
-// ticket came is not ranked); on the leaderboard screen, what became of the newest best sent.
+// Shows one note at a time on the game-over panel, each a child of `notes` named after it, in
+// the current language: what becomes of the game just lost (its new best is being checked, is
+// waiting to be sent again, is on the board or was refused and why; a game played offline or
+// signed out is kept here and never sent, said once a run; a game that began before its ticket
+// came is not ranked), or else the verdict on an earlier best that no panel has shown yet.
 class ScoreStatus : public eng::Component {
   public:
-    bool aboutThisGame = true;  // false: the leaderboard screen's
     eng::Ref<eng::GameObject> notes;
 
     void update() override;

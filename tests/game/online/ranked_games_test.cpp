@@ -58,6 +58,20 @@ struct Ranked : Online {
         upload(&DBManager::PostFFScoreRequest);
     }
     const ScoreOutbox& outbox() const { return dbm().outbox(); }
+    // The game-over panel's score card, with a few of its notes.
+    ScoreStatus* statusCard() {
+        eng::GameObject* host = engine.activeScene()->create("status");
+        auto* status = host->addComponent<ScoreStatus>();
+        status->notes = engine.activeScene()->create("notes", host);
+        for (const char* n : {"checking", "ranked", "keptHere"})
+            engine.activeScene()->create(n, status->notes.get())->setActive(false);
+        return status;
+    }
+    static std::string shown(const ScoreStatus& status) {
+        for (const auto& c : status.notes->children())
+            if (c->activeSelf() && status.notes->activeSelf()) return c->name();
+        return {};
+    }
     // The best-score upload, started and left to run.
     void startUpload() {
         engine.activeScene()->create("uploader")->addComponent<eng::Animator>()->StartCoroutine(
@@ -175,16 +189,8 @@ TEST_F(Ranked, ANewBestIsSentItsVerdictFollowedAndTheNoteShown) {
     dbm().takeTicket(LevelMode::VivureVorira);
     const std::string bytes = keepBest("ticket-1", 40);
     gm->ff_highscore = 40;
-    eng::GameObject* host = engine.activeScene()->create("status");
-    auto* status = host->addComponent<ScoreStatus>();
-    status->notes = engine.activeScene()->create("notes", host);
-    for (const char* n : {"checking", "ranked", "keptHere"})
-        engine.activeScene()->create(n, status->notes.get())->setActive(false);
-    const auto shown = [&] {
-        for (const auto& c : status->notes->children())
-            if (c->activeSelf() && status->notes->activeSelf()) return c->name();
-        return std::string();
-    };
+    const ScoreStatus* status = statusCard();
+    const auto shown = [&] { return Ranked::shown(*status); };
     gm->failed = true;
     upload(&DBManager::PostFFScoreRequest);
     ASSERT_EQ(games.scoresSent.size(), 1u);
@@ -208,6 +214,25 @@ TEST_F(Ranked, ANewBestIsSentItsVerdictFollowedAndTheNoteShown) {
     seconds(10);
     EXPECT_EQ(games.scoresSent.size(), 1u);
     EXPECT_EQ(games.verdictReads.size(), 3u);
+}
+
+// A verdict that came while no game-over panel was up is told on the next one, and only there.
+TEST_F(Ranked, AVerdictNoPanelShowedIsToldOnTheNextGameOver) {
+    signIn();
+    dbm().takeTicket(LevelMode::VivureVorira);
+    newBest("ticket-1", 40);
+    seconds(3);
+    ASSERT_EQ(outbox().state(), State::Ranked);
+    const ScoreStatus* status = statusCard();
+    for (const char* expected : {"ranked", ""}) {
+        frames(4);
+        ASSERT_TRUE(dbm().takeTicket(LevelMode::VivureVorira));
+        gm->failed = true;  // a game that is no new best ends
+        frames(2);
+        EXPECT_EQ(shown(*status), expected);
+        gm->failed = false;
+        frames(1);
+    }
 }
 
 // A cloud that hands out no tickets ranks games without one: the best game goes to it once.
