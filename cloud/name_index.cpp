@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 namespace cloud {
@@ -15,6 +16,8 @@ namespace {
 constexpr std::int64_t kBatch = 100'000;
 // Keys a block holds before it is split in two.
 constexpr std::size_t kBlockKeys = 512;
+// Bytes of a chunk of texts; a text is at most a length of two bytes and what it counts.
+constexpr std::uint32_t kChunk = 1 << 20;
 // How long a search waits for the first load before the page says the board is busy.
 constexpr std::chrono::seconds kLoadWait{3};
 
@@ -73,8 +76,58 @@ NameIndex::~NameIndex() {
     loader_.join();
 }
 
+std::uint32_t NameIndex::keep(std::string_view text) {
+    const std::uint32_t size = std::uint32_t(std::min<std::size_t>(text.size(), 0xffff));
+    if (chunks_.empty() || used_ + 2 + size > kChunk) {
+        chunks_.push_back(std::make_unique<char[]>(kChunk));
+        used_ = 0;
+    }
+    char* at = chunks_.back().get() + used_;
+    at[0] = char(size & 0xff);
+    at[1] = char(size >> 8);
+    std::copy_n(text.data(), size, at + 2);
+    const std::uint32_t place = std::uint32_t(chunks_.size() - 1) * kChunk + used_;
+    used_ += 2 + size;
+    return place;
+}
+
+std::string_view NameIndex::textAt(std::uint32_t at) const {
+    const char* text = chunks_[at / kChunk].get() + at % kChunk;
+    const std::size_t size = std::size_t(static_cast<unsigned char>(text[0])) |
+                             std::size_t(static_cast<unsigned char>(text[1])) << 8;
+    return {text + 2, size};
+}
+
+std::string_view NameIndex::folded(std::uint32_t entry) const {
+    const std::uint32_t at = entries_[entry].folded;
+    return at == kNone ? std::string_view() : textAt(at);
+}
+
+std::optional<std::uint32_t> NameIndex::entryOf(std::string_view userId) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(userId) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t e = slots_[i];
+        if (e == kNone) return std::nullopt;
+        if (textAt(entries_[e].userId) == userId) return e;
+    }
+}
+
+void NameIndex::remember(std::uint32_t entry) {
+    const auto place = [this](std::uint32_t e) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::hash<std::string_view>()(textAt(entries_[e].userId)) & mask;
+        while (slots_[i] != kNone) i = (i + 1) & mask;
+        slots_[i] = e;
+    };
+    if (2 * entries_.size() <= slots_.size()) return place(entry);
+    // at most half full, so that a look-up stops soon at an empty slot
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries_.size())), kNone);
+    for (std::uint32_t e = 0; e < entries_.size(); ++e) place(e);
+}
+
 std::string_view NameIndex::rest(Key k) const {
-    return std::string_view(entries_[k.entry].folded).substr(k.from);
+    return folded(k.entry).substr(k.from);
 }
 
 bool NameIndex::before(Key a, Key b) const {
@@ -84,11 +137,11 @@ bool NameIndex::before(Key a, Key b) const {
 }
 
 std::vector<NameIndex::Key> NameIndex::keysOf(std::uint32_t entry) const {
-    const std::string& folded = entries_[entry].folded;
+    const std::string_view name = folded(entry);
     std::vector<Key> keys;
-    if (folded.empty()) return keys;
+    if (name.empty()) return keys;
     keys.push_back({entry, 0});
-    for (std::size_t at = folded.find(' '); at != folded.npos; at = folded.find(' ', at + 1)) {
+    for (std::size_t at = name.find(' '); at != name.npos; at = name.find(' ', at + 1)) {
         keys.push_back({entry, std::uint32_t(at + 1)});
     }
     return keys;
@@ -116,21 +169,18 @@ void NameIndex::catchUp() {
 }
 
 void NameIndex::apply(const Store::Ranked& change, bool indexing) {
-    const auto known = ids_.find(change.userId);
-    std::uint32_t e;
-    if (known == ids_.end()) {
-        e = std::uint32_t(entries_.size());
-        entries_.push_back({change.userId, {}});
-        ids_.emplace(entries_.back().userId, e);
-    } else {
-        e = known->second;
+    const std::optional<std::uint32_t> known = entryOf(change.userId);
+    const std::uint32_t e = known.value_or(std::uint32_t(entries_.size()));
+    if (!known) {
+        entries_.push_back({keep(change.userId), kNone});
+        remember(e);
     }
-    std::string folded = change.listed ? foldedName(change.name) : std::string();
-    if (folded == entries_[e].folded) return;
+    const std::string name = change.listed ? foldedName(change.name) : std::string();
+    if (name == folded(e)) return;
     if (indexing) {
         for (Key k : keysOf(e)) erase(k);
     }
-    entries_[e].folded = std::move(folded);
+    entries_[e].folded = name.empty() ? kNone : keep(name);
     if (indexing) {
         for (Key k : keysOf(e)) insert(k);
     }
@@ -194,7 +244,7 @@ std::vector<NameIndex::Match> NameIndex::find(std::string_view sought, std::size
     std::shared_lock lock(mutex_);
     std::vector<Match> out;
     const auto add = [&](std::uint32_t entry, Kind kind) {
-        const std::string& id = entries_[entry].userId;
+        const std::string id(textAt(entries_[entry].userId));
         const auto same =
             std::find_if(out.begin(), out.end(), [&](const Match& m) { return m.userId == id; });
         if (same == out.end()) {
@@ -229,13 +279,8 @@ std::vector<NameIndex::Match> NameIndex::find(std::string_view sought, std::size
 
 std::size_t NameIndex::memoryBytes() const {
     std::shared_lock lock(mutex_);
-    std::size_t bytes = entries_.size() * sizeof(Entry) +
-                        ids_.size() * (sizeof(std::string_view) + 3 * sizeof(void*)) +
-                        ids_.bucket_count() * sizeof(void*);
-    for (const Entry& e : entries_) {
-        if (e.userId.capacity() > 15) bytes += e.userId.capacity() + 1;
-        if (e.folded.capacity() > 15) bytes += e.folded.capacity() + 1;
-    }
+    std::size_t bytes = entries_.capacity() * sizeof(Entry) + chunks_.size() * kChunk +
+                        slots_.capacity() * sizeof(std::uint32_t);
     for (const auto& block : blocks_) bytes += block.capacity() * sizeof(Key);
     return bytes;
 }

@@ -5,13 +5,13 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "cloud/store.h"
@@ -49,15 +49,23 @@ class NameIndex {
     std::size_t memoryBytes() const;
 
   private:
+    // Where an entry's texts sit in the chunks: its user id, and its folded name (kNone while
+    // not listed). A rename keeps the new name beside the old, which stays unused.
     struct Entry {
-        std::string userId;
-        std::string folded;  // empty while not listed
+        std::uint32_t userId;
+        std::uint32_t folded;
     };
+    static constexpr std::uint32_t kNone = ~0u;
     // A place to find an entry from: its folded name from byte `from` (the start of a word).
     struct Key {
         std::uint32_t entry;
         std::uint32_t from;
     };
+    std::uint32_t keep(std::string_view text);
+    std::string_view textAt(std::uint32_t at) const;
+    std::string_view folded(std::uint32_t entry) const;
+    std::optional<std::uint32_t> entryOf(std::string_view userId) const;
+    void remember(std::uint32_t entry);
     std::string_view rest(Key k) const;
     bool before(Key a, Key b) const;
     void catchUp();
@@ -79,8 +87,11 @@ class NameIndex {
     std::condition_variable loaded_;
 
     mutable std::shared_mutex mutex_;
-    std::deque<Entry> entries_;  // never moved: ids_ looks into them
-    std::unordered_map<std::string_view, std::uint32_t> ids_;
+    std::vector<Entry> entries_;
+    // The texts, each length-prefixed, in chunks that are never moved.
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::uint32_t used_ = 0;                // bytes used in the last chunk
+    std::vector<std::uint32_t> slots_;      // entries by user id: open addressing, kNone empty
     std::vector<std::vector<Key>> blocks_;  // every key in order, a few hundred a block
 
     std::thread loader_;  // last: it starts once everything above is there

@@ -171,7 +171,8 @@ void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit
     const std::string route(wire::routes::kLeaderboard);
     Call c = bearerCall("GET",
                         serviceUrl_ + route + "?offset=" + std::to_string(offset) +
-                            "&limit=" + std::to_string(limit),
+                            "&limit=" + std::to_string(limit) +
+                            "&period=" + periodName(rankedPeriod()),
                         "GET /" + route, idToken, timeoutSeconds_);
     requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
         if (!r.completed()) return done(Result<wire::RankedBoard>{r.outcome, r.error, {}});
