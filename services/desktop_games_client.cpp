@@ -52,7 +52,6 @@ std::string sendableName(std::string_view name) {
 
 }  // namespace
 
-
 DesktopGamesClient::DesktopGamesClient(eng::HttpClient& http, std::string serviceUrl,
                                        std::string dataFolder, NameProvider name,
                                        double timeoutSeconds)
@@ -127,15 +126,16 @@ void DesktopGamesClient::requestTicket(const std::string& idToken, Callback<wire
     Call c = bearerCall("POST", serviceUrl_ + route, "POST /" + route, idToken, timeoutSeconds_);
     c.request.body = "{}";
     c.request.headers.push_back({"Content-Type", "application/json"});
-    requests_.exchange(std::move(c), [done = std::move(done)](const eng::HttpResponse& raw,
-                                                               const Call& call) {
-        if (raw.transportOk && raw.status == 404) return done(Result<wire::Ticket>::done({}));
-        const Result<json> r = jsonResultOf(raw, call);
-        if (!r.completed()) return done(Result<wire::Ticket>{r.outcome, r.error, {}});
-        std::optional<wire::Ticket> ticket = wire::readTicket(r.value);
-        if (!ticket) return done(Result<wire::Ticket>::fault("tickets: the answer is no ticket"));
-        done(Result<wire::Ticket>::done(std::move(*ticket)));
-    });
+    requests_.exchange(
+        std::move(c), [done = std::move(done)](const eng::HttpResponse& raw, const Call& call) {
+            if (raw.transportOk && raw.status == 404) return done(Result<wire::Ticket>::done({}));
+            const Result<json> r = jsonResultOf(raw, call);
+            if (!r.completed()) return done(Result<wire::Ticket>{r.outcome, r.error, {}});
+            std::optional<wire::Ticket> ticket = wire::readTicket(r.value);
+            if (!ticket)
+                return done(Result<wire::Ticket>::fault("tickets: the answer is no ticket"));
+            done(Result<wire::Ticket>::done(std::move(*ticket)));
+        });
 }
 
 void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& idToken,
@@ -150,8 +150,8 @@ void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& 
 void DesktopGamesClient::readScoreVerdict(const std::string& id, const std::string& idToken,
                                           Callback<ScoreAnswer> done) {
     const std::string route(wire::routes::kScores);
-    exchangeScore(bearerCall("GET", serviceUrl_ + route + "/" + encodePathKey(id),
-                             "GET /" + route, idToken, timeoutSeconds_),
+    exchangeScore(bearerCall("GET", serviceUrl_ + route + "/" + encodePathKey(id), "GET /" + route,
+                             idToken, timeoutSeconds_),
                   true, std::move(done));
 }
 
@@ -170,9 +170,8 @@ void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit
                                          Callback<wire::RankedBoard> done) {
     const std::string route(wire::routes::kLeaderboard);
     Call c = bearerCall("GET",
-                        serviceUrl_ + route + "?offset=" + std::to_string(offset) +
-                            "&limit=" + std::to_string(limit) +
-                            "&period=" + periodName(rankedPeriod()),
+                        serviceUrl_ + route + "?offset=" + std::to_string(offset) + "&limit=" +
+                            std::to_string(limit) + "&period=" + periodName(rankedPeriod()),
                         "GET /" + route, idToken, timeoutSeconds_);
     requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
         if (!r.completed()) return done(Result<wire::RankedBoard>{r.outcome, r.error, {}});
@@ -219,9 +218,9 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
 }
 
 void DesktopGamesClient::registerDevice(Attempt attempt) {
-    Call c = post(wire::routes::kRegister,
-                  {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}},
-                  attempt.secret);
+    Call c =
+        post(wire::routes::kRegister,
+             {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}}, attempt.secret);
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
         if (!answer.completed()) return fail(attempt, answer.error);

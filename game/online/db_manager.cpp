@@ -58,7 +58,6 @@ void hideBlockPanel() {
         if (gm->blockPanel) gm->blockPanel->setActive(false);
 }
 
-
 // Frees a large list on a thread of its own: freeing a million entries takes many frames.
 template <class T>
 void freeAway(T doomed) {
@@ -183,10 +182,10 @@ std::optional<wire::Ticket> DBManager::takeTicket(LevelMode mode) {
     const std::string account = rankingAccount();
     std::optional<wire::Ticket> ticket =
         account.empty() ? std::nullopt : tickets_.take(account, engine().time().realTime());
-    currentGame_.kind = ticket                   ? Kind::Ticketed
-                        : account.empty()        ? Kind::KeptHere
+    currentGame_.kind = ticket                    ? Kind::Ticketed
+                        : account.empty()         ? Kind::KeptHere
                         : tickets_.handsOutNone() ? Kind::Untracked
-                                                 : Kind::NotReady;
+                                                  : Kind::NotReady;
     if (ticket) currentGame_.ticket = ticket->ticket;
     return ticket;
 }

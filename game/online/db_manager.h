@@ -43,10 +43,10 @@ std::string currentIdToken();
 // What became of the ticket as a game screen of the ranked mode opened.
 struct GameTicket {
     enum class Kind {
-        Unranked,  // another mode, or a service that ranks no scores
-        Ticketed,  // played on `ticket`
-        KeptHere,  // played offline or signed out: kept and watched, never sent
-        NotReady,  // signed in, but no ticket had come: played on the game's own seed
+        Unranked,   // another mode, or a service that ranks no scores
+        Ticketed,   // played on `ticket`
+        KeptHere,   // played offline or signed out: kept and watched, never sent
+        NotReady,   // signed in, but no ticket had come: played on the game's own seed
         Untracked,  // a service that hands out no tickets: sent without one, as it ranks them
     };
     Kind kind = Kind::Unranked;
@@ -97,7 +97,9 @@ class DBManager : public eng::Component {
     bool tellKeptHere() { return !std::exchange(keptHereTold_, true); }
     const ScoreOutbox& outbox() const { return outbox_; }
     // Whether the verdict on the game of `ticket` is still to be shown: true once.
-    bool tellVerdict(const std::string& ticket) { return std::exchange(verdictTold_, ticket) != ticket; }
+    bool tellVerdict(const std::string& ticket) {
+        return std::exchange(verdictTold_, ticket) != ticket;
+    }
 
     // Each upload ends whether or not it worked and hides the input blocker its caller showed.
     // The caller runs it on a component of its own and may wait for its end. Whether it sends

@@ -89,8 +89,8 @@ void ScoreOutbox::send(eng::Engine& engine) {
     }
     std::weak_ptr<int> alive = alive_;
     eng::Engine* e = &engine;
-    auto done = [this, alive, e, ticket = pending_->ticket](
-                    const svc::Result<svc::ScoreAnswer>& r) {
+    auto done = [this, alive, e,
+                 ticket = pending_->ticket](const svc::Result<svc::ScoreAnswer>& r) {
         if (alive.expired() || r.canceled()) return;
         busy_ = false;
         // a newer best took its place meanwhile: this answer is about a game no longer kept

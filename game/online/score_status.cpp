@@ -33,8 +33,7 @@ std::string ScoreStatus::refusalNote(std::string_view reason) {
 
 std::string ScoreStatus::outboxNote(const ScoreOutbox& outbox, const std::string& ticket) {
     using State = ScoreOutbox::State;
-    if (outbox.state() == State::Empty || (!ticket.empty() && outbox.ticket() != ticket))
-        return {};
+    if (outbox.state() == State::Empty || (!ticket.empty() && outbox.ticket() != ticket)) return {};
     switch (outbox.state()) {
         case State::Sending:
         case State::Checking:

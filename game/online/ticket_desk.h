@@ -48,7 +48,8 @@ class TicketDesk {
     bool asking_ = false, handsOutNone_ = false;
     int failures_ = 0;
     double nextAsk_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>();  // answers outliving the desk are dropped
+    std::shared_ptr<int> alive_ =
+        std::make_shared<int>();  // answers outliving the desk are dropped
 };
 
 }  // namespace game

@@ -228,8 +228,8 @@ TEST_F(GamesTest, EachAnswerToAScoreReplaySaysWhatBecomesOfIt) {
         Status verdict;
         const char* reason;
     } cases[] = {
-        {false, 202, R"({"status":"pending","id":"s1","claimed":40})", Kind::Taken,
-         Status::Pending, ""},
+        {false, 202, R"({"status":"pending","id":"s1","claimed":40})", Kind::Taken, Status::Pending,
+         ""},
         {false, 422, R"({"error":"the ticket was used before"})", Kind::Refused, Status::Refused,
          "the ticket was used before"},
         {false, 422, R"({"error":"bad token tok-123"})", Kind::Refused, Status::Refused, ""},
@@ -336,9 +336,9 @@ TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
                                        std::pair{svc::GamesClient::Period::Week, "week"}}) {
         games->setRankedPeriod(period);
         games->readRankedBoard(0, 20, "", [](const auto&) {});
-        EXPECT_EQ(http.next().url,
-                  std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") +
-                      name);
+        EXPECT_EQ(
+            http.next().url,
+            std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") + name);
         http.answer(500, "{}");
         http.poll();
     }

@@ -28,7 +28,7 @@ class FakeGamesClient final : public GamesClient {
     // Whether it ranks scores, and the ranked board it answers (a fault without one).
     bool ranks = false;
     std::optional<wire::RankedBoard> rankedBoard;
-    std::vector<std::string> rankedReads;  // the ID token of each ranked read
+    std::vector<std::string> rankedReads;    // the ID token of each ranked read
     std::vector<std::string> rankedPeriods;  // and the period it read
     // The replays it serves, by player id.
     std::map<std::string, std::string> replays;
@@ -80,7 +80,7 @@ class FakeGamesClient final : public GamesClient {
     bool noTickets = false;  // a cloud of an earlier version
     bool holdTickets = false;
     std::uint64_t nextSeed = 1000;
-    std::int64_t ticketLife = 3600;  // seconds from issue to expiry
+    std::int64_t ticketLife = 3600;           // seconds from issue to expiry
     std::vector<std::string> ticketRequests;  // the ID token of each
     std::vector<wire::Ticket> ticketsIssued;
 
@@ -90,8 +90,8 @@ class FakeGamesClient final : public GamesClient {
             if (ticketsFail) return done(Result<wire::Ticket>::fault("HTTP 429"));
             if (noTickets) return done(Result<wire::Ticket>::done({}));
             const std::int64_t issued = 1'800'000'000 + std::int64_t(ticketsIssued.size());
-            wire::Ticket t{"ticket-" + std::to_string(ticketsIssued.size() + 1), nextSeed++,
-                           issued, issued + ticketLife};
+            wire::Ticket t{"ticket-" + std::to_string(ticketsIssued.size() + 1), nextSeed++, issued,
+                           issued + ticketLife};
             ticketsIssued.push_back(t);
             done(Result<wire::Ticket>::done(t));
         });
@@ -128,9 +128,9 @@ class FakeGamesClient final : public GamesClient {
                           Callback<ScoreAnswer> done) override {
         verdictReads.push_back(id);
         deliveries_.push([this, done = std::move(done)] {
-            done(Result<ScoreAnswer>::done(next(
-                verdictAnswers,
-                answer(ScoreAnswer::Kind::Taken, wire::ScoreVerdict::Status::Ranked))));
+            done(Result<ScoreAnswer>::done(
+                next(verdictAnswers,
+                     answer(ScoreAnswer::Kind::Taken, wire::ScoreVerdict::Status::Ranked))));
         });
     }
 

@@ -74,8 +74,10 @@ struct Ranked : Online {
     }
     // The best-score upload, started and left to run.
     void startUpload() {
-        engine.activeScene()->create("uploader")->addComponent<eng::Animator>()->StartCoroutine(
-            dbm().PostFFScoreRequest());
+        engine.activeScene()
+            ->create("uploader")
+            ->addComponent<eng::Animator>()
+            ->StartCoroutine(dbm().PostFFScoreRequest());
     }
     // The times (of the engine's real clock) at which `count` grew, over `s` seconds.
     std::vector<double> timesOver(double s, const std::function<size_t()>& count) {
@@ -157,8 +159,7 @@ TEST_F(Ranked, TicketRequestsBackOffAndAStaleTicketIsReplaced) {
     games.ticketsFail = true;
     gm->allowToConnect = true;
     fb().Connect();
-    const std::vector<double> asked =
-        timesOver(40, [this] { return games.ticketRequests.size(); });
+    const std::vector<double> asked = timesOver(40, [this] { return games.ticketRequests.size(); });
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_NEAR(asked[1] - asked[0], 5, 0.1);
     EXPECT_NEAR(asked[2] - asked[1], 10, 0.1);
@@ -253,12 +254,11 @@ TEST_F(Ranked, ACloudWithoutTicketsGetsTheBestGameWithoutOne) {
 // refused is renewed first; a verdict it forgot sends the game again; a refusal ends it all.
 TEST_F(Ranked, ABusyServiceGetsTheGameAgainWithGrowingWaitsUntilItRefusesIt) {
     signIn();
-    games.sendAnswers = {FakeGamesClient::answer(Kind::Later),
-                         FakeGamesClient::answer(Kind::Later),
-                         FakeGamesClient::answer(Kind::Unauthorized),
-                         FakeGamesClient::answer(Kind::Taken, Status::Pending),
-                         FakeGamesClient::answer(Kind::Refused, Status::Refused,
-                                                 "the ticket was used before")};
+    games.sendAnswers = {
+        FakeGamesClient::answer(Kind::Later), FakeGamesClient::answer(Kind::Later),
+        FakeGamesClient::answer(Kind::Unauthorized),
+        FakeGamesClient::answer(Kind::Taken, Status::Pending),
+        FakeGamesClient::answer(Kind::Refused, Status::Refused, "the ticket was used before")};
     games.verdictAnswers = {FakeGamesClient::answer(Kind::Forgotten)};
     const int tokensBefore = auth.tokensIssued;
     keepBest("ticket-9", 40);

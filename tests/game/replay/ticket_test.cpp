@@ -20,9 +20,7 @@ struct TicketedGame final : Game {
     void applyStart(const StartConditions&) override {}
     void perform(Action) override {}
     uint32_t stateHash() const override { return 0; }
-    Outcome outcome() const override {
-        return {1, 0, lost ? EndReason::Lost : EndReason::Left, 0};
-    }
+    Outcome outcome() const override { return {1, 0, lost ? EndReason::Lost : EndReason::Left, 0}; }
 };
 
 // The ticket's seed seeds the game's draws and the ticket is recorded with it, through the
