@@ -221,4 +221,31 @@ TEST_F(VerifiedScores, ABestTheCloudCouldNotTakeIsSentByTheNextRun) {
               readFile(dir + "/replays/best-zureza-zozezi.yrp"));
 }
 
+// A game played offline is kept to watch and never sent: the first game-over panel of the run
+// says so in the player's language, and the next one no more.
+TEST(ScoreNotes, AGamePlayedOfflineIsSaidToStayHereOnceARun) {
+    const std::pair<int, const char*> languages[] = {
+        {1, "Played offline or signed out: kept on this computer to watch again. Only games "
+            "played signed in go on the leaderboard"},
+        {2, "لُعبت دون اتصال أو تسجيل دخول: تُحفظ على هذا الحاسوب لتشاهدها، ولا تدخل لوحة "
+            "المتصدرين إلا ألعاب من سجّل الدخول"},
+    };
+    for (const auto& [language, text] : languages) {
+        const std::string lose = "set hits 10\nwait 4\nfind scoreStatus/notes/keptHere/text\n";
+        const Result r = runProgram(
+            "--headless --script - --autoplay --seed 2 --offline --scene 4",
+            "set language " + std::to_string(language) + "\nset tutorial false\nwait 20\n" +
+                lose + "click retryBtn\nwait 20\n" + lose + "quit\n");
+        ASSERT_EQ(r.exitCode, 0);
+        std::vector<json> notes;
+        for (const std::string& line : r.lines)
+            if (const json j = json::parse(line, nullptr, false); j.contains("path"))
+                notes.push_back(j);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0]["activeInHierarchy"], true);
+        EXPECT_EQ(notes[0]["text"], text);
+        EXPECT_EQ(notes[1]["activeInHierarchy"], false);
+    }
+}
+
 }  // namespace
