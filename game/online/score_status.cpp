@@ -24,10 +24,11 @@ bool says(const std::string& reason, std::initializer_list<const char*> words) {
 std::string ScoreStatus::refusalNote(std::string_view reason) {
     std::string r(reason);
     std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (says(r, {"version"})) return "refusedVersion";
     if (says(r, {"no ticket", "without a ticket"})) return "refusedSignedOut";
     if (says(r, {"expired", "longer", "too late"})) return "refusedLate";
     if (says(r, {"another", "used", "twice", "already", "before"})) return "refusedTwice";
-    if (says(r, {"seed", "start", "does not play", "drift"})) return "refusedCheck";
+    if (says(r, {"seed", "start", "difficulty", "does not play", "drift"})) return "refusedCheck";
     return "refusedOther";
 }
 

@@ -344,6 +344,8 @@ TEST(ScoreNotes, TheServicesReasonsBecomeAFewPlainNotes) {
         {"the game is longer than its ticket's age", "refusedLate"},
         {"no game can have this start: 500 lucky amulets", "refusedCheck"},
         {"the replay does not play to its recorded score: it played 10", "refusedCheck"},
+        {"Zureza Zozezi is only played at its own difficulty", "refusedCheck"},
+        {"the game was played on version 0.9, which this cloud does not play", "refusedVersion"},
         {"this mode has no leaderboard", "refusedOther"},
         {"", "refusedOther"},
     };
