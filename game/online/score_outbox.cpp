@@ -1,6 +1,8 @@
 // Sending a new best game until it is ranked or refused, across runs.
 #include "game/online/score_outbox.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include "game/online/services.h"
 #include "services/games_client.h"
 #include "wire/base64url.h"
+#include "wire/replay_header.h"
 
 namespace game {
 
@@ -30,6 +33,11 @@ std::string textOf(const json& record, const char* key) {
 
 void ScoreOutbox::load(const std::string& dataFolder) {
     path_ = dataFolder + "/" + kFile;
+    std::error_code ec;
+    // a replay in base64 takes a third more than the largest file a game can have
+    if (const auto size = std::filesystem::file_size(path_, ec);
+        !ec && size > 2 * wire::replay::kMaxFileBytes)
+        return eng::Log::warning(std::string(kFile) + " is too large to be a kept game");
     const std::optional<std::string> text = eng::readFile(path_);
     if (!text) return;
     const json kept = json::parse(*text, nullptr, false);

@@ -13,6 +13,7 @@
 #include "game/online/score_status.h"
 #include "game/replay/replay_folder.h"
 #include "game/replay/replay_system.h"
+#include "wire/replay_header.h"
 #include "tests/game/online/online_fixture.h"
 
 namespace game::online {
@@ -326,10 +327,14 @@ TEST_F(Ranked, AGameLeftUnsentGoesAgainAfterARestart) {
     done.submit("the game's bytes", account, "ticket-5", 40);  // never twice
     EXPECT_EQ(done.state(), State::Empty);
 
-    ASSERT_TRUE(eng::writeFileAtomic(file, "not json"));
-    ScoreOutbox broken;
-    broken.load(folder.root());
-    EXPECT_EQ(broken.state(), State::Empty);
+    for (const std::string& broken :
+         {std::string("not json"), std::string(R"({"pending":{"account":"a","ticket":"t"}})"),
+          std::string(2 * wire::replay::kMaxFileBytes + 1, ' ')}) {
+        ASSERT_TRUE(eng::writeFileAtomic(file, broken));
+        ScoreOutbox left;
+        left.load(folder.root());
+        EXPECT_EQ(left.state(), State::Empty) << broken.substr(0, 40);
+    }
 }
 
 // The service's reasons come to the player as a few plain notes.
