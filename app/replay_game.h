@@ -16,6 +16,8 @@ class ReplayGame final : public game::replay::Game {
     explicit ReplayGame(eng::Engine& engine) : engine_(engine) {}
 
     game::replay::StartConditions startConditions() const override;
+    // The signed-in player's ticket, for a game of the ranked mode.
+    std::optional<Ticket> takeTicket() override;
     void applyStart(const game::replay::StartConditions& start) override;
     void perform(game::replay::Action action) override;
     uint32_t stateHash() const override;

@@ -183,4 +183,73 @@ TEST_F(VerifiedScores, OnlyAReplayThatPlaysToItsScoreIsRanked) {
     EXPECT_EQ(replayStatus(bob), 404);
 }
 
+// A cloud that cannot verify scores (503) leaves the game's new best kept in its data folder;
+// the next run, against the same cloud able to verify again, sends it without another game
+// played, and it is ranked.
+TEST_F(VerifiedScores, ABestTheCloudCouldNotTakeIsSentByTheNextRun) {
+    server->stop();
+    cloud::ServerOptions busy;
+    busy.dataDir = ::testing::TempDir() + "/online-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-cloud";
+    std::string error;
+    server = cloud::Server::start(busy, error);  // no verifier: every score answers 503
+    ASSERT_TRUE(server) << error;
+    root = server->url();
+    const std::string dir = online::folder("ann");
+    online::nameThePlayer(dir, "Ann");
+    std::string uid;
+    {
+        Session game(dir, "--cloud-url " + root + " --scene 1 --autoplay --seed 3");
+        game("set tutorial false");
+        uid = online::acceptTheAgreement(game)["online"]["userID"];
+        ASSERT_GT(online::playABotGame(game)["gm"]["ff_highscore"], 0);
+    }
+    const json kept = json::parse(readFile(dir + "/score_outbox.json"), nullptr, false);
+    ASSERT_TRUE(kept.contains("pending")) << kept.dump();
+    EXPECT_EQ(replayStatus(uid), 404);
+
+    server->stop();
+    cloud::ServerOptions able = busy;
+    able.verifier = YUMBLER_BINARY;
+    server = cloud::Server::start(able, error);
+    ASSERT_TRUE(server) << error;
+    root = server->url();
+    Session game(dir, "--cloud-url " + root + " --scene 1");
+    game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (replayStatus(uid) != 200 && std::chrono::steady_clock::now() < deadline) {
+        game("frames 15");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(http.call("GET", root + "games/v1/replays/" + uid).body,
+              readFile(dir + "/replays/best-zureza-zozezi.yrp"));
+}
+
+// A game played offline is kept to watch and never sent: the first game-over panel of the run
+// says so in the player's language, and the next one no more.
+TEST(ScoreNotes, AGamePlayedOfflineIsSaidToStayHereOnceARun) {
+    const std::pair<int, const char*> languages[] = {
+        {1, "Played offline or signed out: kept on this computer to watch again. Only games "
+            "played signed in go on the leaderboard"},
+        {2, "لُعبت دون اتصال أو تسجيل دخول: تُحفظ على هذا الحاسوب لتشاهدها، ولا تدخل لوحة "
+            "المتصدرين إلا ألعاب من سجّل الدخول"},
+    };
+    for (const auto& [language, text] : languages) {
+        const std::string lose = "set hits 10\nwait 4\nfind scoreStatus/notes/keptHere/text\n";
+        const Result r = runProgram(
+            "--headless --script - --autoplay --seed 2 --offline --scene 4",
+            "set language " + std::to_string(language) + "\nset tutorial false\nwait 20\n" +
+                lose + "click retryBtn\nwait 20\n" + lose + "quit\n");
+        ASSERT_EQ(r.exitCode, 0);
+        std::vector<json> notes;
+        for (const std::string& line : r.lines)
+            if (const json j = json::parse(line, nullptr, false); j.contains("path"))
+                notes.push_back(j);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0]["activeInHierarchy"], true);
+        EXPECT_EQ(notes[0]["text"], text);
+        EXPECT_EQ(notes[1]["activeInHierarchy"], false);
+    }
+}
+
 }  // namespace
