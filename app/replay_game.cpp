@@ -79,6 +79,7 @@ StartConditions ReplayGame::startConditions() const {
 }
 
 std::optional<ReplayGame::Ticket> ReplayGame::takeTicket() {
+    if (handed_) return std::exchange(handed_, std::nullopt);
     const game::LevelController* level = game::LevelController::instance.get();
     game::DBManager* db = game::DBManager::instance.get();
     if (!level || !db) return std::nullopt;
