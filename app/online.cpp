@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/http/curl_http_client.h"
 #include "engine/platform/http/offline_http_client.h"
-#include "engine/platform/identity/user_name.h"
 #include "engine/platform/storage/settings_store.h"
+#include "game/localization/localization_manager.h"
 
 namespace app {
 
@@ -63,8 +63,13 @@ Online::Online(const Options& o, const std::string& dataFolder, const eng::Setti
     database_ = std::make_unique<svc::RestDatabaseClient>(*http_);
     auth_ = std::make_unique<svc::RestAuthClient>(*http_, cloudUrl_);
     const std::string preferred = settings.getString("name");
-    games_ = std::make_unique<svc::DesktopGamesClient>(
-        *http_, cloudUrl_, dataFolder, [preferred] { return eng::localPlayerName(preferred); });
+    games_ = std::make_unique<svc::DesktopGamesClient>(*http_, cloudUrl_, dataFolder,
+                                                       [preferred] { return preferred; });
+    games_->setPlaceholderWord([] {
+        const game::LocalizationManager* texts = game::LocalizationManager::instance.get();
+        const std::string* word = texts ? texts->find("name.placeholder") : nullptr;
+        return word ? *word : std::string("Player");
+    });
     services_.database = database_.get();
     services_.auth = auth_.get();
     games_->setRanksScores(o.databaseUrl.empty());

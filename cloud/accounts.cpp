@@ -168,9 +168,10 @@ json Accounts::leaderboard(std::int64_t offset, std::int64_t limit,
     return wire::toJson(board);
 }
 
-std::optional<std::pair<std::int64_t, std::string>> Accounts::findListed(const std::string& name) {
-    constexpr std::int64_t kMostNamesakes = 100;
-    return board_.firstListed(store_.listedNamed(name, kMostNamesakes));
+std::optional<std::int64_t> Accounts::listedPlace(const std::string& userId) {
+    const auto place = board_.firstListed({userId});
+    if (!place) return std::nullopt;
+    return place->first;
 }
 
 std::string Accounts::bearerToken(const std::string& authorization) const {

@@ -60,9 +60,9 @@ class Accounts {
     // the caller's entry (null when not ranked), without one always null.
     json leaderboard(std::int64_t offset, std::int64_t limit, const std::string& authorization);
 
-    // Where the best placed listed player named `name` stands among listed entries, with their
-    // user id; nothing when no listed player has that name.
-    std::optional<std::pair<std::int64_t, std::string>> findListed(const std::string& name);
+    // How many listed entries stand before the listed player `userId` (the offset of their
+    // row); nothing when they are not ranked or not listed.
+    std::optional<std::int64_t> listedPlace(const std::string& userId);
 
     // The user of a valid ID token; Failure 401 otherwise.
     std::string tokenUser(const std::string& token) const;

@@ -6,7 +6,6 @@
 #include "cloud/failure.h"
 #include "cloud/text.h"
 #include "cloud/web_answer.h"
-#include "cloud/web_files.h"
 #include "cloud/web_page.h"
 
 namespace cloud {
@@ -37,31 +36,6 @@ Keys nodePath(std::string_view path) {
         if (slash == inner.npos) return keys;
         inner.remove_prefix(slash + 1);
     }
-}
-
-// The first value of `name` in the query, percent-decoded; empty when absent.
-std::string queryValue(std::string_view query, std::string_view name) {
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        const size_t eq = pair.find('=');
-        if (pair.substr(0, eq) == name) {
-            const std::optional<std::string> value =
-                percentDecoded(eq == pair.npos ? "" : pair.substr(eq + 1));
-            if (!value) throw Failure(400, "invalid query");
-            return *value;
-        }
-        if (amp == query.npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return {};
-}
-
-// The first value of `name` in a query a form sent, where '+' stands for a space.
-std::string formValue(std::string_view query, std::string_view name) {
-    std::string spaced;
-    for (char c : query) spaced += c == '+' ? std::string_view("%20") : std::string_view(&c, 1);
-    return queryValue(spaced, name);
 }
 
 json serviceBody(std::string_view body) {
@@ -130,23 +104,6 @@ bool isWebPage(std::string_view path) {
     return path == "/" || path == "/leaderboard";
 }
 
-// A file the page loads, with its type.
-std::optional<std::pair<std::string_view, std::string_view>> webFile(std::string_view path) {
-    if (!path.starts_with(kWebFiles)) return std::nullopt;
-    const std::string_view name = path.substr(kWebFiles.size());
-    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-        {".css", "text/css; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".svg", "image/svg+xml"}};
-    for (const auto& [suffix, type] : kTypes) {
-        if (!name.ends_with(suffix)) continue;
-        for (const web::File& f : web::files()) {
-            if (f.name == name) return std::pair{f.bytes, type};
-        }
-    }
-    return std::nullopt;
-}
-
 bool isDatabasePath(std::string_view path) {
     return path.starts_with("/") && path.size() > kSuffix.size() && path.ends_with(kSuffix);
 }
@@ -171,7 +128,7 @@ std::string_view allowedMethods(std::string_view path) {
     }
     if (isDatabasePath(path)) return "GET, HEAD, PUT, PATCH, DELETE";
     if (path == kMetricsPath || path == kHealthPath) return "GET, HEAD";
-    if (isWebPage(path) || webFile(path)) return "GET, HEAD";
+    if (isWebPage(path) || web::Site::isFile(path)) return "GET, HEAD";
     return "";
 }
 
@@ -211,7 +168,10 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
       accounts_(store, std::move(key), std::move(clock), limits_),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
-      scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log) {}
+      scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log),
+      site_(std::make_unique<web::Site>(accounts_, store)) {}
+
+Router::~Router() = default;
 
 std::string_view clientAddress(const Request& request,
                                const std::vector<std::string>& trustedProxies) {
@@ -245,6 +205,16 @@ std::string_view Router::routeName(std::string_view path) {
 }
 
 Answer Router::handle(const Request& request) noexcept {
+    Answer answer = answered(request);
+    try {
+        web::addPageHeaders(answer);
+    } catch (...) {
+        // the answer goes as it is
+    }
+    return answer;
+}
+
+Answer Router::answered(const Request& request) noexcept {
     try {
         try {
             return route(request);
@@ -286,14 +256,12 @@ Answer Router::route(const Request& request) {
         }
         return {200, metrics_->text(), {{"Content-Type", "text/plain; version=0.0.4"}}};
     }
-    if (isWebPage(path) || webFile(path)) {
+    if (isWebPage(path) || web::Site::isFile(path)) {
         if (request.method != "GET" && request.method != "HEAD") {
             throw Failure(405, "method not allowed");
         }
-        if (isWebPage(path)) return webPage(request);
-        const auto [bytes, type] = *webFile(path);
-        return web::browserAnswer(request, std::string(bytes), type, "public, max-age=3600",
-                                  "Accept-Encoding");
+        if (isWebPage(path)) return site_->page(request);
+        return *web::Site::file(request);
     }
     throw Failure(404, "no such endpoint");
 }
@@ -301,8 +269,24 @@ Answer Router::route(const Request& request) {
 Answer Router::health(const Request& request) {
     if (request.method != "GET" && request.method != "HEAD")
         throw Failure(405, "method not allowed");
-    store_.check();
-    return {200, R"({"ok":true})"};
+    // which of the store's reads and writes fail, if any (never the store's own words, which
+    // may name its hosts)
+    json state = {{"ok", true}};
+    try {
+        store_.check();
+    } catch (const StoreUnavailable&) {
+        state["ok"] = false;
+        state["reads"] = "refused";
+    }
+    if (metrics_ && metrics_->writesRefused()) {
+        state["ok"] = false;
+        state["writes"] = "refused";
+    }
+    if (!state["ok"]) {
+        state["error"] =
+            state.contains("reads") ? "the store refuses reads" : "the store refuses writes";
+    }
+    return {state["ok"] ? 200 : 503, state.dump()};
 }
 
 // A replay sent for its score, the verdict on one, and the replay of a ranked player.
@@ -345,39 +329,12 @@ Answer Router::leaderboard(const Request& request) {
     }
     const std::int64_t offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
     const std::int64_t limit = queryCount(request.query, "limit", 20, Leaderboard::kMaxLimit);
-    return {200, accounts_.leaderboard(offset, limit, std::string(request.authorization)).dump()};
-}
-
-Answer Router::webPage(const Request& request) {
-    const std::string lang = queryValue(request.query, "lang");
-    web::PageView view;
-    view.language = web::chooseLanguage(lang, request.acceptLanguage);
-    view.sought = formValue(request.query, "name");
-    if (view.sought.size() > 64 * 4) throw Failure(400, "the name is too long");
-    view.offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
-    // the language is in the query, or it came from Accept-Language
-    const std::string_view vary =
-        lang.empty() ? "Accept-Encoding, Accept-Language" : "Accept-Encoding";
-    try {
-        if (!view.sought.empty()) {
-            if (const auto at = accounts_.findListed(view.sought)) {
-                view.offset = at->first / web::kPageRows * web::kPageRows;
-                view.found = at->second;
-            }
-        }
-        view.board = accounts_.leaderboard(view.offset, web::kPageRows, "");
-    } catch (const StoreUnavailable&) {
-        // the board is loading or the store is away: a page that tries again by itself
-        Request fresh = request;
-        fresh.ifNoneMatch = {};
-        Answer busy = web::browserAnswer(fresh, web::busyHtml(view.language),
-                                         "text/html; charset=utf-8", "no-store", vary);
-        busy.status = 503;
-        busy.headers.emplace_back("Retry-After", "5");
-        return busy;
-    }
-    return web::browserAnswer(request, web::pageHtml(view), "text/html; charset=utf-8", "no-cache",
-                              vary);
+    const std::string authorization(request.authorization);
+    // the page polls this: a 304 while nothing changed, gzipped when not
+    return web::browserAnswer(request, accounts_.leaderboard(offset, limit, authorization).dump(),
+                              "application/json; charset=utf-8",
+                              authorization.empty() ? "no-cache" : "private, no-cache",
+                              "Accept-Encoding");
 }
 
 Answer Router::service(const Request& request, std::string_view client) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,9 @@
 #include "cloud/store.h"
 
 namespace cloud {
+namespace web {
+class Site;
+}
 
 // One HTTP request as it came: the path and the query still percent-encoded.
 struct Request {
@@ -81,6 +85,7 @@ std::string_view clientAddress(const Request& request,
 class Router {
   public:
     Router(Store& store, std::string key, Clock clock, RouterOptions options = {});
+    ~Router();
 
     // Never throws: a refused request answers its status and {"error": ...}.
     Answer handle(const Request& request) noexcept;
@@ -92,13 +97,13 @@ class Router {
     static std::string_view routeName(std::string_view path);
 
   private:
+    Answer answered(const Request& request) noexcept;
     Answer route(const Request& request);
     Answer database(const Request& request, std::string_view client);
     Answer service(const Request& request, std::string_view client);
     Answer health(const Request& request);
     Answer leaderboard(const Request& request);
     Answer scores(const Request& request, std::string_view client);
-    Answer webPage(const Request& request);
 
     Store& store_;
     Limits limits_;
@@ -107,6 +112,7 @@ class Router {
     const std::vector<std::string> trustedProxies_;
     Metrics* metrics_;
     Scores scores_;
+    std::unique_ptr<web::Site> site_;  // the leaderboard's web page
 };
 
 }  // namespace cloud

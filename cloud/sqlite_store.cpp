@@ -165,7 +165,7 @@ CREATE TABLE IF NOT EXISTS ranked(
   user_id TEXT PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,
   listed INTEGER NOT NULL, seq INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS ranked_changes ON ranked(seq);
-CREATE INDEX IF NOT EXISTS ranked_names ON ranked(name COLLATE NOCASE);
+DROP INDEX IF EXISTS ranked_names;
 )";
 
 // The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
@@ -470,17 +470,6 @@ class SqliteStore final : public Store {
                 names.emplace_back(s.step() ? s.text(0) : "");
             }
             return names;
-        });
-    }
-
-    std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
-        return read([&](Connection& c) {
-            Statement s = c.prepare(
-                "SELECT user_id FROM ranked WHERE name=? COLLATE NOCASE AND listed LIMIT ?");
-            s.bind(name).bind(limit);
-            std::vector<std::string> ids;
-            while (s.step()) ids.emplace_back(s.text(0));
-            return ids;
         });
     }
 

@@ -109,9 +109,6 @@ class Store {
                               bool listed) = 0;
     // The ranked names of `userIds`, in their order (empty for one not ranked).
     virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
-    // The user ids of at most `limit` listed entries ranked under `name`, ASCII letters
-    // matched in either case; found through an index on the names.
-    virtual std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) = 0;
 
     // --- health ------------------------------------------------------------------------------
     // A cheap round trip to where the data lives; throws StoreUnavailable when it cannot serve.

@@ -1,5 +1,7 @@
 #include "cloud/text.h"
 
+#include "cloud/failure.h"
+
 namespace cloud {
 namespace {
 
@@ -27,6 +29,29 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         i += 2;
     }
     return out;
+}
+
+std::string queryValue(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == name) {
+            const std::optional<std::string> value =
+                percentDecoded(eq == pair.npos ? "" : pair.substr(eq + 1));
+            if (!value) throw Failure(400, "invalid query");
+            return *value;
+        }
+        if (amp == query.npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return {};
+}
+
+std::string formValue(std::string_view query, std::string_view name) {
+    std::string spaced;
+    for (char c : query) spaced += c == '+' ? std::string_view("%20") : std::string_view(&c, 1);
+    return queryValue(spaced, name);
 }
 
 }  // namespace cloud

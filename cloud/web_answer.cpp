@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cloud/crypto.h"
+#include "cloud/web_files.h"
 
 namespace cloud::web {
 namespace {
@@ -14,11 +15,15 @@ namespace {
 // Below this, gzip's own header and the CPU it costs outweigh what it saves.
 constexpr size_t kGzipFrom = 1024;
 
-// Everything the page loads comes from this server; nothing inline runs or styles.
-constexpr std::string_view kPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; "
-    "connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; "
-    "object-src 'none'";
+// Everything the page loads comes from this server; nothing inline runs, and the one inline
+// style is the page's own stylesheet, named by its hash (it spares a slow phone a round trip).
+const std::string& policy() {
+    static const std::string kPolicy =
+        "default-src 'self'; script-src 'self'; style-src 'self' " + inlineSource(styleSheet()) +
+        "; img-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'self'; "
+        "frame-ancestors 'none'; object-src 'none'";
+    return kPolicy;
+}
 
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -100,16 +105,29 @@ std::string gzipped(std::string_view text) {
     return out;
 }
 
+std::string inlineSource(std::string_view text) {
+    const std::string hex = sha256Hex(text);
+    std::string digest;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        digest += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    // base64 proper, as CSP names hashes, from the base64url the cloud has
+    std::string base64 = base64url(digest);
+    for (char& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    base64.append((4 - base64.size() % 4) % 4, '=');
+    return "'sha256-" + base64 + "'";
+}
+
 Answer browserAnswer(const Request& request, std::string body, std::string_view type,
                      std::string_view caching, std::string_view vary) {
     const bool gzip = body.size() >= kGzipFrom && takesGzip(request.acceptEncoding);
     if (gzip) body = gzipped(body);
     std::string etag = etagOf(body);
     Answer answer;
-    answer.headers = {
-        {"Content-Type", std::string(type)},   {"Cache-Control", std::string(caching)},
-        {"Vary", std::string(vary)},           {"Content-Security-Policy", std::string(kPolicy)},
-        {"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}};
+    answer.headers = {{"Content-Type", std::string(type)},
+                      {"Cache-Control", std::string(caching)},
+                      {"Vary", std::string(vary)}};
+    addPageHeaders(answer);
     if (matches(request.ifNoneMatch, etag)) {
         answer.status = 304;
     } else {
@@ -118,6 +136,19 @@ Answer browserAnswer(const Request& request, std::string body, std::string_view 
     }
     answer.headers.emplace_back("ETag", std::move(etag));
     return answer;
+}
+
+void addPageHeaders(Answer& answer) {
+    const auto add = [&](std::string_view name, std::string_view value) {
+        for (const auto& [n, v] : answer.headers) {
+            if (equalsIgnoringCase(n, name)) return;
+        }
+        answer.headers.emplace_back(name, value);
+    };
+    add("Content-Security-Policy", policy());
+    add("X-Content-Type-Options", "nosniff");
+    add("Referrer-Policy", "no-referrer");
+    if (answer.status >= 400) add("Cache-Control", "no-store");
 }
 
 }  // namespace cloud::web

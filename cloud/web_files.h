@@ -13,4 +13,12 @@ struct File {
 
 std::span<const File> files();
 
+// The bytes of the file `name`; throws when there is none (a file the build left out).
+std::string_view fileBytes(std::string_view name);
+
+// The page's stylesheet, which every page carries inline.
+inline std::string_view styleSheet() {
+    return fileBytes("board.css");
+}
+
 }  // namespace cloud::web

@@ -100,7 +100,7 @@ void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit
     Call c;
     c.request = {"GET",
                  serviceUrl_ + "games/v1/leaderboard?offset=" + std::to_string(offset) +
-                     "&limit=" + std::to_string(limit),
+                     "&limit=" + std::to_string(limit) + "&period=" + periodName(rankedPeriod()),
                  "",
                  {},
                  timeoutSeconds_};
@@ -154,8 +154,9 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
 }
 
 void DesktopGamesClient::registerDevice(Attempt attempt) {
-    Call c = post("games/v1/register", {{"deviceSecret", attempt.secret}, {"name", attempt.name}},
-                  attempt.secret);
+    Call c =
+        post("games/v1/register",
+             {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}}, attempt.secret);
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
         if (!answer.completed()) return fail(attempt, answer.error);
@@ -171,10 +172,11 @@ void DesktopGamesClient::registerDevice(Attempt attempt) {
 }
 
 void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRegister) {
-    Call c =
-        post("games/v1/authenticate",
-             {{"playerId", playerId}, {"deviceSecret", attempt.secret}, {"name", attempt.name}},
-             attempt.secret);
+    Call c = post("games/v1/authenticate",
+                  {{"playerId", playerId},
+                   {"deviceSecret", attempt.secret},
+                   {"name", publicName(attempt, playerId)}},
+                  attempt.secret);
     requests_.exchange(
         std::move(c), [this, attempt, mayRegister](const eng::HttpResponse& raw, const Call& call) {
             if (attempt.epoch != epoch_) return attempt.done(false);
@@ -187,6 +189,15 @@ void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRe
             userName_ = std::move(proof->playerName);
             attempt.done(true);
         });
+}
+
+std::string DesktopGamesClient::publicName(const Attempt& attempt,
+                                           const std::string& playerId) const {
+    if (!attempt.name.empty()) return attempt.name;
+    std::string word = placeholderWord_ ? sendableName(placeholderWord_()) : std::string();
+    if (word.empty()) word = "Player";
+    // four letters or digits of the id tell two such players apart at a glance
+    return playerId.empty() ? word : wire::storedName(word + " " + playerId.substr(0, 4));
 }
 
 void DesktopGamesClient::signOut() {

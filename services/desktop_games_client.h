@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/http/http_client.h"
 #include "services/games_client.h"
@@ -14,7 +15,7 @@ namespace svc {
 // The games service on the desktop, over its HTTP JSON endpoints under `serviceUrl`
 // ("games/v1/..."). This computer is bound to its player by a device secret of 32 random bytes
 // kept in `dataFolder` (mode 0600, beside the player id that registering it gave); the player's
-// name comes from `name` at each authentication.
+// name comes from `name` at each authentication (a placeholder when it is blank).
 class DesktopGamesClient final : public GamesClient {
   public:
     using NameProvider = std::function<std::string()>;
@@ -36,6 +37,11 @@ class DesktopGamesClient final : public GamesClient {
     // database's leaderboard.
     void setRanksScores(bool ranks) { ranksScores_ = ranks; }
 
+    // The word for a player in the game's language ("Player"). A player who gave no name, or
+    // none that is left once cleaned, is shown as that word and the start of their player id:
+    // nothing of this computer's user is ever published in its place.
+    void setPlaceholderWord(NameProvider word) { placeholderWord_ = std::move(word); }
+
     // Requests sent and not yet answered.
     size_t inFlight() const { return requests_.size(); }
 
@@ -56,12 +62,14 @@ class DesktopGamesClient final : public GamesClient {
     // server) is registered anew once.
     void prove(std::string playerId, Attempt attempt, bool mayRegister);
     void fail(const Attempt& attempt, const std::string& why);
+    std::string publicName(const Attempt& attempt, const std::string& playerId) const;
     Call post(const char* endpoint, const nlohmann::json& body, const std::string& secret) const;
     std::string pathOf(const char* file) const { return dataFolder_ + "/" + file; }
 
     std::string serviceUrl_;
     std::string dataFolder_;
     NameProvider name_;
+    NameProvider placeholderWord_;
     double timeoutSeconds_;
     std::string authCode_;
     std::string userName_;

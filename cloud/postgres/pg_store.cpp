@@ -344,18 +344,6 @@ class PostgresStore : public Store {
         return names;
     }
 
-    std::vector<std::string> listedNamed(const std::string& name, std::int64_t limit) override {
-        std::vector<std::string> ids;
-        read([&](Connection& c) {
-            auto r = c.exec(
-                "SELECT user_id FROM ranked WHERE lower(name COLLATE \"C\") = "
-                "lower($1 COLLATE \"C\") AND listed LIMIT $2",
-                {name, limit});
-            for (int i = 0, n = r.rows(); i < n; ++i) ids.emplace_back(r.text(i, 0));
-        });
-        return ids;
-    }
-
     void check() override {
         read([](Connection& c) { c.exec("SELECT 1"); });
     }

@@ -87,7 +87,7 @@ eng::Animator* screenFlash(eng::Scene& scene, eng::GameObject* canvas) {
     } flashes[] = {{"hurt", {0.9f, 0.1f, 0.08f, 0.3f}, 0.3},
                    {"doredero", {0.55f, 0.25f, 0.85f, 0.4f}, 0.6},
                    {"lucky", {1, 0.85f, 0.2f, 0.4f}, 0.6},
-                   {"evil", {0.3f, 0.05f, 0.45f, 0.45f}, 0.6}};
+                   {"evil", {0.3f, 0.05f, 0.45f, 0.35f}, 0.6}};
     for (const auto& f : flashes) {
         eng::AnimationClip clip(f.seconds);
         eng::Color gone = f.colour;
@@ -112,7 +112,9 @@ eng::Animator* announcement(eng::Scene& scene, eng::GameObject* canvas) {
                     {"lucky", "game.luckyAmulet", "Lucky clover!"},
                     {"evil", "game.evilAmulet", "The evil eye!"}};
     for (const auto& c : captions)
-        localized(label(scene, c.name, o, {0, 0}, {720, 170}, c.text, 76), c.key);  // dark ink
+        localized(label(scene, c.name, o, {0, 0}, {720, 170}, c.text, 76,
+                        eng::TextAlignment::Center, {1, 1, 1, 1}),
+                  c.key);  // white on the red ribbon
     auto* a = o->addComponent<eng::Animator>();
     eng::AnimationClip hidden(0.1);
     hidden.track().anchoredPosition(0, kAbove).active(0, true);
@@ -203,6 +205,54 @@ eng::Animator* blinking(eng::Scene& scene, eng::GameObject* body) {
     return a;
 }
 
+// The coins a game earned fly one after another from the score to the counter's coin, growing
+// a little on the way; "fly1" to "fly3" send that many.
+eng::Animator* coinFlight(eng::Scene& scene, eng::GameObject* world) {
+    constexpr eng::Vec2 kFrom{0, 4.5f}, kTo{2.1f, 8.6f};
+    constexpr double kGap = 0.12, kFlight = 0.5;
+    constexpr int kOrder = 9;  // above the points
+    eng::GameObject* root = scene.create("coinFlight", world);
+    std::string names[Feedback::kFlyingCoins];
+    for (int i = 0; i < Feedback::kFlyingCoins; ++i) {
+        names[i] = "coin";
+        names[i] += std::to_string(i);
+        eng::GameObject* coin = scene.create(names[i], root);
+        coin->transform().localPosition = kFrom;
+        sprite(coin, "coin", {0.8f, 0.8f}, kOrder);
+        coin->setActive(false);
+    }
+    auto* a = root->addComponent<eng::Animator>();
+    eng::AnimationClip idle(0.1);
+    for (const std::string& n : names) idle.track(n).active(0, false);
+    a->addState("idle", idle);
+    for (int flying = 1; flying <= Feedback::kFlyingCoins; ++flying) {
+        const double length = kGap * (flying - 1) + kFlight + 0.05;
+        eng::AnimationClip fly(length);
+        for (int i = 0; i < Feedback::kFlyingCoins; ++i) {
+            eng::AnimationClip::Keys track = fly.track(names[i]);
+            if (i >= flying) {
+                track.active(0, false);
+                continue;
+            }
+            const double start = kGap * i;
+            track.active(0, false)
+                .active(start, true)
+                .position(0, kFrom)
+                .position(start, kFrom)
+                .position(start + kFlight, kTo)
+                .scale(start, {0.8f, 0.8f})
+                .scale(start + kFlight / 2, {1.3f, 1.3f})
+                .scale(start + kFlight, {0.9f, 0.9f})
+                .active(start + kFlight, false);
+        }
+        std::string state = "fly";
+        state += std::to_string(flying);
+        a->addState(state, fly);
+        a->addTransition({.from = state, .to = "idle", .hasExitTime = true});
+    }
+    return a;
+}
+
 }  // namespace
 
 void catchFeedback(eng::Scene& scene, eng::GameObject* world, eng::GameObject* canvas) {
@@ -219,6 +269,7 @@ void catchFeedback(eng::Scene& scene, eng::GameObject* world, eng::GameObject* c
     popups(scene, world, *fx);
     fx->flash = screenFlash(scene, canvas);
     fx->banner = announcement(scene, canvas);
+    fx->coins = coinFlight(scene, world);
     if (eng::GameObject* player = world->findChild("player")) {
         fx->player = player->getComponent<game::PlayerController>();
         for (const char* name : {"yumblerBody", "cruncherBody"})

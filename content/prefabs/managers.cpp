@@ -58,9 +58,10 @@ eng::Animator* coinCounter(eng::Scene& scene, eng::GameObject* canvas, game::Gam
     auto* a = box->addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false);
     idle.track().scale(0, {1, 1});
-    eng::AnimationClip pulse(0.4, false);
-    pulse.track().scale(0, {1, 1}).scale(0.15, {1.25f, 1.25f}).scale(0.4, {1, 1});
-    pulse.addEvent(0.4, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
+    // the coins that fly here land from 0.5 s on; the counter swells and credits them then
+    eng::AnimationClip pulse(0.95, false);
+    pulse.track().scale(0, {1, 1}).scale(0.55, {1, 1}).scale(0.7, {1.3f, 1.3f}).scale(0.95, {1, 1});
+    pulse.addEvent(0.7, &game::ImplementFuncOnAnimation::AddCoinsAmount, "AddCoinsAmount");
     box->addComponent<game::ImplementFuncOnAnimation>()->_audio = gm._audio;
     a->addTrigger("trigger");
     a->addState("idle", idle);
@@ -178,8 +179,8 @@ eng::Animator* loadingOverlay(eng::Scene& scene, eng::GameObject* canvas) {
 }
 
 // The parental gate: child 0 is the card (question at child 1, the English and Arabic headings
-// at children 2 and 3, the answer field at 4); children 1 and 2 confirm and close; children 3
-// and 4 the English and Arabic hints.
+// at children 2 and 3, the answer field at 4, what a wrong answer is told at 5); children 1 and
+// 2 confirm and close; children 3 and 4 the English and Arabic hints.
 game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canvas) {
     eng::GameObject* gateObject = fullScreen(scene, "parentalGateControl", canvas);
     gateObject->addComponent<eng::Image>()->setColor(
@@ -201,6 +202,12 @@ game::ParentalGateControl* parentalGate(eng::Scene& scene, eng::GameObject* canv
     field->onValueChanged.add([shown = eng::Ref(shown)](const std::string& typed) {
         if (shown) shown->setText(typed);
     });
+    eng::TextLabel* wrong = label(scene, "wrongNote", card, {0, -150}, {820, 76},
+                                  "That's not right. Try this one!", 40,
+                                  eng::TextAlignment::Center, {0.62f, 0.08f, 0.05f, 1});
+    localized(wrong, "gate.wrong");
+    gate->wrongNote = &wrong->gameObject();
+    wrong->gameObject().setActive(false);
 
     eng::GameObject* confirm =
         image(scene, "confirm", gateObject, {-190, -220}, {320, 130}, "button");

@@ -1,4 +1,6 @@
-// The save notice: one card per thing to tell, shown for a few seconds of real time.
+// The save notice: one card per thing to tell, shown for a few seconds of real time in the top
+// band between the pause button and the coin counter, above every screen's heading, so it
+// covers nothing the player needs.
 #include "content/prefabs/save_notice.h"
 
 #include <vector>
@@ -12,7 +14,7 @@ namespace content {
 
 namespace {
 
-constexpr eng::Vec2 kAt{0, 500}, kSize{1000, 180};
+constexpr eng::Vec2 kAt{-100, 885}, kSize{520, 130};
 constexpr double kShownSeconds = 6, kSavedSeconds = 2.5;
 
 }  // namespace
@@ -27,23 +29,28 @@ void saveNotice(eng::Scene& scene, eng::GameObject* canvas) {
         double seconds;
     } looks[] = {
         {"failed",
-         "Your progress could not be saved: trying again",
+         "We couldn't save your game just now. We'll keep trying!",
          "save.failed",
          {1, 0.86f, 0.82f, 1},
          kShownSeconds},
+        {"restored",
+         "Your newest save got broken, so we brought back the one before it.",
+         "save.restored",
+         {1, 0.93f, 0.78f, 1},
+         kShownSeconds},
         {"reset",
-         "Your save was damaged: your progress starts anew",
+         "Your saved game got broken, so you start fresh.",
          "save.reset",
          {1, 0.93f, 0.78f, 1},
          kShownSeconds},
-        {"saved", "Your progress is saved", "save.saved", {0.86f, 0.96f, 0.84f, 1}, kSavedSeconds},
+        {"saved", "Your game is saved!", "save.saved", {0.86f, 0.96f, 0.84f, 1}, kSavedSeconds},
     };
     auto* a = box->addComponent<eng::Animator>();
     a->updateMode = eng::AnimatorUpdate::RealTime;
     eng::AnimationClip hidden(0.1, false);
     for (const Look& l : looks) {
         eng::GameObject* card = image(scene, l.trigger, box, {0, 0}, kSize, "panel", l.colour);
-        localized(label(scene, "text", card, {0, 0}, {kSize.x - 100, kSize.y - 40}, l.text, 42),
+        localized(label(scene, "text", card, {0, 0}, {kSize.x - 40, kSize.y - 16}, l.text, 31),
                   l.key);
         card->setActive(false);
         hidden.track(l.trigger).active(0, false);

@@ -121,7 +121,8 @@ eng::GameObject* at(eng::Scene& scene, const std::string& name, eng::GameObject*
 }
 
 // The player's looks: the Yumbler and the Doredero bodies, swapped by "is_cruncher"; short
-// pulses for "eating" and "cruncher_eating", a red flash for "hit", grey once "lost".
+// pulses for "eating" and "cruncher_eating", a red flash for "hit", grey once "lost", and a
+// happy bounce once "happy" (a game that ended well).
 eng::Animator* playerLooks(eng::GameObject* player) {
     auto* a = player->addComponent<eng::Animator>();
     auto form = [](bool cruncher) {
@@ -135,10 +136,20 @@ eng::Animator* playerLooks(eng::GameObject* player) {
     crunch.track("cruncherBody").scale(0, {1, 1}).scale(0.1, {1.25f, 0.8f}).scale(0.25, {1, 1});
     hit.track("yumblerBody").color(0, {1, 0.3f, 0.3f, 1}).color(0.4, {1, 1, 1, 1});
     lost.track("yumblerBody").color(0, {1, 1, 1, 1}).color(0.5, {0.55f, 0.55f, 0.6f, 1});
+    eng::AnimationClip happy(0.6, true);
+    happy.track("yumblerBody")
+        .active(0, true)
+        .color(0, {1, 1, 1, 1})
+        .scale(0, {1, 1})
+        .scale(0.15, {1.15f, 0.88f})
+        .scale(0.3, {0.92f, 1.12f})
+        .scale(0.6, {1, 1});
+    happy.track("cruncherBody").active(0, false);
     a->addTrigger("eating");
     a->addTrigger("cruncher_eating");
     a->addTrigger("hit");
     a->addBool("lost");
+    a->addBool("happy");
     a->addBool("is_cruncher");
     a->addState("yumbler", form(false));
     a->addState("cruncher", form(true));
@@ -146,7 +157,9 @@ eng::Animator* playerLooks(eng::GameObject* player) {
     a->addState("crunch", crunch);
     a->addState("hit", hit);
     a->addState("lost", lost);
+    a->addState("happy", happy);
     a->addTransition({.to = "lost", .when = {{"lost", true}}});
+    a->addTransition({.to = "happy", .when = {{"happy", true}}});
     a->addTransition({.from = "yumbler", .to = "cruncher", .when = {{"is_cruncher", true}}});
     a->addTransition({.from = "cruncher", .to = "yumbler", .when = {{"is_cruncher", false}}});
     a->addTransition({.from = "yumbler", .to = "eat", .when = {{"eating"}}});
@@ -290,7 +303,8 @@ eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* 
 
 // A pop-up ("x2", "+10") that jumps out on "trigger".
 eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Vec2 p, const char* text) {
-    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {1, 0.85f, 0.1f, 0});
+    // a deep orange that reads on the sky under every amulet veil
+    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {0.36f, 0.1f, 0, 0});
     auto* a = l->gameObject().addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false), pop(0.7, false);
     idle.track().alpha(0, 0);
@@ -312,7 +326,8 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->itemImg = image(scene, "picture", o, {0, 6}, {92, 92}, art)->getComponent<eng::Image>();
     ic->color = {1, 1, 1, 1};
     image(scene, "badge", o, {52, 40}, {60, 60}, "count_badge");
-    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    // the dark badge does what a stroke under the count would, so the stroke is kept clear
+    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0, 0, 0, 0});
     ic->itemCounter = label(scene, "count", o, {52, 40}, {60, 60}, "0", 38, eng::TextAlignment::Center, {1, 1, 1, 1});
     if (gm) ic->audioControl = gm->_audio;
     o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
@@ -333,11 +348,21 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->anim = a;
 }
 
+// A result ribbon: gold for a new record, green for a finished Dodoz Udozi game, a soft blue
+// for a game that was lost, so a success never looks like a loss.
+struct Ribbon {
+    const char* sprite;
+    eng::Color ink;
+};
+constexpr Ribbon kRecordRibbon{"banner_gold", {0.25f, 0.13f, 0.02f, 1}};
+constexpr Ribbon kExcellentRibbon{"banner_green", {1, 1, 1, 1}};
+constexpr Ribbon kGentleRibbon{"banner_soft", {1, 1, 1, 1}};
+
 eng::GameObject* banner(eng::Scene& scene, const char* name, eng::GameObject* canvas, const char* key,
-                        const char* text) {
-    eng::GameObject* o = image(scene, name, canvas, {0, 250}, {1000, 280}, "banner");
+                        const char* text, const Ribbon& ribbon) {
+    eng::GameObject* o = image(scene, name, canvas, {0, 250}, {1000, 280}, ribbon.sprite);
     // room for Arabic's tall letters on one line
-    localized(label(scene, "text", o, {0, 0}, {780, 240}, text, 68, eng::TextAlignment::Center, {1, 1, 1, 1}), key);
+    localized(label(scene, "text", o, {0, 0}, {780, 240}, text, 68, eng::TextAlignment::Center, ribbon.ink), key);
     o->setActive(false);
     return o;
 }
@@ -406,7 +431,7 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
 
     dropsController->luckyAmuletBG = amuletVeil(scene, "luckyAmuletBG", canvas, {1, 0.85f, 0.2f, 0.25f});
     dropsController->amuletLight = amuletVeil(scene, "amuletLight", canvas, {1, 1, 0.8f, 0.15f});
-    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.3f});
+    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.24f});
     eng::GameObject* evilFace = image(scene, "evilFace", canvas, {0, 300}, {360, 360}, "evil_amulet");
     evilFace->setActive(false);
     dropsController->evilFace = evilFace;
@@ -421,15 +446,15 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     itemButton(scene, canvas, "luckyAmuletBtn", game::ItemType::LUKCY_AMULET, "lucky_amulet", 200, gm);
     catchFeedback(scene, world, canvas);
 
-    level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!");
-    level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!");
+    level->enNewRecord = banner(scene, "enNewRecord", canvas, "game.newRecord", "New record!", kRecordRibbon);
+    level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!", kRecordRibbon);
     for (eng::GameObject* b : {level->enNewRecord.get(), level->arNewRecord.get()}) {
         auto* effect = b->addComponent<game::RecordParticles>();
         effect->particleObj = particles(scene, "sparkles", b);
         effect->newRecordSound = sound(scene, "Vectory");
     }
-    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
-    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!");
+    level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!", kGentleRibbon);
+    level->arWishingLuckTitle = banner(scene, "arWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!", kGentleRibbon);
     for (bool arabic : {false, true}) {  // between the result banners and retry and quit
         eng::GameObject* o = image(scene, arabic ? "arGameOver" : "enGameOver", canvas, {0, -10}, {600, 140}, "panel");
         localized(label(scene, "text", o, {0, 0}, {600, 130}, "Game over", 80, eng::TextAlignment::Center, kInk),
@@ -437,8 +462,8 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
         o->setActive(false);
         (arabic ? level->arGameOver : level->enGameOver) = o;
     }
-    level->enExcellent = banner(scene, "enExcellent", canvas, "game.excellent", "Excellent!");
-    level->arExcellent = banner(scene, "arExcellent", canvas, "game.excellent", "Excellent!");
+    level->enExcellent = banner(scene, "enExcellent", canvas, "game.excellent", "Excellent!", kExcellentRibbon);
+    level->arExcellent = banner(scene, "arExcellent", canvas, "game.excellent", "Excellent!", kExcellentRibbon);
 
     level->enStartText = startPrompt(scene, "enStartText", canvas);
     level->arStartText = startPrompt(scene, "arStartText", canvas);

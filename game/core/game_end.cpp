@@ -37,9 +37,14 @@ void playSound(const GameManager& gm, const char* sound) {
     if (gm._audio) gm._audio->PlayClip(sound);
 }
 
-// The coin counter's animation credits `newCoinsAmount` when it reaches its event.
+// The coins fly to the counter, whose animation credits `newCoinsAmount` when they land.
 void playCoinReward(const GameManager& gm) {
+    if (GameScreen* screen = GameScreen::current.get()) screen->coinsEarned(gm.newCoinsAmount);
     if (gm.mainCoinsContainer) gm.mainCoinsContainer->setTrigger("trigger");
+}
+
+void cheer() {
+    if (GameScreen* screen = GameScreen::current.get()) screen->cheer();
 }
 
 // The one rule for a new best Zureza Zozezi score.
@@ -78,6 +83,7 @@ eng::Routine GameManager::showAchievement() {
         co_await eng::waitSeconds(1);
         if (const GameScreen* screen = GameScreen::current.get())
             showBanner(*this, screen->arNewRecord, screen->enNewRecord);
+        cheer();
         co_await eng::waitSeconds(2);
         if (diffeculty >= 100) {
             playCoinReward(*this);
@@ -119,6 +125,7 @@ eng::Routine GameManager::VivarIzoziController() {
     playSound(*this, "Vectory");
     if (const GameScreen* screen = GameScreen::current.get())
         showBanner(*this, screen->arExcellent, screen->enExcellent);
+    cheer();
     co_await eng::waitSeconds(2);
     playCoinReward(*this);
     co_await eng::waitSeconds(2);

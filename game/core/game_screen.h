@@ -43,6 +43,10 @@ class GameScreen : public eng::Component {
     virtual bool gameRunning() const = 0;
     // The mode of the screen's drop spawner.
     virtual LevelMode mode() const = 0;
+    // A game that ended well (a new record, a finished Dodoz Udozi game): the screen cheers.
+    virtual void cheer() {}
+    // The coins a game earned fly to the coin counter, which credits them as they land.
+    virtual void coinsEarned(int /*coins*/) {}
 };
 
 }  // namespace game

@@ -15,6 +15,7 @@ namespace game {
 
 void ParentalGateControl::Show(std::function<void(bool)> newCallback) {
     gameObject().setActive(true);
+    if (wrongNote) wrongNote->setActive(false);
     GenerateAndShowTask();
     SetCallback(std::move(newCallback));
     if (eng::EventSystem* events = eng::EventSystem::current(engine())) {
@@ -39,6 +40,8 @@ void ParentalGateControl::CheckAnswer(const std::string& userAnswer) {
         InvokeCallback(true);
     } else {
         GenerateAndShowTask();
+        if (wrongNote) wrongNote->setActive(true);
+        if (answer) answer->setText("");
         InvokeCallback(false);
     }
 }

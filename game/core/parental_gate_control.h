@@ -16,8 +16,8 @@ class TextLabel;
 namespace game {
 
 // A small addition that an adult answers before an action goes ahead. The caller hears
-// true for a right answer (the gate has closed by then) and false for a wrong one (the gate
-// stays up with a fresh question).
+// true for a right answer (the gate has closed by then) and false for a wrong one: the gate
+// stays up, says the answer was not right and asks a fresh sum, until it is answered or closed.
 class ParentalGateControl : public eng::Component {
   public:
     eng::Ref<eng::TextLabel> task;
@@ -25,6 +25,8 @@ class ParentalGateControl : public eng::Component {
     // and selects the button, so it can be answered with the keyboard alone.
     eng::Ref<eng::InputField> answer;
     eng::Ref<eng::Button> confirm;
+    // Shown after a wrong answer, until the gate is shown again.
+    eng::Ref<eng::GameObject> wrongNote;
     int correctAnswer = 0;
     // Kept after use: a later Show without a callback notifies the same caller again.
     std::function<void(bool)> callback;

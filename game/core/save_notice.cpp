@@ -13,6 +13,8 @@ const char* triggerOf(SaveSystem::Notice notice) {
     switch (notice) {
         case SaveSystem::Notice::Failed:
             return "failed";
+        case SaveSystem::Notice::Restored:
+            return "restored";
         case SaveSystem::Notice::Reset:
             return "reset";
         case SaveSystem::Notice::Saved:

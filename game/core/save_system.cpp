@@ -16,6 +16,8 @@ namespace game {
 namespace {
 
 constexpr const char* kFileName = "DataFile.data";
+// The last save that read back whole, for when the newest one is broken.
+constexpr const char* kWholeName = "DataFile.data.whole";
 
 // The player reads standard error when the log's folder is the one that fails.
 void tell(const std::string& line) {
@@ -30,7 +32,7 @@ void keepAside(const std::string& file, const std::string& why) {
         "save file " + file + " is not player data (" + why + "); " +
         (bad.empty() ? "could not keep it aside: " + error : "kept aside as " + bad);
     eng::Log::error(line);
-    tell(line + "; the progress starts anew");
+    tell(line);
 }
 
 eng::BackgroundWriter& saveWriter() {
@@ -43,8 +45,10 @@ void reportFailed(const std::string& file, const std::string& why) {
 }
 
 std::string latest;   // the newest save asked for
+// What the whole copy holds (or is on its way to hold), and where.
+std::string wholeCopy, wholeCopyPath;
 int unconfirmed = 0;  // background saves not yet known to have landed
-bool resetUntold = false, failedUntold = false, savedUntold = false;
+bool restoredUntold = false, resetUntold = false, failedUntold = false, savedUntold = false;
 
 // The first failure of a run of them is told; the saves after it are tried again.
 void saveFailed(const std::string& why) {
@@ -72,6 +76,41 @@ bool takeFailures() {
     return !failures.empty();
 }
 
+bool readsWhole(const std::string& text) {
+    std::string notes;
+    return PlayerData::fromJson(text, &notes) && notes.empty();
+}
+
+// A save that reads back whole becomes the copy to fall back on; it is written on the save
+// writer's thread, so the frame never waits for it.
+void keepWhole(const std::string& text) {
+    const std::string copy = SaveSystem::wholePath();
+    if ((wholeCopyPath == copy && text == wholeCopy) || !readsWhole(text)) return;
+    wholeCopy = text;
+    wholeCopyPath = copy;
+    saveWriter().write(copy, text);
+}
+
+// Before the save file is replaced, what it holds is read back: when whole, it is kept.
+void keepWholeBeforeReplacing() {
+    if (const auto text = eng::readFile(SaveSystem::path())) keepWhole(*text);
+}
+
+// The whole copy when the newest save is broken, written back as the save file.
+std::optional<PlayerData> fallBackToWhole(const std::string& file) {
+    const auto text = eng::readFile(SaveSystem::wholePath());
+    std::optional<PlayerData> data = text ? PlayerData::fromJson(*text) : std::nullopt;
+    if (!data) return std::nullopt;
+    std::string why;
+    if (!eng::writeFileAtomic(file, *text, &why))
+        eng::Log::error("could not put the last whole save back as " + file + ": " + why);
+    eng::Log::info("went back to the last whole save, " + SaveSystem::wholePath());
+    tell("went back to the last whole save, " + SaveSystem::wholePath());
+    wholeCopy = *text;
+    wholeCopyPath = SaveSystem::wholePath();
+    return data;
+}
+
 // Why the file must not be saved now, or nothing.
 std::string refusal() {
     if (SaveSystem::folder.empty()) return "no data folder";
@@ -86,6 +125,10 @@ std::string SaveSystem::path() {
     return folder + "/" + kFileName;
 }
 
+std::string SaveSystem::wholePath() {
+    return folder + "/" + kWholeName;
+}
+
 bool SaveSystem::FileExists() {
     std::error_code ec;
     return !folder.empty() && std::filesystem::exists(path(), ec);
@@ -97,6 +140,7 @@ bool SaveSystem::SaveData(const PlayerData& data) {
     if (suspended) return true;  // a replay plays: nothing of it is saved
     latest = data.toJson();
     lastError = refusal();
+    if (lastError.empty()) keepWholeBeforeReplacing();
     if (lastError.empty() && eng::writeFileAtomic(path(), latest, &lastError)) {
         saveLanded();
         return true;
@@ -116,6 +160,7 @@ void SaveSystem::SaveInBackground(const PlayerData& data) {
         return;
     }
     if (takeFailures()) saveFailed(lastError);
+    keepWholeBeforeReplacing();
     ++unconfirmed;
     saveWriter().write(path(), latest);
 }
@@ -142,7 +187,7 @@ bool SaveSystem::RetryFailedSave() {
 
 std::optional<SaveSystem::Notice> SaveSystem::TakeNotice() {
     for (auto [untold, notice] :
-         {std::pair{&resetUntold, Notice::Reset}, std::pair{&failedUntold, Notice::Failed},
+         {std::pair{&restoredUntold, Notice::Restored}, std::pair{&resetUntold, Notice::Reset}, std::pair{&failedUntold, Notice::Failed},
           std::pair{&savedUntold, Notice::Saved}})
         if (*untold) {
             *untold = false;
@@ -175,10 +220,13 @@ std::optional<PlayerData> SaveSystem::LoadData() {
     std::optional<PlayerData> data = PlayerData::fromJson(*text, &why);
     if (!data) {
         keepAside(file, why);
-        resetUntold = true;
-        return std::nullopt;
+        data = fallBackToWhole(file);
+        (data ? restoredUntold : resetUntold) = true;
+        dataLoaded = data.has_value();
+        return data;
     }
     if (!why.empty()) eng::Log::warning("save file " + file + ": " + why + "; the rest was read");
+    keepWhole(*text);
     dataLoaded = true;
     return data;
 }

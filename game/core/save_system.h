@@ -29,6 +29,8 @@ class SaveSystem {
     static constexpr int kKeptAside = 5;
 
     static std::string path();
+    // The last save that read back whole: what a broken save file falls back to.
+    static std::string wholePath();
     static bool FileExists();
 
     // False (with an error line, and the reason in lastError) when the file could not be
@@ -43,17 +45,20 @@ class SaveSystem {
     // Waits until every save asked for has reached the disk, reporting those that failed.
     static void WaitForSaves();
     // A file that is not a JSON object is kept aside as "DataFile.data.<time>.bad" (never over
-    // an older one; the newest kKeptAside are kept) with an error line, and reads as none, like
-    // a missing file. Fields missing or mistyped take defaults and counts out of range are
+    // an older one; the newest kKeptAside are kept) with an error line; the last save that
+    // read back whole (wholePath) then takes its place, or, without one, it reads as none,
+    // like a missing file. A save file that reads back whole is kept as that copy before a
+    // save replaces it. Fields missing or mistyped take defaults and counts out of range are
     // brought into it, with a warning line. A file that cannot be read reads as none and
     // sets `unreadable`.
     static std::optional<PlayerData> LoadData();
     static bool GetDataReady() { return dataLoaded; }
 
     // What the player is told about the save, on screen and on standard error: saving failed
-    // (and is tried again until it lands), a broken file was set aside and the progress starts
-    // anew, or a save that had failed landed after all.
-    enum class Notice { Failed, Reset, Saved };
+    // (and is tried again until it lands), a broken file was set aside and the last whole save
+    // came back, or there was none and the progress starts anew, or a save that had failed
+    // landed after all.
+    enum class Notice { Failed, Restored, Reset, Saved };
     // True while the newest save asked for has not reached the disk. A program without a data
     // folder (a bare test engine) never counts as failing: it has nowhere to save.
     static inline bool failing = false;

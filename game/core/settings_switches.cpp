@@ -22,22 +22,14 @@ void logSetting(bool value) {
     eng::Log::info(value ? "True" : "False");
 }
 
-void closeGate() {
-    if (GameManager* gm = GameManager::instance.get())
-        if (ParentalGateControl* gate = gm->parentalGateControl.get()) gate->Close();
-}
-
-// Asks the parental gate; a right answer runs `granted`, a wrong one closes the gate.
+// Asks the parental gate; a right answer runs `granted`, a wrong one leaves the gate up with
+// a new sum.
 void askGate(GameManager& gm, void (*granted)(GameManager&)) {
     ParentalGateControl* gate = gm.parentalGateControl.get();
     if (!gate) return;
     gate->Show([granted](bool right) {
         GameManager* state = GameManager::instance.get();
-        if (!state) return;
-        if (right)
-            granted(*state);
-        else
-            closeGate();
+        if (state && right) granted(*state);
     });
 }
 

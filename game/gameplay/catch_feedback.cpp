@@ -111,6 +111,17 @@ void CatchFeedback::Transformed() {
     announce("doredero");
 }
 
+void CatchFeedback::Cheer() {
+    if (PlayerController* p = player.get()) p->Cheer();
+}
+
+void CatchFeedback::CoinsEarned(int earned) {
+    static const char* const kFlights[kFlyingCoins] = {"fly1", "fly2", "fly3"};
+    if (earned <= 0) return;
+    play(coins, kFlights[std::min(earned, kFlyingCoins) - 1]);
+    showPoints(counterAt, earned);
+}
+
 void CatchFeedback::AmuletStarted(eng::Vec2 where, CollectableType kind) {
     if (pop) pop->play(where, colorOf(kind, false));
     announce(kind == CollectableType::evilAmulet ? "evil" : "lucky");

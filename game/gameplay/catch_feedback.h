@@ -24,7 +24,8 @@ class PlayerController;
 // fruit pops in its colour and its points rise from where it was caught (a loss of points
 // sinks in red), the Yumbler chews; a hit flashes the screen red and shakes the character; the
 // Doredero and each amulet flash the screen in their colour and slide in a banner. The
-// Yumbler blinks now and then until the game is lost. Everything is made with the screen, so
+// Yumbler blinks now and then until the game is lost; a game that ends well makes it cheer,
+// and the coins it earned fly to the counter. Everything is made with the screen, so
 // play allocates nothing.
 class CatchFeedback : public eng::Component {
   public:
@@ -58,6 +59,15 @@ class CatchFeedback : public eng::Component {
     void Hurt();
     void Transformed();
     void AmuletStarted(eng::Vec2 where, CollectableType kind);
+    // A game that ended well: the Yumbler cheers.
+    void Cheer();
+    // The coins of the game fly from the middle of the screen to the coin counter (states
+    // "fly1" to "fly3" of `coins`), and their "+N" rises under it.
+    void CoinsEarned(int coins);
+
+    eng::Ref<eng::Animator> coins;
+    static constexpr int kFlyingCoins = 3;
+    eng::Vec2 counterAt{3.3f, 6.3f};  // under the coin counter, in world units
 
     static eng::Color colorOf(CollectableType kind, bool golden);
 

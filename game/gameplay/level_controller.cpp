@@ -11,6 +11,7 @@
 #include "engine/ui/input_module.h"
 #include "engine/ui/slider.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/menu_manager.h"
 #include "game/gameplay/player_controller.h"
@@ -132,6 +133,14 @@ bool LevelController::gameRunning() const {
 
 LevelMode LevelController::mode() const {
     return drops ? drops->mode : LevelMode::VivureVorira;
+}
+
+void LevelController::cheer() {
+    if (CatchFeedback* fx = CatchFeedback::instance.get()) fx->Cheer();
+}
+
+void LevelController::coinsEarned(int coins) {
+    if (CatchFeedback* fx = CatchFeedback::instance.get()) fx->CoinsEarned(coins);
 }
 
 void LevelController::describe(nlohmann::json& out) const {

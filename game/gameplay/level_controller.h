@@ -73,6 +73,8 @@ class LevelController : public GameScreen {
 
     bool gameRunning() const override;
     LevelMode mode() const override;
+    void cheer() override;
+    void coinsEarned(int coins) override;
     StartText* prompt(bool arabic) const;
     void describe(nlohmann::json& out) const override;
 

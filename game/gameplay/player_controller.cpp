@@ -145,10 +145,22 @@ void PlayerController::Damage() {
 }
 
 void PlayerController::Lost() {
-    if (playerAnim) playerAnim->setBool("lost", true);
-    show(eye1, true);
-    show(eye2, true);
+    if (!cheering_) {  // a lost game that set a record cheers instead
+        if (playerAnim) playerAnim->setBool("lost", true);
+        show(eye1, true);
+        show(eye2, true);
+    }
     if (gameManager) StartCoroutine(gameManager->UpdateFFHighscore());
+}
+
+void PlayerController::Cheer() {
+    cheering_ = true;
+    if (playerAnim) {
+        playerAnim->setBool("lost", false);
+        playerAnim->setBool("happy", true);
+    }
+    show(eye1, false);
+    show(eye2, false);
 }
 
 void PlayerController::scaleVolumes(float factor) {

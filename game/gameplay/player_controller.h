@@ -72,6 +72,8 @@ class PlayerController : public eng::Component {
     void Eat();
     void Damage();
     void Lost();
+    // A game that ended well: the Yumbler is happy again (no crosses for eyes) and bounces.
+    void Cheer();
     void TransformToCruncher();
     void TransformToYumbler();
     // One Doredero period of 20 s; the caller starts it.
@@ -80,6 +82,7 @@ class PlayerController : public eng::Component {
     void describe(nlohmann::json& out) const override;
 
   private:
+    bool cheering_ = false;  // the game ended well: the pose of a lost game stays away
     int chooseLane() const;
     eng::GameObject* lane() const;
     bool mayMove() const;

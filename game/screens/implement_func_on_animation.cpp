@@ -48,8 +48,8 @@ void ImplementFuncOnAnimation::TransitionToVivureVorira() {
                 GameManager* state = GameManager::instance.get();
                 if (!state) return;
                 if (right) return askToConnect(*state);
+                // not asked again; the gate stays up with a new sum for a grown-up to answer
                 state->askedToConnect = true;  // saved with the next save
-                if (ParentalGateControl* g = state->parentalGateControl.get()) g->Close();
             });
     } else {
         askToConnect(*gm);

@@ -13,7 +13,6 @@
 #include "game/gameplay/menu_manager.h"
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
-#include "game/online/fb_manager.h"
 #include "game/replay/replay_system.h"
 #include "game/screens/transition_controller.h"
 
@@ -22,10 +21,6 @@ namespace game {
 namespace {
 constexpr double kLeaveDelay = 1.0;      // seconds of game time between retry or quit and leaving
 constexpr double kPausedQuitWait = 6.5;  // seconds of real time for the upload of a paused quit
-
-void closeGate(GameManager& gm) {
-    if (ParentalGateControl* gate = gm.parentalGateControl.get()) gate->Close();
-}
 
 void resetDifficulty(GameManager& gm) {
     gm.diffeculty = 0;
@@ -93,18 +88,13 @@ void SceneController::HighscoreScreen() {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
     if (gm->allowToConnect) {
-        if (gm->connected)
-            engine().loadScene(kLeaderboardScreen);
-        else if (FBManager* fb = FBManager::instance.get())
-            fb->Connect();
+        // the leaderboard signs in first when it must, showing the wait and how it ended
+        engine().loadScene(kLeaderboardScreen);
     } else if (gm->parentalGate) {
         if (ParentalGateControl* gate = gm->parentalGateControl.get())
-            gate->Show([](bool right) {
-                GameManager* state = GameManager::instance.get();
-                if (!state) return;
-                if (!right)
-                    closeGate(*state);
-                else if (!state->agreementAccepted)
+            gate->Show([](bool right) {  // a wrong answer leaves the gate up with a new sum
+                const GameManager* state = GameManager::instance.get();
+                if (state && right && !state->agreementAccepted)
                     withInstance([](SceneController& c) { c.LoadSignInAgreement(); });
             });
     } else if (!gm->agreementAccepted) {

@@ -47,7 +47,6 @@ struct FailingStore : cloud::Store {
         fail();
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
-    std::vector<std::string> listedNamed(const std::string&, std::int64_t) override { fail(); }
     void check() override { fail(); }
 };
 

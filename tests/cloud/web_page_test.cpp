@@ -5,8 +5,11 @@
 
 #include "cloud/router.h"
 #include "cloud/web_answer.h"
+#include "cloud/web_files.h"
 #include "cloud/web_page.h"
 #include "cloud_fixture.h"
+
+using json = nlohmann::json;
 
 namespace cloudtest {
 namespace {
@@ -129,7 +132,8 @@ TEST_F(WebRouterTest, ServesListedRowsEscapedUnderAStrictPolicy) {
     EXPECT_EQ(page.body.find("Hidden Player"), std::string::npos);
     EXPECT_NE(page.body.find("Page 1 of 2"), std::string::npos);
     EXPECT_NE(page.body.find("rel=\"next\""), std::string::npos);
-    EXPECT_EQ(page.body.find("rel=\"prev\""), std::string::npos);
+    EXPECT_NE(page.body.find("rel=\"prev\" href=\"/leaderboard?lang=en&amp;offset=0\" hidden>"),
+              std::string::npos);
     EXPECT_NE(get("/leaderboard", "lang=ar").body.find("dir=\"rtl\""), std::string::npos);
     EXPECT_NE(get("/", "", "", "", "ar").body.find("dir=\"rtl\""), std::string::npos);
 }
@@ -137,9 +141,9 @@ TEST_F(WebRouterTest, ServesListedRowsEscapedUnderAStrictPolicy) {
 TEST_F(WebRouterTest, FindsAListedPlayerOnTheirPageButNeverAnUnlistedOne) {
     const cloud::Answer found = get("/leaderboard", "name=player+55");
     EXPECT_NE(found.body.find("Page 2 of 2"), std::string::npos);
-    EXPECT_NE(found.body.find("data-id=\"u155\""), std::string::npos);
+    EXPECT_NE(found.body.find("data-marked=\"u155\""), std::string::npos);
     const cloud::Answer hidden = get("/leaderboard", "name=Hidden%20Player");
-    EXPECT_EQ(hidden.body.find("data-id="), std::string::npos);
+    EXPECT_EQ(hidden.body.find("data-marked="), std::string::npos);
     EXPECT_NE(hidden.body.find("role=\"status\""), std::string::npos);
     EXPECT_EQ(hidden.body.find("Hidden Player</bdi>"), std::string::npos);
 }
@@ -158,25 +162,148 @@ TEST_F(WebRouterTest, AnswersNotModifiedToItsOwnValidatorAndGzipsWhenAsked) {
     EXPECT_EQ(get("/", "", "", header(plain, "ETag")).status, 200);
 }
 
-TEST_F(WebRouterTest, ServesItsOwnFilesAndNothingElse) {
-    const cloud::Answer css = get("/web/board.css");
-    EXPECT_EQ(css.status, 200);
-    EXPECT_EQ(header(css, "Content-Type"), "text/css; charset=utf-8");
-    EXPECT_EQ(get("/web/crown.svg").status, 200);
-    for (const char* path : {"/web/en.json", "/web/../cloud.db", "/web/", "/web/nothing.js"}) {
-        EXPECT_NE(get(path).status, 200) << path;
+TEST_F(WebRouterTest, ServesItsOwnFilesUnderHashedNamesForGoodAndNothingElse) {
+    const std::string script = cloud::web::filePath("board.js");
+    EXPECT_TRUE(script.starts_with("/web/board.") && script.ends_with(".js")) << script;
+    EXPECT_NE(script, "/web/board.js");
+    const cloud::Answer js = get(script);
+    EXPECT_EQ(js.status, 200);
+    EXPECT_EQ(header(js, "Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(header(js, "Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(get(cloud::web::filePath("crown.svg")).status, 200);
+    const cloud::Answer page = get("/");
+    EXPECT_NE(page.body.find("src=\"" + script + "\""), std::string::npos);
+    // the stylesheet comes inline, allowed by its hash alone
+    EXPECT_NE(page.body.find("<style>" + std::string(cloud::web::styleSheet()) + "</style>"),
+              std::string::npos);
+    EXPECT_NE(
+        header(page, "Content-Security-Policy")
+            .find("style-src 'self' " + cloud::web::inlineSource(cloud::web::styleSheet()) + ";"),
+        std::string::npos);
+    for (const char* path : {"/web/board.js", "/web/board.css", "/web/en.json", "/web/../cloud.db",
+                             "/web/", "/web/nothing.js"}) {
+        const cloud::Answer refused = get(path);
+        EXPECT_GE(refused.status, 400) << path;
+        EXPECT_EQ(header(refused, "X-Content-Type-Options"), "nosniff") << path;
+        EXPECT_EQ(header(refused, "Cache-Control"), "no-store") << path;
     }
-    EXPECT_EQ(
-        router
-            ->handle({.method = "POST", .path = "/", .query = "", .body = "", .authorization = ""})
-            .status,
-        405);
+    const cloud::Answer post = router->handle(
+        {.method = "POST", .path = "/", .query = "", .body = "", .authorization = ""});
+    EXPECT_EQ(post.status, 405);
+    EXPECT_FALSE(header(post, "Content-Security-Policy").empty());
 }
 
-TEST(WebPage, TheBusyPageSaysSoInItsLanguageAndTriesAgain) {
+// The page an address lands on, the row it brings into view, and its count of pages.
+TEST_F(WebRouterTest, JumpsToPagesAndRanksAndAnswersTheNearestPageOutsideTheBoard) {
+    struct Case {
+        const char* query;
+        const char* page;    // "Page N of 2"
+        const char* marked;  // what is brought into view, "" for nothing
+    };
+    const Case cases[] = {
+        {"", "Page 1 of 2", ""},
+        {"offset=50", "Page 2 of 2", ""},
+        {"offset=-1", "Page 1 of 2", ""},
+        {"offset=99999999", "Page 2 of 2", ""},
+        {"offset=99999999999999999999", "Page 2 of 2", ""},
+        {"page=2", "Page 2 of 2", ""},
+        {"page=0", "Page 1 of 2", ""},
+        {"page=last", "Page 2 of 2", ""},
+        {"rank=55", "Page 2 of 2", "data-marked-at=\"54\""},
+        {"rank=1000", "Page 2 of 2", "data-marked-at=\"60\""},
+        {"rank=-3", "Page 1 of 2", "data-marked-at=\"0\""},
+        {"me=u150", "Page 2 of 2", "data-marked=\"u150\""},
+        {"me=u150&offset=0", "Page 1 of 2", "data-marked=\"u150\""},
+        {"player=u101&me=u150", "Page 1 of 2", "data-marked=\"u101\""},
+    };
+    for (const Case& c : cases) {
+        const cloud::Answer page = get("/leaderboard", c.query);
+        ASSERT_EQ(page.status, 200) << c.query;
+        EXPECT_NE(page.body.find(c.page), std::string::npos) << c.query;
+        if (*c.marked) {
+            EXPECT_NE(page.body.find(c.marked), std::string::npos) << c.query;
+        }
+        EXPECT_FALSE(header(page, "Content-Security-Policy").empty()) << c.query;
+    }
+    for (const char* query : {"offset=abc", "page=2x", "rank=-", "offset=%zz"}) {
+        const cloud::Answer bad = get("/leaderboard", query);
+        EXPECT_EQ(bad.status, 400) << query;
+        EXPECT_EQ(header(bad, "Content-Type"), "text/html; charset=utf-8") << query;
+        EXPECT_FALSE(header(bad, "Content-Security-Policy").empty()) << query;
+        EXPECT_NE(bad.body.find(cloud::web::text(Language::English, "web.badAddress")),
+                  std::string::npos);
+    }
+}
+
+TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) {
+    // u150 ranks 52nd: on page 2, and pinned at the foot of page 1
+    const cloud::Answer away = get("/leaderboard", "me=u150&offset=0&name=play&lang=en");
+    const std::string& html = away.body;
+    const size_t foot = html.find("<tfoot>");
+    ASSERT_NE(foot, std::string::npos);
+    EXPECT_NE(html.find("data-id=\"u150\"", foot), std::string::npos);
+    EXPECT_NE(html.find(">52</td>", foot), std::string::npos);
+    const cloud::Answer home = get("/leaderboard", "me=u150");
+    EXPECT_EQ(home.body.find("<tfoot>"), std::string::npos);
+    EXPECT_NE(home.body.find("id=\"found\" tabindex=\"-1\" aria-current=\"true\" data-id=\"u150\""),
+              std::string::npos);
+    // the language switch and the paging links keep the search, the player and the page
+    EXPECT_NE(html.find("class=\"language\" "
+                        "href=\"/leaderboard?lang=ar&amp;name=play&amp;me=u150&amp;offset=0\""),
+              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "rel=\"next\" href=\"/leaderboard?lang=en&amp;name=play&amp;me=u150&amp;offset=50\""),
+        std::string::npos);
+    EXPECT_EQ(get("/leaderboard", "me=nobody").status, 200);
+}
+
+TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
+    store->rankScore({"layla1", "Layla", 990, true});   // 13th
+    store->rankScore({"layla2", "LAYLÁ", 3000, true});  // first
+    store->rankScore({"layla3", "Layla Zed", 10, true});
+    const cloud::Answer page = get("/leaderboard", "name=++layla+");
+    const std::string& html = page.body;
+    const size_t list = html.find("class=\"results\"");
+    ASSERT_NE(list, std::string::npos) << html;
+    const size_t first = html.find("data-id=\"layla2\"", list);
+    const size_t second = html.find("data-id=\"layla1\"", list);
+    const size_t third = html.find("data-id=\"layla3\"", list);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_TRUE(first < second && second < third);
+    EXPECT_NE(html.find(">13</td>", second), std::string::npos);
+    EXPECT_NE(html.find("player=layla1#found\"", list), std::string::npos);
+    // the best placed is brought into view on the board below
+    EXPECT_NE(html.find("data-marked=\"layla2\""), std::string::npos);
+}
+
+TEST_F(WebRouterTest, TheBoardsJsonCostsA304WhileNothingChangesAndCarriesThePagesHeaders) {
+    const cloud::Answer first = get("/games/v1/leaderboard", "limit=50", "gzip");
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(header(first, "Content-Encoding"), "gzip");
+    EXPECT_EQ(json::parse(gunzipped(first.body)).at("listed"), 61);
+    EXPECT_EQ(header(first, "Cache-Control"), "no-cache");
+    EXPECT_EQ(header(first, "X-Content-Type-Options"), "nosniff");
+    EXPECT_FALSE(header(first, "Content-Security-Policy").empty());
+    EXPECT_EQ(get("/games/v1/leaderboard", "limit=50", "gzip", header(first, "ETag")).status, 304);
+    store->rankScore({"new", "Newcomer", 1500, true});
+    EXPECT_EQ(get("/games/v1/leaderboard", "limit=50", "gzip", header(first, "ETag")).status, 200);
+    const cloud::Answer refused = get("/games/v1/leaderboard", "offset=x");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(header(refused, "Cache-Control"), "no-store");
+    EXPECT_EQ(header(refused, "X-Content-Type-Options"), "nosniff");
+}
+
+TEST(WebPage, TheBusyPageSaysSoInItsLanguageAndTriesAgainWithoutARefresh) {
     for (const Language l : {Language::English, Language::Arabic}) {
-        const std::string page = cloud::web::busyHtml(l);
-        EXPECT_NE(page.find("http-equiv=\"refresh\""), std::string::npos);
+        cloud::web::Address address;
+        address.language = l;
+        address.sought = "Zed";
+        const std::string page = cloud::web::busyHtml(address);
+        EXPECT_EQ(page.find("http-equiv"), std::string::npos);
+        EXPECT_NE(page.find("id=\"busy\""), std::string::npos);
+        EXPECT_NE(page.find(cloud::web::filePath("board.js")), std::string::npos);
+        EXPECT_NE(page.find("name=Zed"), std::string::npos);
         EXPECT_NE(page.find(cloud::web::escaped(cloud::web::text(l, "web.busy"))),
                   std::string::npos);
         EXPECT_NE(cloud::web::text(l, "web.busy"), "web.busy");

@@ -22,17 +22,17 @@ class WebServerTest : public OnEachStore<CloudTest> {
     }
 };
 
-TEST_P(WebServerTest, FindsTheBestPlacedListedPlayerOfANameInEitherCase) {
+TEST_P(WebServerTest, FindsTheBestPlacedListedPlayerOfANameInEitherCaseAndAccent) {
     rank("low", "Ann", 10, true);
     rank("high", "ann", 50, true);
     rank("hidden", "ANN", 100, false);
     rank("other", "Annette", 70, true);
-    const Reply found = call("GET", "/leaderboard?name=aNN");
+    const Reply found = call("GET", "/leaderboard?name=%C3%A1NN");
     ASSERT_EQ(found.status, 200);
-    EXPECT_NE(found.body.find("data-id=\"high\""), std::string::npos) << found.body;
+    EXPECT_NE(found.body.find("data-marked=\"high\""), std::string::npos) << found.body;
     EXPECT_EQ(found.body.find("Hidden"), std::string::npos);
-    const Reply none = call("GET", "/leaderboard?name=Ann%C3%A9");
-    EXPECT_EQ(none.body.find("data-id="), std::string::npos);
+    const Reply none = call("GET", "/leaderboard?name=Annx");
+    EXPECT_EQ(none.body.find("data-marked="), std::string::npos);
 }
 
 TEST_P(WebServerTest, TheBrowsersHeadersReachThePage) {

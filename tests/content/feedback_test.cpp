@@ -6,11 +6,13 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/draw/sprite_renderer.h"
+#include "engine/ui/image.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/start_text.h"
 #include "tests/content/content_program.h"
 
 namespace {
@@ -141,6 +143,37 @@ TEST_F(Feedback, AFruitCaughtInPlayShowsItsPointsAndALostYumblerStopsBlinking) {
     EXPECT_EQ(fx->blink->currentState(), "still");
     for (const char* lid : {"lidLeft", "lidRight"})
         EXPECT_FALSE(fx->blink->gameObject().findChild(lid)->activeSelf());
+}
+
+// A Zureza Zozezi game that ends with a new record and coins: the gold ribbon, a happy
+// Yumbler without crosses for eyes, the coins flying to the counter with their "+2", and the
+// counter crediting them as they land.
+TEST_F(Feedback, ANewRecordCheersAndItsCoinsFlyToTheCounter) {
+    game::GameManager* gm = game::GameManager::instance.get();
+    game::LevelController* level = game::LevelController::instance.get();
+    game::PlayerController* player = game::PlayerController::instance.get();
+    level->enStartText->getComponent<game::StartText>()->startGame = true;
+    gm->ff_highscore = 100;
+    gm->rewardedCoins = 4;
+    gm->scores = 2150;  // a score level of 215: two coins
+    gm->diffeculty = 215;
+    gm->hits = 10;
+    bool flew = false, cheered = false;
+    for (int i = 0; i < 12 * 30 && !(flew && gm->rewardedCoins == 6); ++i) {
+        frames(1);
+        if (fx->coins->currentState() == "fly2") flew = true;
+        if (level->enNewRecord->activeSelf()) {
+            EXPECT_EQ(level->enNewRecord->getComponent<eng::Image>()->sprite, "banner_gold");
+            cheered = cheered || player->playerAnim->currentState() == "happy";
+        }
+    }
+    EXPECT_TRUE(cheered);
+    EXPECT_TRUE(flew);
+    EXPECT_EQ(gm->rewardedCoins, 6);
+    EXPECT_FALSE(player->eye1->activeSelf());  // the lost pose stays away though the game failed
+    bool plusTwo = false;
+    for (size_t i = 0; i < fx->popups.size(); ++i) plusTwo = plusTwo || shown(i) == "+2";
+    EXPECT_TRUE(plusTwo);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "services/desktop_games_client.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <fstream>
@@ -104,7 +106,7 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
          "a\xc3",
          "Ada"},
         {"\x1b[31m", "[31m"},
-        {" \n ", ""},
+        {" \n ", "Player"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -115,6 +117,31 @@ TEST_F(GamesTest, TheNameIsSentAsTheCloudWillKeepIt) {
         const std::string out = sent()["name"];
         EXPECT_EQ(out, c.sent);
         EXPECT_FALSE(wire::nameFault(out));
+        http.answer(500, "{}");
+    }
+}
+
+// A blank name, or one that cleaning leaves nothing of, is never filled from this computer's
+// user: the board shows the word for a player in the game's language and the id's start.
+TEST_F(GamesTest, ANameLeftBlankGoesOutAsPlayerAndTheStartOfTheIdInEitherLanguage) {
+    const struct {
+        std::string name, word, registered, proved;
+    } cases[] = {
+        {"", "", "Player", "Player p1x7"},
+        {" \xe2\x80\xae\t", "Player", "Player", "Player p1x7"},
+        {"", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8",
+         "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8 p1x7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proved);
+        std::filesystem::remove_all(dataFolder);
+        name = c.name;
+        games = makeClient();
+        games->setPlaceholderWord([&] { return c.word; });
+        games->authenticate([](bool) {});
+        EXPECT_EQ(sent()["name"], c.registered);
+        http.answer(200, R"({"playerId":"p1x7abcdef","name":"-"})");
+        EXPECT_EQ(sent()["name"], c.proved);
         http.answer(500, "{}");
     }
 }
@@ -220,13 +247,14 @@ TEST_F(GamesTest, AScoreReplayCarriesTheTokenInItsHeaderAndARefusalItsReason) {
 }
 
 // The ranked board is asked with the token in its header alone, and without one when there is
-// none; an answer that is no board is a fault. A replay is fetched under its escaped player id.
+// none, for the period chosen (all time until another is); an answer that is no board is a
+// fault. A replay is fetched under its escaped player id.
 TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
     Result<wire::RankedBoard> board;
     games->readRankedBoard(0, 20, "tok-9", [&](const auto& r) { board = r; });
     eng::HttpRequest request = http.next();
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.url, "http://svc.test/games/v1/leaderboard?offset=0&limit=20");
+    EXPECT_EQ(request.url, "http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=all");
     EXPECT_EQ(request.headers, (decltype(request.headers){{"Authorization", "Bearer tok-9"}}));
     http.answer(200, R"({"entries":[{"rank":1,"playerId":"u1","name":"Ann","score":30}],)"
                      R"("listed":1,"me":{"rank":2,"name":"Me","score":10}})");
@@ -235,6 +263,16 @@ TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
     EXPECT_EQ(board.value.entries.at(0).name, "Ann");
     EXPECT_EQ(board.value.me->rank, 2);
 
+    for (const auto& [period, name] : {std::pair{svc::GamesClient::Period::Day, "day"},
+                                       std::pair{svc::GamesClient::Period::Week, "week"}}) {
+        games->setRankedPeriod(period);
+        games->readRankedBoard(0, 20, "", [](const auto&) {});
+        EXPECT_EQ(http.next().url,
+                  std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") +
+                      name);
+        http.answer(500, "{}");
+        http.poll();
+    }
     games->readRankedBoard(20, 20, "", [&](const auto& r) { board = r; });
     EXPECT_TRUE(http.next().headers.empty());
     http.answer(200, R"({"entries":"none"})");

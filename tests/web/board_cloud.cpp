@@ -1,8 +1,10 @@
 // A cloud for the browser tests: serves on a free port of 127.0.0.1 and ranks the scores it is
-// told on its standard input, one a line: "<user id> <score> <listed 0|1> <name...>". With
-// --players N it first writes N listed players straight into its store, for the budgets.
+// told on its standard input, one a line: "<user id> <score> <listed 0|1> <name...>"; "down"
+// makes its store unreachable until "up". With --players N it first writes N listed players
+// straight into its store, for the budgets.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,6 +31,92 @@ bool seedMany(const std::string& file, long players) {
     return ok;
 }
 
+// The store the test cloud serves from: the SQLite store, or, while the test has said "down",
+// a store that cannot be reached, as when its disk or its database server is away.
+class AwayStore : public cloud::Store {
+  public:
+    AwayStore(std::unique_ptr<Store> inner, std::atomic<bool>& away)
+        : inner_(std::move(inner)), away_(away) {}
+
+    template <class Call>
+    auto passed(const Call& call) {
+        if (away_) throw cloud::StoreUnavailable("the store is away");
+        return call();
+    }
+
+    std::optional<std::string> child(const std::string& top, const std::string& key) override {
+        return passed([&] { return inner_->child(top, key); });
+    }
+    void children(const std::string& top,
+                  const std::function<void(std::string_view, std::string_view)>& each) override {
+        passed([&] { inner_->children(top, each); });
+    }
+    void updateChild(const std::string& top, const std::string& key,
+                     const Change& change) override {
+        passed([&] { inner_->updateChild(top, key, change); });
+    }
+    Player registerPlayer(const std::string& secretHash, const std::string& newId,
+                          const std::string& name, std::int64_t now,
+                          std::int64_t forgetBefore) override {
+        return passed(
+            [&] { return inner_->registerPlayer(secretHash, newId, name, now, forgetBefore); });
+    }
+    std::optional<Player> player(const std::string& id) override {
+        return passed([&] { return inner_->player(id); });
+    }
+    void setPlayerName(const std::string& id, const std::string& name) override {
+        passed([&] { inner_->setPlayerName(id, name); });
+    }
+    void addAuthCode(const std::string& codeHash, const std::string& playerId,
+                     std::int64_t expiresAt, std::int64_t now, size_t keep) override {
+        passed([&] { inner_->addAuthCode(codeHash, playerId, expiresAt, now, keep); });
+    }
+    std::optional<std::string> redeemAuthCode(const std::string& codeHash,
+                                              std::int64_t now) override {
+        return passed([&] { return inner_->redeemAuthCode(codeHash, now); });
+    }
+    User userForPlayer(const std::string& playerId, const std::string& newId,
+                       const std::string& displayName) override {
+        return passed([&] { return inner_->userForPlayer(playerId, newId, displayName); });
+    }
+    std::optional<User> user(const std::string& id) override {
+        return passed([&] { return inner_->user(id); });
+    }
+    bool setDisplayName(const std::string& userId, const std::string& name) override {
+        return passed([&] { return inner_->setDisplayName(userId, name); });
+    }
+    void addRefreshToken(const std::string& tokenHash, const std::string& userId,
+                         std::int64_t issuedAt, size_t keep) override {
+        passed([&] { inner_->addRefreshToken(tokenHash, userId, issuedAt, keep); });
+    }
+    std::optional<std::string> refreshTokenUser(const std::string& tokenHash) override {
+        return passed([&] { return inner_->refreshTokenUser(tokenHash); });
+    }
+    bool revokeRefreshToken(const std::string& tokenHash) override {
+        return passed([&] { return inner_->revokeRefreshToken(tokenHash); });
+    }
+    void check() override {
+        passed([&] { inner_->check(); });
+    }
+    void rankScore(const Ranked& entry) override {
+        passed([&] { inner_->rankScore(entry); });
+    }
+    void relistRanked(const std::string& userId, const std::optional<std::string>& name,
+                      bool listed) override {
+        passed([&] { inner_->relistRanked(userId, name, listed); });
+    }
+    std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
+                             const std::function<void(const Ranked&)>& each) override {
+        return passed([&] { return inner_->rankedSince(after, limit, each); });
+    }
+    std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
+        return passed([&] { return inner_->rankedNames(userIds); });
+    }
+
+    std::unique_ptr<Store> inner_;
+    std::atomic<bool>& away_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,8 +139,14 @@ int main(int argc, char** argv) {
         std::cerr << "board_cloud: cannot seed the store: " << error << "\n";
         return 1;
     }
+    std::atomic<bool> away = false;
     cloud::ServerOptions options;
     options.dataDir = data;
+    options.openStore = [&](std::string& why) -> std::unique_ptr<cloud::Store> {
+        std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, why);
+        if (!store) return nullptr;
+        return std::make_unique<AwayStore>(std::move(store), away);
+    };
     std::unique_ptr<cloud::Server> server = cloud::Server::start(options, error);
     if (!server) {
         std::cerr << "board_cloud: " << error << "\n";
@@ -60,6 +154,11 @@ int main(int argc, char** argv) {
     }
     std::cout << server->url() << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
+        if (line == "down" || line == "up") {
+            away = line == "down";
+            std::cout << line << std::endl;
+            continue;
+        }
         std::istringstream in(line);
         cloud::Store::Ranked entry;
         int listed = 0;

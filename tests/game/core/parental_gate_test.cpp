@@ -32,6 +32,9 @@ struct ParentalGate : CoreTest {
         eng::GameObject* object = scene->create("parentalGateControl");
         gate = object->addComponent<ParentalGateControl>();
         gate->task = scene->create("task", object)->addComponent<eng::TextLabel>();
+        gate->answer = scene->create("answer", object)->addComponent<eng::InputField>();
+        gate->wrongNote = scene->create("wrongNote", object);
+        gate->wrongNote->setActive(false);
         object->setActive(false);
     }
 
@@ -90,18 +93,26 @@ TEST_F(ParentalGate, TheConfirmWidgetPassesTheAnswerField) {
     EXPECT_EQ(heard, std::vector<bool>{true});
 }
 
-TEST_F(ParentalGate, AWrongAnswerPutsUpTheNextQuestionAndKeepsTheGateOpen) {
+// A wrong answer is told, the typed answer cleared for the new sum; the next Show starts
+// without the note.
+TEST_F(ParentalGate, AWrongAnswerSaysSoPutsUpTheNextQuestionAndKeepsTheGateOpen) {
     eng::Random draws(kSeed);
     gate->Show(record());
     EXPECT_EQ(question(), questionOf(draws));
-    gate->CheckAnswer("wrong");
+    EXPECT_FALSE(gate->wrongNote->activeSelf());
+    gate->answer->setText("9");
+    gate->CheckAnswer(*gate->answer);
     EXPECT_EQ(question(), questionOf(draws));  // a fresh draw, shown before the callback ran
     EXPECT_EQ(heard, std::vector<bool>{false});
     EXPECT_TRUE(shown());
+    EXPECT_TRUE(gate->wrongNote->activeSelf());
+    EXPECT_EQ(gate->answer->text(), "");
 
     const std::string afterWrong = question();
     gate->CheckAnswer(std::to_string(gate->correctAnswer));
     EXPECT_EQ(question(), afterWrong);  // a right answer draws nothing
+    gate->Show();
+    EXPECT_FALSE(gate->wrongNote->activeSelf());
 }
 
 TEST_F(ParentalGate, ShowWithoutACallbackNotifiesThePreviousCaller) {

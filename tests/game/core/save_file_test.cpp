@@ -89,7 +89,12 @@ TEST_F(SaveFile, EveryFieldSurvivesARestartUnderItsOwnName) {
             first.gm->userId = userId;
             first.gm->SaveData();
         }
-        EXPECT_THAT(folder.names(), ElementsAre("DataFile.data"));
+        SaveSystem::WaitForSaves();
+        // from the second pattern on, the save before it read back whole and was kept
+        if (pattern == 0)
+            EXPECT_THAT(folder.names(), ElementsAre("DataFile.data"));
+        else
+            EXPECT_THAT(folder.names(), ElementsAre("DataFile.data", "DataFile.data.whole"));
         const nlohmann::json file = readJson(saveFile());
         EXPECT_FALSE(file.contains("itemsLoaded"));
 
@@ -448,6 +453,78 @@ TEST_F(SaveFile, ABrokenSaveSetAsideIsToldAndAProgramWithoutAFolderTellsNothing)
     EXPECT_TRUE(notices().empty());
 }
 
+// A player's progress over two runs, then the newest save broken (cut short, or scribbled over):
+// the next start sets it aside, goes back to the save before it, which read back whole, and
+// writes it back as the save file, so nothing of it is lost and the start after that reads it.
+TEST_F(SaveFile, ABrokenNewestSaveFallsBackToTheLastWholeOneWithNothingOfItLost) {
+    const struct {
+        const char* what;
+        bool cut;  // cut short, else overwritten with garbage
+    } cases[] = {{"cut short", true}, {"scribbled over", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::testing::TempFolder fresh;
+        const std::string file = fresh.path("DataFile.data");
+        std::string whole;
+        {
+            GameManager::instance = {};
+            Program first(fresh.root());
+            first.engine.frame(kFrame);
+            first.gm->rewardedCoins = 5;
+            first.gm->ff_highscore = 2480;
+            first.gm->yumblerFruits = 3;
+            first.gm->language = kArabic;
+            first.gm->userId = "player-1";
+            ASSERT_TRUE(first.gm->SaveData());
+            whole = *eng::readFile(file);
+        }
+        {
+            GameManager::instance = {};
+            Program second(fresh.root());
+            second.engine.frame(kFrame);
+            ASSERT_EQ(second.gm->rewardedCoins, 5);
+            second.gm->rewardedCoins = 6;  // the save that breaks
+            ASSERT_TRUE(second.gm->SaveData());
+        }
+        SaveSystem::WaitForSaves();
+        const std::string newest = *eng::readFile(file);
+        plantFile(file, c.cut ? newest.substr(0, newest.size() / 2) : "Egarbage");
+        while (SaveSystem::TakeNotice()) {
+        }
+
+        ::testing::internal::CaptureStderr();
+        GameManager::instance = {};
+        eng::LogCapture log;
+        Program third(fresh.root());
+        third.engine.frame(kFrame);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                    HasSubstr("went back to the last whole save"));
+        EXPECT_TRUE(SaveSystem::GetDataReady());
+        EXPECT_EQ(third.gm->rewardedCoins, 5);
+        EXPECT_EQ(third.gm->ff_highscore, 2480);
+        EXPECT_EQ(third.gm->yumblerFruits, 3);
+        EXPECT_EQ(third.gm->language, kArabic);
+        EXPECT_EQ(third.gm->userId, "player-1");
+        EXPECT_EQ(eng::readFile(file), whole);  // the save file again, whole
+        EXPECT_EQ(keptAside(fresh).size(), 1u);
+        EXPECT_THAT(notices(), ElementsAre(SaveSystem::Notice::Restored));
+    }
+}
+
+// With the whole copy broken as well, there is nothing to go back to: the progress starts anew
+// and the player is told so.
+TEST_F(SaveFile, ABrokenSaveWithABrokenWholeCopyStartsAnew) {
+    plantFile(saveFile(), "{\"rewardedCoins\": 6");
+    plantFile(folder.path("DataFile.data.whole"), "{\"rewardedCoins\"");
+    ::testing::internal::CaptureStderr();
+    Program run(folder.root());
+    run.engine.frame(kFrame);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(SaveSystem::GetDataReady());
+    EXPECT_EQ(run.gm->rewardedCoins, 0);
+    EXPECT_THAT(notices(), ElementsAre(SaveSystem::Notice::Reset));
+}
+
 // The notice shows what the save tells, and while saving fails it tries again every few
 // seconds of real time, also while the game is paused.
 TEST_F(SaveFile, TheNoticeShowsWhatTheSaveTellsAndTriesAgainWhilePaused) {
@@ -458,7 +535,7 @@ TEST_F(SaveFile, TheNoticeShowsWhatTheSaveTellsAndTriesAgainWhilePaused) {
     auto* look = box->addComponent<eng::Animator>();
     look->updateMode = eng::AnimatorUpdate::RealTime;
     look->addState("hidden", eng::AnimationClip(0.1));
-    for (const char* t : {"failed", "reset", "saved"}) {
+    for (const char* t : {"failed", "restored", "reset", "saved"}) {
         look->addTrigger(t);
         look->addState(t, eng::AnimationClip(1));
         look->addTransition({.to = t, .when = {{t}}});

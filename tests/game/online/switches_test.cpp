@@ -129,8 +129,7 @@ TEST_F(Switches, TurningTheGateOffTakesARightAnswer) {
     EXPECT_TRUE(gate->gameObject().activeSelf());
     answerGate(false);
     EXPECT_TRUE(gm->parentalGate);
-    EXPECT_FALSE(gate->gameObject().activeSelf());
-    tap(Type::PARENTAL_GATE);
+    EXPECT_TRUE(gate->gameObject().activeSelf());  // with a new sum
     answerGate(true);
     EXPECT_FALSE(gm->parentalGate);
     EXPECT_EQ(shown(Type::PARENTAL_GATE), "off");

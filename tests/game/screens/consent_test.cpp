@@ -30,7 +30,8 @@ TEST_P(LeaderboardGate, TheLeaderboardOpensOnlyForASignedInPlayer) {
     scenes().HighscoreScreen();
     EXPECT_EQ(gate->gameObject().activeSelf(), c.answer != Answer::None);
     if (c.answer != Answer::None) answerGate(c.answer == Answer::Right);
-    EXPECT_FALSE(gate->gameObject().activeSelf());
+    // a wrong answer leaves the gate up with a new sum
+    EXPECT_EQ(gate->gameObject().activeSelf(), c.answer == Answer::Wrong);
     frames(2);
     EXPECT_EQ(engine.activeSceneIndex(), c.leaderboard ? kLeaderboard : kSelect);
     EXPECT_EQ(loaded(kAgreement), c.agreement);
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // allow, connected, gate, accepted, answer -> leaderboard, agreement, sign-in
         LeaderboardCase{"SignedIn", true, true, true, false, Answer::None, true, false, false},
-        LeaderboardCase{"NotSignedIn", true, false, true, true, Answer::None, false, false, true},
+        // the leaderboard opens and signs in itself (the leaderboard tests show how)
+        LeaderboardCase{"NotSignedIn", true, false, true, true, Answer::None, true, false, false},
         LeaderboardCase{"GateRight", false, false, true, false, Answer::Right, false, true, false},
         LeaderboardCase{"GateRightAccepted", false, false, true, true, Answer::Right, false, false,
                         false},
@@ -131,7 +133,8 @@ TEST_F(FirstTrip, WithTheGateOnARightAnswerOpensTheAgreementAndSavesTheQuestionA
 TEST_F(FirstTrip, AWrongAnswerStillCountsAsAskedSoTheNextPressGoesToTheGame) {
     hooks->TransitionToVivureVorira();
     answerGate(false);
-    EXPECT_FALSE(gate->gameObject().activeSelf());
+    EXPECT_TRUE(gate->gameObject().activeSelf());  // a new sum, until the player closes it
+    gate->Close();
     EXPECT_TRUE(gm->askedToConnect);
     EXPECT_FALSE(saved().AskedToConnect());  // saved with the next save only
     frames(2);
