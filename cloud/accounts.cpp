@@ -128,10 +128,10 @@ json Accounts::session(const Store::User& user, const std::string& refreshToken)
 }
 
 void Accounts::rankScore(const std::string& userId, const std::string& name, std::int64_t score,
-                         bool listed) {
+                         bool listed, std::int64_t at) {
     if (score < 0 || score > 2147483647) throw Failure(400, "the score is out of range");
     checkName("name", name);
-    store_.rankScore({userId, name, score, listed});
+    store_.rankScore({userId, name, score, listed, at}, clock_() - boardKeepSeconds_);
 }
 
 namespace {
@@ -143,29 +143,40 @@ wire::Listing listingOf(Store& store, const std::string& userId) {
 }  // namespace
 
 void Accounts::rankPlayedScore(const std::string& userId, const std::string& name,
-                               std::int64_t score) {
+                               std::int64_t score, std::optional<std::int64_t> at) {
     const wire::Listing shown = listingOf(store_, userId);
-    rankScore(userId, shown.name.value_or(name), score, shown.listed);
+    rankScore(userId, shown.name.value_or(name), score, shown.listed, at.value_or(clock_()));
 }
 
 std::optional<std::int64_t> Accounts::listedScore(const std::string& userId) {
     if (!listingOf(store_, userId).listed) return std::nullopt;
-    const std::optional<Leaderboard::Row> me = board_.read(0, 0, userId).me;
+    const std::optional<Leaderboard::Row> me = board_.read(RankedBoard{}, 0, 0, userId).me;
     if (!me) return std::nullopt;
     return me->score;
 }
 
 json Accounts::leaderboard(std::int64_t offset, std::int64_t limit,
-                           const std::string& authorization) {
-    const std::string me = authorization.empty() ? "" : tokenUser(bearerToken(authorization));
-    const Leaderboard::Page page = board_.read(offset, limit, me);
-    wire::RankedBoard board;
-    board.listed = page.listed;
-    for (const Leaderboard::Row& r : page.entries) {
-        board.entries.push_back({r.rank, r.userId, r.name, r.score});
+                           const std::string& authorization, const BoardQuery& which) {
+    const std::int64_t now = clock_();
+    const RankedBoard board = boardAt(which.period, which.day.value_or(now));
+    if (which.day) {
+        if (which.period == Period::All) throw Failure(400, "at is for a day or a week");
+        if (board.start > boardAt(which.period, now).start) {
+            throw Failure(400, "at is a day to come");
+        }
+        if (board.start + periodSeconds(which.period) < now - boardKeepSeconds_) {
+            throw Failure(404, "that board is no longer kept");
+        }
     }
-    if (page.me) board.me = wire::RankedEntry{page.me->rank, "", page.me->name, page.me->score};
-    return wire::toJson(board);
+    const std::string me = authorization.empty() ? "" : tokenUser(bearerToken(authorization));
+    const Leaderboard::Page page = board_.read(board, offset, limit, me);
+    wire::RankedBoard answer;
+    answer.listed = page.listed;
+    for (const Leaderboard::Row& r : page.entries) {
+        answer.entries.push_back({r.rank, r.userId, r.name, r.score});
+    }
+    if (page.me) answer.me = wire::RankedEntry{page.me->rank, "", page.me->name, page.me->score};
+    return wire::toJson(answer);
 }
 
 std::optional<std::int64_t> Accounts::listedPlace(const std::string& userId) {

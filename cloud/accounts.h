@@ -22,15 +22,24 @@ constexpr size_t kAuthCodesPerPlayer = 5;
 // again when its player is unknown, and nothing of such a player is kept anywhere else.
 constexpr std::int64_t kUnconfirmedPlayerSeconds = 24 * 3600;
 
+// Which ranked board a read asks for: the current day, week or all time, or the finished day
+// or week that holds `day` (a day's first second).
+struct BoardQuery {
+    Period period = Period::All;
+    std::optional<std::int64_t> day = {};
+};
+
 class Accounts {
   public:
     // `limits` counts each account's sign-ins and refreshes once it has proved who it is.
-    Accounts(Store& store, std::string key, Clock clock, Limits& limits)
+    Accounts(Store& store, std::string key, Clock clock, Limits& limits,
+             std::int64_t boardKeepDays = kBoardKeepDays)
         : store_(store),
           key_(std::move(key)),
           clock_(std::move(clock)),
           limits_(limits),
-          board_(store) {}
+          boardKeepSeconds_(boardKeepDays * kDaySeconds),
+          board_(store, clock_) {}
 
     // {"deviceSecret", "name"} -> {"playerId", "name"}
     json registerPlayer(const json& body);
@@ -47,18 +56,22 @@ class Accounts {
     // {"refreshToken"} -> {}
     json signOut(const json& body);
 
-    // Ranks a score the cloud has seen played, with the player's name and listing.
+    // Ranks a score the cloud has seen played at `at`, with the player's name and listing, on
+    // the all-time board and the boards of that day and week.
     void rankScore(const std::string& userId, const std::string& name, std::int64_t score,
-                   bool listed);
+                   bool listed, std::int64_t at);
     // Ranks a score the cloud has seen played under the name and listing of the player's
     // "ff_highscore" record, as the whole-node board shows them (`name`, unlisted, when there
-    // is no readable record).
-    void rankPlayedScore(const std::string& userId, const std::string& name, std::int64_t score);
+    // is no readable record); played now unless `at` says when.
+    void rankPlayedScore(const std::string& userId, const std::string& name, std::int64_t score,
+                         std::optional<std::int64_t> at = {});
     // The ranked score of a listed player; none for a player not ranked or not listed.
     std::optional<std::int64_t> listedScore(const std::string& userId);
-    // One page of the ranked board, {"entries", "listed", "me"}; with a bearer token `me` is
-    // the caller's entry (null when not ranked), without one always null.
-    json leaderboard(std::int64_t offset, std::int64_t limit, const std::string& authorization);
+    // One page of a ranked board, {"entries", "listed", "me"}; with a bearer token `me` is
+    // the caller's entry (null when not ranked), without one always null. Failure 400 for a
+    // day of all time or one not begun yet, 404 for a day no longer kept.
+    json leaderboard(std::int64_t offset, std::int64_t limit, const std::string& authorization,
+                     const BoardQuery& which = {});
 
     // How many listed entries stand before the listed player `userId` (the offset of their
     // row); nothing when they are not ranked or not listed.
@@ -76,6 +89,7 @@ class Accounts {
     const std::string key_;
     const Clock clock_;
     Limits& limits_;
+    const std::int64_t boardKeepSeconds_;
     Leaderboard board_;
 };
 

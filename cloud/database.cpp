@@ -203,23 +203,25 @@ void Database::update(KeySpan path, const std::function<json(json)>& edit) {
         const std::string& top;
         ~Finished() { database.wroteUnder(top); }
     } finished{*this, top};
-    json written;
+    wire::Listing was, shown;
     store_.updateChild(top, key, [&](const std::optional<std::string>& current) {
-        json record = edit(current ? json::parse(*current) : json());
+        const json before = current ? json::parse(*current) : json();
+        json record = edit(before);
         checkRecord(top, key, record);
-        written = record;
+        if (top == wire::kScoresNode) {
+            was = wire::listingOf(before);
+            shown = wire::listingOf(record);
+        }
         return record.is_null() ? std::nullopt : std::optional<std::string>(record.dump());
     });
-    if (top == wire::kScoresNode) relist(key, written);
-}
-
-// A ranked player's row shows the name and listing of their score record as it is now: a
-// player who unlists or deletes the record leaves the board's rows at once. The ranked score
-// itself comes only from games the cloud has played.
-void Database::relist(const std::string& userId, const json& record) {
-    if (store_.rankedNames({userId}).front().empty()) return;
-    const wire::Listing shown = wire::listingOf(record);
-    store_.relistRanked(userId, shown.name, shown.listed);
+    // A ranked player's rows show the name and listing of their score record as it is now: a
+    // player who unlists or deletes the record leaves the boards' rows at once. A write that
+    // leaves both as they were costs the boards nothing; one that changes them relists the
+    // player in a transaction of its own, which changes nothing for a player not ranked. The
+    // ranked scores themselves come only from games the cloud has played.
+    if (shown.name != was.name || shown.listed != was.listed) {
+        store_.relistRanked(key, shown.name, shown.listed);
+    }
 }
 
 }  // namespace cloud

@@ -68,7 +68,6 @@ class Database {
     std::string readTop(const std::string& top, bool shallow);
     // Replaces the record that `path` lies in with what `edit` makes of it.
     void update(KeySpan path, const std::function<json(json)>& edit);
-    void relist(const std::string& userId, const json& record);
 
     // Whole-node answers alive (being sent or kept) hold at most about this much: a new read
     // waits for room, so slow readers of an often-written node cannot pile up copies.

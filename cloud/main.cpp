@@ -21,7 +21,7 @@ constexpr const char* kHelp =
     R"(Usage: yumbler-cloud --listen HOST:PORT --data DIR [--secret-file F] [--threads N]
                      [--store POSTGRESQL] [--store-deadline MS] [--trusted-proxy ADDR]...
                      [--tls-cert FILE --tls-key FILE] [--limit-WORK COUNT/SECONDS|off]...
-                     [--verifier PATH] [connection limits]
+                     [--verifier PATH] [--keep-boards DAYS] [connection limits]
        yumbler-cloud backup FILE --data DIR
        yumbler-cloud --version
 
@@ -81,6 +81,10 @@ SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
   --limit-refresh-account COUNT/SECONDS token refreshes per user (default 30/600)
   --limit-write COUNT/SECONDS           database writes per address (default 12000/60)
   --limit-write-account COUNT/SECONDS   database writes per user (default 600/60)
+
+Ranked boards (all time, today and this week, UTC):
+  --keep-boards DAYS   the boards of finished days and weeks are kept DAYS days after they
+                       end (default 30), for GET /games/v1/leaderboard?period=day&at=DAY
 
 backup FILE --data DIR writes a consistent copy of the SQLite store in DIR (cloud.db) to FILE
 (mode 0600), also while a server is running on it. To restore, stop the server, put the copy
@@ -188,6 +192,12 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
             return 0;
+        }
+        if (arg == "--keep-boards") {
+            const std::optional<int> days = i + 1 < argc ? positive(argv[++i]) : std::nullopt;
+            if (!days) return usage("--keep-boards needs a whole number of days above 0");
+            options.boardKeepDays = *days;
+            continue;
         }
         const LimitOption* limit = limitOption(arg);
         const std::map<std::string, int*> counts = {

@@ -151,15 +151,20 @@ void NameIndex::catchUp() {
     std::lock_guard sync(syncMutex_);
     const bool indexing = built_;
     for (;;) {
-        std::vector<Store::Ranked> batch;
+        std::vector<Store::RankedChange> batch;
+        std::int64_t given = 0;
         const std::int64_t last =
-            store_.rankedSince(seen_, kBatch, [&](const Store::Ranked& r) { batch.push_back(r); });
+            store_.rankedSince(seen_, kBatch, [&](const Store::RankedChange& r) {
+                ++given;
+                // names and listings are the player's own, whatever the board
+                if (r.board.period == Period::All) batch.push_back(r);
+            });
         {
             std::unique_lock lock(mutex_);
-            for (const Store::Ranked& r : batch) apply(r, indexing);
+            for (const Store::RankedChange& r : batch) apply(r, indexing);
         }
         seen_ = last;
-        if (std::int64_t(batch.size()) < kBatch) break;
+        if (given < kBatch - 2) break;
     }
     if (!built_) {
         std::unique_lock lock(mutex_);
@@ -168,7 +173,7 @@ void NameIndex::catchUp() {
     }
 }
 
-void NameIndex::apply(const Store::Ranked& change, bool indexing) {
+void NameIndex::apply(const Store::RankedChange& change, bool indexing) {
     const std::optional<std::uint32_t> known = entryOf(change.userId);
     const std::uint32_t e = known.value_or(std::uint32_t(entries_.size()));
     if (!known) {

@@ -69,7 +69,7 @@ class NameIndex {
     std::string_view rest(Key k) const;
     bool before(Key a, Key b) const;
     void catchUp();
-    void apply(const Store::Ranked& change, bool indexing);
+    void apply(const Store::RankedChange& change, bool indexing);
     std::vector<Key> keysOf(std::uint32_t entry) const;
     std::vector<std::vector<Key>>::iterator blockOf(Key k);
     void insert(Key k);

@@ -2,6 +2,7 @@
 #include "cloud/router.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "cloud/failure.h"
 #include "cloud/text.h"
@@ -55,6 +56,34 @@ std::int64_t queryCount(std::string_view query, std::string_view name, std::int6
         if (n <= most) n = n * 10 + (c - '0');
     }
     return std::min(n, most);
+}
+
+// Which ranked board the query asks for: `period` day, week or all (the default), and `at`, a
+// day as YYYY-MM-DD (UTC), for a finished period.
+BoardQuery boardQuery(std::string_view query) {
+    BoardQuery which;
+    const std::string period = queryValue(query, "period");
+    if (period == "day") {
+        which.period = Period::Day;
+    } else if (period == "week") {
+        which.period = Period::Week;
+    } else if (!period.empty() && period != "all") {
+        throw Failure(400, "period must be day, week or all");
+    }
+    const std::string at = queryValue(query, "at");
+    if (at.empty()) return which;
+    const bool shaped = at.size() == 10 && at[4] == '-' && at[7] == '-' &&
+                        std::all_of(at.begin(), at.end(),
+                                    [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    const auto number = [&](size_t from, size_t n) { return std::stoi(at.substr(from, n)); };
+    const std::chrono::year_month_day asked =
+        shaped ? std::chrono::year_month_day{std::chrono::year(number(0, 4)),
+                                             std::chrono::month(unsigned(number(5, 2))),
+                                             std::chrono::day(unsigned(number(8, 2)))}
+               : std::chrono::year_month_day{};
+    if (!shaped || !asked.ok()) throw Failure(400, "at must be a day as YYYY-MM-DD");
+    which.day = std::chrono::sys_days(asked).time_since_epoch().count() * kDaySeconds;
+    return which;
 }
 
 Answer error(int status, const std::string& message) {
@@ -165,7 +194,7 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
     : store_(store),
       limits_(options.limits, clock),
       database_(store, options.sharing),
-      accounts_(store, std::move(key), std::move(clock), limits_),
+      accounts_(store, std::move(key), std::move(clock), limits_, options.boardKeepDays),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
       scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log),
@@ -330,8 +359,10 @@ Answer Router::leaderboard(const Request& request) {
     const std::int64_t offset = queryCount(request.query, "offset", 0, kMaxLeaderboardOffset);
     const std::int64_t limit = queryCount(request.query, "limit", 20, Leaderboard::kMaxLimit);
     const std::string authorization(request.authorization);
+    const BoardQuery which = boardQuery(request.query);
     // the page polls this: a 304 while nothing changed, gzipped when not
-    return web::browserAnswer(request, accounts_.leaderboard(offset, limit, authorization).dump(),
+    return web::browserAnswer(request,
+                              accounts_.leaderboard(offset, limit, authorization, which).dump(),
                               "application/json; charset=utf-8",
                               authorization.empty() ? "no-cache" : "private, no-cache",
                               "Accept-Encoding");

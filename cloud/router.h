@@ -62,6 +62,8 @@ struct RouterOptions {
     // Peers whose X-Forwarded-For names the client (a load balancer in front).
     std::vector<std::string> trustedProxies = {};
     ScoreService scores = {};
+    // How many days the boards of finished days and weeks are kept.
+    std::int64_t boardKeepDays = kBoardKeepDays;
 };
 
 // The largest body the transport takes (a replay); every JSON body is held to 16 KiB.

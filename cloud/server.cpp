@@ -1240,6 +1240,7 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string&
     routing.limits = options.limits;
     routing.trustedProxies = options.trustedProxies;
     routing.scores = scoreService(options);
+    routing.boardKeepDays = options.boardKeepDays;
     impl->router = std::make_unique<Router>(*impl->store, *key,
                                             options.clock ? options.clock : Clock(systemSeconds),
                                             std::move(routing));

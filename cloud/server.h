@@ -65,6 +65,8 @@ struct ServerOptions {
     // The game's program, which plays back the replays of the scores sent (--verifier); empty:
     // scores are not verified here.
     std::string verifier;
+    // How many days the ranked boards of finished days and weeks are kept.
+    std::int64_t boardKeepDays = kBoardKeepDays;
 };
 
 // The cloud on one HTTP port: the database, the games service and the authentication service.

@@ -163,10 +163,28 @@ CREATE TABLE IF NOT EXISTS unconfirmed_players(
 CREATE INDEX IF NOT EXISTS unconfirmed_players_age ON unconfirmed_players(registered_at);
 CREATE TABLE IF NOT EXISTS ranked(
   user_id TEXT PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,
-  listed INTEGER NOT NULL, seq INTEGER NOT NULL) WITHOUT ROWID;
+  listed INTEGER NOT NULL, seq INTEGER NOT NULL, reached INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS ranked_changes ON ranked(seq);
 DROP INDEX IF EXISTS ranked_names;
+CREATE TABLE IF NOT EXISTS ranked_periods(
+  period INTEGER NOT NULL, start INTEGER NOT NULL, user_id TEXT NOT NULL,
+  score INTEGER NOT NULL, reached INTEGER NOT NULL, PRIMARY KEY(period, start, user_id))
+  WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS ranked_periods_changes ON ranked_periods(reached);
+CREATE INDEX IF NOT EXISTS ranked_periods_order ON ranked_periods(period, start, score DESC, reached);
 )";
+
+// A store made before the boards had periods ranked equal scores in byte order of the user
+// ids; its entries are taken as reached at their last change.
+constexpr const char* kReachedColumn = R"(
+ALTER TABLE ranked ADD COLUMN reached INTEGER NOT NULL DEFAULT 0;
+UPDATE ranked SET reached=seq;
+)";
+constexpr const char* kRankedOrder =
+    "CREATE INDEX IF NOT EXISTS ranked_order ON ranked(listed, score DESC, reached)";
+
+// Entries forgotten per ranking once their board's period is past keeping.
+constexpr std::int64_t kForgottenPerRanking = 256;
 
 // The database file, and the -wal and -shm that SQLite makes with the file's own mode, are
 // the owner's alone whatever the umask; a file left readable by an older server is closed up.
@@ -187,6 +205,11 @@ class SqliteStore final : public Store {
           writer_((makePrivate(options.file), options.file), options.durable) {
         writer_.exec("BEGIN IMMEDIATE");
         writer_.exec(kSchema);
+        if (!writer_.prepare("SELECT 1 FROM pragma_table_info('ranked') WHERE name='reached'")
+                 .step()) {
+            writer_.exec(kReachedColumn);
+        }
+        writer_.exec(kRankedOrder);
         writer_.exec("COMMIT");
         for (int i = 0; i < std::max(1, options.readers); ++i) {
             auto c = std::make_unique<Connection>(options.file, options.durable);
@@ -410,18 +433,47 @@ class SqliteStore final : public Store {
         return found;
     }
 
-    // One writer commits in turn, so the change numbers come in the order of commit.
-    void rankScore(const Ranked& entry) override {
+    // One writer commits in turn, so the change numbers come in the order of commit. A
+    // ranking's entries on all three boards share its number.
+    void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
         write([&](Connection& c) {
+            std::int64_t seq = 0;
+            {
+                Statement s = c.prepare("SELECT coalesce(max(seq), 0) + 1 FROM ranked");
+                s.step();
+                seq = s.integer(0);
+            }
             c.prepare(
-                 "INSERT INTO ranked(user_id, name, score, listed, seq) VALUES(?,?,?,?,"
-                 "(SELECT coalesce(max(seq), 0) + 1 FROM ranked)) ON CONFLICT(user_id) DO "
-                 "UPDATE SET name=excluded.name, score=max(score, excluded.score), "
-                 "listed=excluded.listed, seq=excluded.seq")
+                 "INSERT INTO ranked(user_id, name, score, listed, seq, reached) "
+                 "VALUES(?1,?2,?3,?4,?5,?5) ON CONFLICT(user_id) DO UPDATE SET "
+                 "name=excluded.name, listed=excluded.listed, seq=excluded.seq, "
+                 "reached=CASE WHEN excluded.score>score THEN excluded.reached ELSE reached END, "
+                 "score=max(score, excluded.score)")
                 .bind(entry.userId)
                 .bind(entry.name)
                 .bind(entry.score)
                 .bind(std::int64_t(entry.listed))
+                .bind(seq)
+                .run();
+            for (const Period period : {Period::Day, Period::Week}) {
+                c.prepare(
+                     "INSERT INTO ranked_periods(period, start, user_id, score, reached) "
+                     "VALUES(?,?,?,?,?) ON CONFLICT(period, start, user_id) DO UPDATE SET "
+                     "score=excluded.score, reached=excluded.reached WHERE excluded.score>score")
+                    .bind(std::int64_t(period))
+                    .bind(boardAt(period, entry.at).start)
+                    .bind(entry.userId)
+                    .bind(entry.score)
+                    .bind(seq)
+                    .run();
+            }
+            c.prepare(
+                 "DELETE FROM ranked_periods WHERE (period, start, user_id) IN (SELECT period, "
+                 "start, user_id FROM ranked_periods WHERE (period=1 AND start<?1) OR "
+                 "(period=2 AND start<?2) LIMIT ?3)")
+                .bind(forgetBefore - periodSeconds(Period::Day))
+                .bind(forgetBefore - periodSeconds(Period::Week))
+                .bind(kForgottenPerRanking)
                 .run();
         });
     }
@@ -441,23 +493,25 @@ class SqliteStore final : public Store {
     }
 
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const Ranked&)>& each) override {
+                             const std::function<void(const RankedChange&)>& each) override {
         return read([&](Connection& c) {
             Statement s = c.prepare(
-                "SELECT user_id, name, score, listed, seq FROM ranked WHERE seq>? ORDER BY seq "
-                "LIMIT ?");
+                "SELECT 0, 0, user_id, score, listed, reached, seq, name FROM ranked WHERE seq>?1 "
+                "UNION ALL SELECT p.period, p.start, p.user_id, p.score, r.listed, p.reached, "
+                "p.reached, r.name FROM ranked_periods p JOIN ranked r USING(user_id) "
+                "WHERE p.reached>?1 ORDER BY 7 LIMIT ?2");
             s.bind(after).bind(limit);
-            std::int64_t last = after;
-            Ranked r;
+            std::vector<std::pair<std::int64_t, RankedChange>> changes;
             while (s.step()) {
-                r.userId = s.text(0);
-                r.name = s.text(1);
-                r.score = s.integer(2);
-                r.listed = s.integer(3) != 0;
-                last = s.integer(4);
-                each(r);
+                changes.push_back({s.integer(6),
+                                   {{Period(s.integer(0)), s.integer(1)},
+                                    std::string(s.text(2)),
+                                    s.integer(3),
+                                    s.integer(4) != 0,
+                                    s.integer(5)}});
+                changes.back().second.name = s.text(7);
             }
-            return last;
+            return giveWholeChanges(changes, after, limit, each);
         });
     }
 
@@ -470,6 +524,102 @@ class SqliteStore final : public Store {
                 names.emplace_back(s.step() ? s.text(0) : "");
             }
             return names;
+        });
+    }
+
+    std::int64_t lastRankedChange() override {
+        return read([&](Connection& c) {
+            Statement s = c.prepare("SELECT coalesce(max(seq), 0) FROM ranked");
+            s.step();
+            return s.integer(0);
+        });
+    }
+
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return read([&](Connection& c) {
+            Statement s = board.period == Period::All
+                              ? c.prepare(
+                                    "SELECT user_id, score, listed, reached FROM ranked WHERE "
+                                    "user_id>?3 ORDER BY user_id LIMIT ?4")
+                              : c.prepare(
+                                    "SELECT p.user_id, p.score, r.listed, p.reached FROM "
+                                    "ranked_periods p JOIN ranked r USING(user_id) WHERE "
+                                    "p.period=?1 AND p.start=?2 AND p.user_id>?3 ORDER BY "
+                                    "p.user_id LIMIT ?4");
+            s.bind(std::int64_t(board.period)).bind(board.start).bind(afterUser).bind(limit);
+            std::int64_t given = 0;
+            RankedChange change{board, {}, 0, false, 0};
+            while (s.step()) {
+                change.userId = s.text(0);
+                change.score = s.integer(1);
+                change.listed = s.integer(2) != 0;
+                change.reached = s.integer(3);
+                each(change);
+                ++given;
+            }
+            return given;
+        });
+    }
+
+    std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        return read([&](Connection& c) {
+            Statement s = board.period == Period::All
+                              ? c.prepare(
+                                    "SELECT user_id, name, score FROM ranked WHERE listed=1 "
+                                    "ORDER BY score DESC, reached, user_id LIMIT ?3 OFFSET ?4")
+                              : c.prepare(
+                                    "SELECT p.user_id, r.name, p.score FROM ranked_periods p "
+                                    "JOIN ranked r USING(user_id) WHERE p.period=?1 AND "
+                                    "p.start=?2 AND r.listed=1 ORDER BY p.score DESC, "
+                                    "p.reached, p.user_id LIMIT ?3 OFFSET ?4");
+            s.bind(std::int64_t(board.period)).bind(board.start).bind(limit).bind(offset);
+            std::vector<BoardEntry> page;
+            while (s.step()) {
+                page.push_back({std::string(s.text(0)), std::string(s.text(1)), s.integer(2)});
+            }
+            return page;
+        });
+    }
+
+    std::optional<BoardEntry> boardEntry(const RankedBoard& board,
+                                         const std::string& userId) override {
+        return read([&](Connection& c) -> std::optional<BoardEntry> {
+            Statement s = board.period == Period::All
+                              ? c.prepare("SELECT name, score FROM ranked WHERE user_id=?3")
+                              : c.prepare(
+                                    "SELECT r.name, p.score FROM ranked_periods p JOIN ranked r "
+                                    "USING(user_id) WHERE p.period=?1 AND p.start=?2 AND "
+                                    "p.user_id=?3");
+            s.bind(std::int64_t(board.period)).bind(board.start).bind(userId);
+            if (!s.step()) return std::nullopt;
+            return BoardEntry{userId, std::string(s.text(0)), s.integer(1)};
+        });
+    }
+
+    std::int64_t boardCount(const RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        return read([&](Connection& c) {
+            Statement s = board.period == Period::All
+                              ? c.prepare(
+                                    "SELECT count(*) FROM ranked WHERE listed IN (?3, 1) AND "
+                                    "score>?4")
+                          : listedOnly
+                              ? c.prepare(
+                                    "SELECT count(*) FROM ranked_periods p JOIN ranked r "
+                                    "USING(user_id) WHERE p.period=?1 AND p.start=?2 AND "
+                                    "r.listed>=?3 AND p.score>?4")
+                              : c.prepare(
+                                    "SELECT count(*) FROM ranked_periods WHERE period=?1 AND "
+                                    "start=?2 AND score>?4");
+            s.bind(std::int64_t(board.period))
+                .bind(board.start)
+                .bind(std::int64_t(listedOnly))
+                .bind(above);
+            s.step();
+            return s.integer(0);
         });
     }
 

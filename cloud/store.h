@@ -20,6 +20,41 @@ namespace cloud {
 // The JSON tree is kept one row per child of a top-level node ("ff_highscore"/{uid}), holding
 // that child's whole subtree as compact JSON, so a read of a whole top-level node is one
 // ordered scan.
+// The periods a leaderboard covers: all time, a day (UTC) and an ISO week (from Monday
+// 00:00 UTC).
+enum class Period : std::uint8_t { All = 0, Day = 1, Week = 2 };
+
+struct RankedBoard {
+    Period period = Period::All;
+    std::int64_t start = 0;  // the period's first second since the epoch; 0 for all time
+    auto operator<=>(const RankedBoard&) const = default;
+};
+
+constexpr std::int64_t kDaySeconds = 24 * 3600;
+// The boards of finished days and weeks are kept this long by default.
+constexpr std::int64_t kBoardKeepDays = 30;
+
+inline std::int64_t periodSeconds(Period period) {
+    return period == Period::Day ? kDaySeconds : period == Period::Week ? 7 * kDaySeconds : 0;
+}
+
+// The board of `period` whose period holds the second `at`.
+inline RankedBoard boardAt(Period period, std::int64_t at) {
+    const std::int64_t day = at / kDaySeconds - (at % kDaySeconds < 0);
+    switch (period) {
+        case Period::All:
+            return {};
+        case Period::Day:
+            return {period, day * kDaySeconds};
+        case Period::Week: {
+            const std::int64_t fromMonday =
+                ((day + 3) % 7 + 7) % 7;  // the first day was a Thursday
+            return {period, (day - fromMonday) * kDaySeconds};
+        }
+    }
+    return {};
+}
+
 class Store {
   public:
     virtual ~Store() = default;
@@ -87,33 +122,89 @@ class Store {
     // False when the token was unknown or revoked already. A revoked token is forgotten.
     virtual bool revokeRefreshToken(const std::string& tokenHash) = 0;
 
-    // --- the ranked leaderboard -------------------------------------------------------------
+    // --- the ranked leaderboards ------------------------------------------------------------
+    // A ranked game counts on three boards: all time, its day (UTC) and its ISO week.
     struct Ranked {
         std::string userId;
         std::string name;
         std::int64_t score = 0;  // 0 to 2147483647
         bool listed = false;     // shown in the board's rows; counted in every rank either way
+        std::int64_t at = 0;     // when the game was played (seconds since the epoch)
     };
-    // Ranks a player: the name and the listing replace the ones ranked before, the score
-    // replaces a lower one. Every ranking is a change, numbered in the order of commit, so
-    // that servers sharing the store can follow each other's changes.
-    virtual void rankScore(const Ranked& entry) = 0;
-    // Calls `each` with at most `limit` entries changed after change number `after`, in the
-    // order of change (an entry changed twice comes once, at its last change), and answers the
-    // number of the last one given (`after` when none).
+    // Ranks a game: the name and the listing replace the player's ones on every board, and on
+    // each of the boards whose period holds `entry.at` the score replaces a lower one. Every
+    // ranking is a change, numbered in the order of commit, so that servers sharing the store
+    // can follow each other's changes; a score that rises is reached at that number, which
+    // orders equal scores. Entries of boards whose period ended before `forgetBefore` are
+    // forgotten on the way, a few hundred at a time.
+    virtual void rankScore(const Ranked& entry, std::int64_t forgetBefore) = 0;
+
+    // One entry of one board as it stands after a change: a ranking, or a new listing (given
+    // as a change of the all-time entry).
+    struct RankedChange {
+        RankedBoard board;
+        std::string userId;
+        std::int64_t score = 0;
+        bool listed = false;
+        std::int64_t reached = 0;
+        std::string name = {};  // the name the player is ranked under now
+    };
+    // Calls `each` with the changes numbered after `after`, in the order of their numbers (an
+    // entry changed twice comes once, at its last change), at least `limit` - 2 of them when
+    // there are that many but never part of one ranking's changes; answers the number of the
+    // last one given (`after` when none). `limit` is at least 3.
     virtual std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                                     const std::function<void(const Ranked&)>& each) = 0;
+                                     const std::function<void(const RankedChange&)>& each) = 0;
+    // The first load of a server's boards, in pages read one by one: the number of the last
+    // change committed, then the entries of each board in byte order of their user ids. A page
+    // may hold changes committed after that number; rankedSince gives them again.
+    virtual std::int64_t lastRankedChange() = 0;
+    // At most `limit` entries of `board` with user ids after `afterUser`; answers how many.
+    virtual std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                                      std::int64_t limit,
+                                      const std::function<void(const RankedChange&)>& each) = 0;
     // Gives a ranked player a new name (when `name` is set) and listing, as a change that the
-    // other servers follow; the score stays. Nothing for a player not ranked.
+    // other servers follow; the scores stay. Nothing for a player not ranked.
     virtual void relistRanked(const std::string& userId, const std::optional<std::string>& name,
                               bool listed) = 0;
     // The ranked names of `userIds`, in their order (empty for one not ranked).
     virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
 
+    // A board read from the store itself, in board order (the higher score first, equal scores
+    // in the order they were reached): for a finished period, and while a server loads.
+    struct BoardEntry {
+        std::string userId;
+        std::string name;
+        std::int64_t score = 0;
+    };
+    // The listed entries from position `offset`, at most `limit`.
+    virtual std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
+                                              std::int64_t limit) = 0;
+    virtual std::optional<BoardEntry> boardEntry(const RankedBoard& board,
+                                                 const std::string& userId) = 0;
+    // The entries with a score above `above` (-1: every entry), only listed ones when
+    // `listedOnly`.
+    virtual std::int64_t boardCount(const RankedBoard& board, std::int64_t above,
+                                    bool listedOnly) = 0;
+
     // --- health ------------------------------------------------------------------------------
     // A cheap round trip to where the data lives; throws StoreUnavailable when it cannot serve.
     virtual void check() = 0;
 };
+
+// For the stores: passes on the changes read after `after`, numbered as they came, but when the
+// read was cut at `limit` not those of its last number, which may have more that the cut left out:
+// they come whole with the next read. Answers the last number passed on.
+inline std::int64_t giveWholeChanges(
+    const std::vector<std::pair<std::int64_t, Store::RankedChange>>& changes, std::int64_t after,
+    std::int64_t limit, const std::function<void(const Store::RankedChange&)>& each) {
+    std::size_t whole = changes.size();
+    if (std::int64_t(whole) == limit) {
+        while (whole > 0 && changes[whole - 1].first == changes.back().first) --whole;
+    }
+    for (std::size_t i = 0; i < whole; ++i) each(changes[i].second);
+    return whole > 0 ? changes[whole - 1].first : after;
+}
 
 // The store cannot serve now (its file cannot be opened or written, the disk is full, the
 // database is locked by another program): the request may be tried again later.

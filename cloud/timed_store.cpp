@@ -99,19 +99,39 @@ class TimedStore : public Store {
     void check() override {
         timed([&] { inner_->check(); });
     }
-    void rankScore(const Ranked& entry) override {
-        written([&] { inner_->rankScore(entry); });
+    void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
+        written([&] { inner_->rankScore(entry, forgetBefore); });
     }
     void relistRanked(const std::string& userId, const std::optional<std::string>& name,
                       bool listed) override {
         written([&] { inner_->relistRanked(userId, name, listed); });
     }
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const Ranked&)>& each) override {
+                             const std::function<void(const RankedChange&)>& each) override {
         return timed([&] { return inner_->rankedSince(after, limit, each); });
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
         return timed([&] { return inner_->rankedNames(userIds); });
+    }
+    std::int64_t lastRankedChange() override {
+        return timed([&] { return inner_->lastRankedChange(); });
+    }
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return timed([&] { return inner_->boardEntries(board, afterUser, limit, each); });
+    }
+    std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        return timed([&] { return inner_->boardPage(board, offset, limit); });
+    }
+    std::optional<BoardEntry> boardEntry(const RankedBoard& board,
+                                         const std::string& userId) override {
+        return timed([&] { return inner_->boardEntry(board, userId); });
+    }
+    std::int64_t boardCount(const RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        return timed([&] { return inner_->boardCount(board, above, listedOnly); });
     }
 
     std::unique_ptr<Store> inner_;

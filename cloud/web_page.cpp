@@ -463,10 +463,13 @@ std::string badAddressHtml(Language language) {
 std::optional<Row> Site::rowOf(const std::string& userId) {
     const std::optional<std::int64_t> place = accounts_.listedPlace(userId);
     if (!place) return std::nullopt;
-    const json board = accounts_.leaderboard(*place, 1, "");
-    const json& entries = board.at("entries");
-    if (entries.empty() || entries[0].at("playerId") != userId) return std::nullopt;
-    return rowFrom(entries[0]);
+    // before the board has loaded the place counts only the higher scores: a player who tied
+    // with others stands among the first page of them
+    const json board = accounts_.leaderboard(*place, Leaderboard::kMaxLimit, "");
+    for (const json& entry : board.at("entries")) {
+        if (entry.at("playerId") == userId) return rowFrom(entry);
+    }
+    return std::nullopt;
 }
 
 PageView Site::view(const Address& a) {

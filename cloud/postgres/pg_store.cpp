@@ -81,7 +81,30 @@ constexpr std::array kMigrations = {
     R"sql(
     CREATE INDEX ranked_names ON ranked (lower(name COLLATE "C"));
     )sql",
+    // Boards of a day and of a week beside the all-time one, equal scores in the order they
+    // were reached: the entries ranked before are taken as reached at their last change. A
+    // period's entry changes only when its score rises, so the number it was reached at is its
+    // change number.
+    R"sql(
+    ALTER TABLE ranked ADD COLUMN reached bigint;
+    UPDATE ranked SET reached = seq;
+    ALTER TABLE ranked ALTER COLUMN reached SET NOT NULL;
+    CREATE INDEX ranked_order ON ranked (listed, score DESC, reached, user_id);
+    CREATE TABLE ranked_periods (
+        period smallint NOT NULL,
+        start bigint NOT NULL,
+        user_id text COLLATE "C" NOT NULL,
+        score bigint NOT NULL,
+        reached bigint NOT NULL,
+        PRIMARY KEY (period, start, user_id)
+    );
+    CREATE INDEX ranked_periods_changes ON ranked_periods (reached);
+    CREATE INDEX ranked_periods_order ON ranked_periods (period, start, score DESC, reached, user_id);
+    )sql",
 };
+
+// Entries forgotten per ranking once their board's period is past keeping.
+constexpr std::int64_t kForgottenPerRanking = 256;
 
 // Any number outside the ones other programs on the database might pick: servers starting
 // together take turns migrating under this lock.
@@ -280,15 +303,29 @@ class PostgresStore : public Store {
         return revoked;
     }
 
-    void rankScore(const Ranked& entry) override {
+    // A ranking's entries on all three boards share its number.
+    void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
         write([&](Connection& c) {
             c.exec(
-                "WITH n AS (UPDATE ranked_counter SET last = last + 1 RETURNING last) "
-                "INSERT INTO ranked (user_id, name, score, listed, seq) "
-                "SELECT $1, $2, $3, $4, last FROM n ON CONFLICT (user_id) DO UPDATE SET "
-                "name = excluded.name, score = greatest(ranked.score, excluded.score), "
-                "listed = excluded.listed, seq = excluded.seq",
-                {entry.userId, entry.name, entry.score, entry.listed});
+                "WITH n AS (UPDATE ranked_counter SET last = last + 1 RETURNING last), "
+                "r AS (INSERT INTO ranked (user_id, name, score, listed, seq, reached) "
+                "SELECT $1, $2, $3, $4, last, last FROM n ON CONFLICT (user_id) DO UPDATE SET "
+                "name = excluded.name, listed = excluded.listed, seq = excluded.seq, "
+                "reached = CASE WHEN excluded.score > ranked.score THEN excluded.reached "
+                "ELSE ranked.reached END, score = greatest(ranked.score, excluded.score)) "
+                "INSERT INTO ranked_periods (period, start, user_id, score, reached) "
+                "SELECT p, s, $1, $3, last FROM n, (VALUES (1, $5::bigint), (2, $6::bigint)) "
+                "AS v (p, s) ON CONFLICT (period, start, user_id) DO UPDATE SET "
+                "score = excluded.score, reached = excluded.reached "
+                "WHERE excluded.score > ranked_periods.score",
+                {entry.userId, entry.name, entry.score, entry.listed,
+                 boardAt(Period::Day, entry.at).start, boardAt(Period::Week, entry.at).start});
+            c.exec(
+                "DELETE FROM ranked_periods WHERE (period, start, user_id) IN (SELECT period, "
+                "start, user_id FROM ranked_periods WHERE (period = 1 AND start < $1) OR "
+                "(period = 2 AND start < $2) LIMIT $3)",
+                {forgetBefore - periodSeconds(Period::Day),
+                 forgetBefore - periodSeconds(Period::Week), kForgottenPerRanking});
         });
     }
 
@@ -306,24 +343,27 @@ class PostgresStore : public Store {
     }
 
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const Ranked&)>& each) override {
-        std::int64_t last = after;
+                             const std::function<void(const RankedChange&)>& each) override {
+        std::vector<std::pair<std::int64_t, RankedChange>> changes;
         read([&](Connection& c) {
             auto r = c.exec(
-                "SELECT user_id, name, score, listed, seq FROM ranked WHERE seq > $1 "
-                "ORDER BY seq LIMIT $2",
+                "SELECT 0, 0, user_id, score, listed, reached, seq, name FROM ranked WHERE seq > $1 "
+                "UNION ALL SELECT p.period, p.start, p.user_id, p.score, r.listed, p.reached, "
+                "p.reached, r.name FROM ranked_periods p JOIN ranked r USING (user_id) "
+                "WHERE p.reached > $1 ORDER BY 7 LIMIT $2",
                 {after, limit});
-            Ranked entry;
+            changes.clear();
             for (int i = 0, n = r.rows(); i < n; ++i) {
-                entry.userId = r.text(i, 0);
-                entry.name = r.text(i, 1);
-                entry.score = r.integer(i, 2);
-                entry.listed = r.text(i, 3) == "t";
-                last = r.integer(i, 4);
-                each(entry);
+                changes.push_back({r.integer(i, 6),
+                                   {{Period(r.integer(i, 0)), r.integer(i, 1)},
+                                    std::string(r.text(i, 2)),
+                                    r.integer(i, 3),
+                                    r.text(i, 4) == "t",
+                                    r.integer(i, 5)}});
+                changes.back().second.name = std::string(r.text(i, 7));
             }
         });
-        return last;
+        return giveWholeChanges(changes, after, limit, each);
     }
 
     // One round trip for a page: the ids go as one text, split on a control character, which
@@ -342,6 +382,105 @@ class PostgresStore : public Store {
         std::vector<std::string> names;
         for (const std::string& id : userIds) names.push_back(found[id]);
         return names;
+    }
+
+    std::int64_t lastRankedChange() override {
+        std::int64_t last = 0;
+        read([&](Connection& c) {
+            last = c.exec("SELECT coalesce(max(seq), 0) FROM ranked").integer(0, 0);
+        });
+        return last;
+    }
+
+    std::int64_t boardEntries(const RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        std::vector<RankedChange> page;
+        read([&](Connection& c) {
+            auto r = board.period == Period::All
+                         ? c.exec(
+                               "SELECT user_id, score, listed, reached FROM ranked WHERE "
+                               "user_id > $1 ORDER BY user_id LIMIT $2",
+                               {afterUser, limit})
+                         : c.exec(
+                               "SELECT p.user_id, p.score, r.listed, p.reached FROM "
+                               "ranked_periods p JOIN ranked r USING (user_id) WHERE "
+                               "p.user_id > $1 AND p.period = $3 AND p.start = $4 ORDER BY "
+                               "p.user_id LIMIT $2",
+                               {afterUser, limit, std::int64_t(board.period), board.start});
+            page.clear();
+            for (int i = 0, n = r.rows(); i < n; ++i) {
+                page.push_back({board, std::string(r.text(i, 0)), r.integer(i, 1),
+                                r.text(i, 2) == "t", r.integer(i, 3)});
+            }
+        });
+        for (const RankedChange& change : page) each(change);
+        return std::int64_t(page.size());
+    }
+
+    std::vector<BoardEntry> boardPage(const RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        std::vector<BoardEntry> page;
+        read([&](Connection& c) {
+            auto r = board.period == Period::All
+                         ? c.exec(
+                               "SELECT user_id, name, score FROM ranked WHERE listed ORDER BY "
+                               "score DESC, reached, user_id LIMIT $1 OFFSET $2",
+                               {limit, offset})
+                         : c.exec(
+                               "SELECT p.user_id, r.name, p.score FROM ranked_periods p JOIN "
+                               "ranked r USING (user_id) WHERE p.period = $3 AND p.start = $4 "
+                               "AND r.listed ORDER BY p.score DESC, p.reached, p.user_id "
+                               "LIMIT $1 OFFSET $2",
+                               {limit, offset, std::int64_t(board.period), board.start});
+            page.clear();
+            for (int i = 0, n = r.rows(); i < n; ++i) {
+                page.push_back(
+                    {std::string(r.text(i, 0)), std::string(r.text(i, 1)), r.integer(i, 2)});
+            }
+        });
+        return page;
+    }
+
+    std::optional<BoardEntry> boardEntry(const RankedBoard& board,
+                                         const std::string& userId) override {
+        std::optional<BoardEntry> entry;
+        read([&](Connection& c) {
+            auto r = board.period == Period::All
+                         ? c.exec("SELECT name, score FROM ranked WHERE user_id = $1", {userId})
+                         : c.exec(
+                               "SELECT r.name, p.score FROM ranked_periods p JOIN ranked r "
+                               "USING (user_id) WHERE p.user_id = $1 AND p.period = $2 AND "
+                               "p.start = $3",
+                               {userId, std::int64_t(board.period), board.start});
+            entry.reset();
+            if (r.rows()) entry = BoardEntry{userId, std::string(r.text(0, 0)), r.integer(0, 1)};
+        });
+        return entry;
+    }
+
+    std::int64_t boardCount(const RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        std::int64_t count = 0;
+        read([&](Connection& c) {
+            auto r = board.period == Period::All
+                         ? c.exec(
+                               "SELECT count(*) FROM ranked WHERE score > $1 AND (listed OR "
+                               "NOT $2)",
+                               {above, listedOnly})
+                     : listedOnly
+                         ? c.exec(
+                               "SELECT count(*) FROM ranked_periods p JOIN ranked r USING "
+                               "(user_id) WHERE p.score > $1 AND r.listed AND p.period = $2 "
+                               "AND p.start = $3",
+                               {above, std::int64_t(board.period), board.start})
+                         : c.exec(
+                               "SELECT count(*) FROM ranked_periods WHERE score > $1 AND "
+                               "period = $2 AND start = $3",
+                               {above, std::int64_t(board.period), board.start});
+            count = r.integer(0, 0);
+        });
+        return count;
     }
 
     void check() override {

@@ -39,7 +39,7 @@ class NameIndexTest : public ::testing::Test {
         ASSERT_TRUE(store) << error;
     }
     void rank(const std::string& id, const std::string& name, bool listed = true) {
-        store->rankScore({id, name, 100, listed});
+        store->rankScore({id, name, 100, listed}, 0);
     }
     // The user ids found, each with the first letter of its kind (w)hole, (s)tart or wo(r)d.
     std::vector<std::string> found(std::string_view sought, size_t limit = 20) {

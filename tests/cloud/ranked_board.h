@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -84,6 +85,57 @@ inline Board wholeNodeBoard(const nlohmann::json& node, const std::string& me, s
         ++board.listed;
     }
     return board;
+}
+
+// A board of the games ranked, in the order of commit, worked out by brute force: each
+// player's best game in the board's period, equal scores in the order they were reached, the
+// name and listing of the player's last game, equal scores sharing a rank.
+inline Board bruteForceBoard(const std::vector<cloud::Store::Ranked>& games,
+                             const cloud::RankedBoard& board, const std::string& me,
+                             std::int64_t offset, std::int64_t limit) {
+    struct Entry {
+        cloud::Store::Ranked best;
+        size_t reached = 0;
+        bool on = false;  // has a game in the period
+    };
+    std::map<std::string, Entry> entries;
+    for (size_t i = 0; i < games.size(); ++i) {
+        const cloud::Store::Ranked& game = games[i];
+        Entry& e = entries[game.userId];
+        e.best.userId = game.userId;
+        e.best.name = game.name;
+        e.best.listed = game.listed;
+        if (cloud::boardAt(board.period, game.at) != board) continue;
+        if (!e.on || game.score > e.best.score) {
+            e.best.score = game.score;
+            e.reached = i;
+        }
+        e.on = true;
+    }
+    std::vector<const Entry*> order;
+    for (const auto& [id, e] : entries) {
+        if (e.on) order.push_back(&e);
+    }
+    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+        return a->best.score != b->best.score ? a->best.score > b->best.score
+                                              : a->reached < b->reached;
+    });
+    const auto above = [&](std::int64_t score, bool listedOnly) {
+        return std::count_if(order.begin(), order.end(), [&](const Entry* e) {
+            return e->best.score > score && (e->best.listed || !listedOnly);
+        });
+    };
+    Board out;
+    for (const Entry* e : order) {
+        const cloud::Store::Ranked& r = e->best;
+        if (r.userId == me) out.me = BoardRow{1 + above(r.score, false), "", r.name, r.score};
+        if (!r.listed) continue;
+        if (out.listed >= offset && out.listed < offset + limit) {
+            out.rows.push_back({1 + above(r.score, true), r.userId, r.name, r.score});
+        }
+        ++out.listed;
+    }
+    return out;
 }
 
 // The board from the ranked read's answer; nothing when the answer is not one.

@@ -38,15 +38,28 @@ struct FailingStore : cloud::Store {
     }
     std::optional<std::string> refreshTokenUser(const std::string&) override { fail(); }
     bool revokeRefreshToken(const std::string&) override { fail(); }
-    void rankScore(const Ranked&) override { fail(); }
+    void rankScore(const Ranked&, std::int64_t) override { fail(); }
     std::int64_t rankedSince(std::int64_t, std::int64_t,
-                             const std::function<void(const Ranked&)>&) override {
+                             const std::function<void(const RankedChange&)>&) override {
         fail();
     }
     void relistRanked(const std::string&, const std::optional<std::string>&, bool) override {
         fail();
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
+    std::int64_t lastRankedChange() override { fail(); }
+    std::int64_t boardEntries(const cloud::RankedBoard&, const std::string&, std::int64_t,
+                              const std::function<void(const RankedChange&)>&) override {
+        fail();
+    }
+    std::vector<BoardEntry> boardPage(const cloud::RankedBoard&, std::int64_t,
+                                      std::int64_t) override {
+        fail();
+    }
+    std::optional<BoardEntry> boardEntry(const cloud::RankedBoard&, const std::string&) override {
+        fail();
+    }
+    std::int64_t boardCount(const cloud::RankedBoard&, std::int64_t, bool) override { fail(); }
     void check() override { fail(); }
 };
 

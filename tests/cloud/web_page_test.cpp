@@ -96,10 +96,10 @@ class WebRouterTest : public ::testing::Test {
         ASSERT_TRUE(store) << error;
         for (int i = 0; i < 60; ++i) {
             store->rankScore(
-                {"u" + std::to_string(100 + i), "Player " + std::to_string(i), 1000 - i, true});
+                {"u" + std::to_string(100 + i), "Player " + std::to_string(i), 1000 - i, true}, 0);
         }
-        store->rankScore({"evil", "<script>alert(1)</script>", 2000, true});
-        store->rankScore({"hidden", "Hidden Player", 5000, false});
+        store->rankScore({"evil", "<script>alert(1)</script>", 2000, true}, 0);
+        store->rankScore({"hidden", "Hidden Player", 5000, false}, 0);
         router = std::make_unique<cloud::Router>(*store, std::string(32, 'k'), [] { return 0; });
     }
 
@@ -158,7 +158,7 @@ TEST_F(WebRouterTest, AnswersNotModifiedToItsOwnValidatorAndGzipsWhenAsked) {
     const cloud::Answer again = get("/", "", "", header(plain, "ETag"));
     EXPECT_EQ(again.status, 304);
     EXPECT_TRUE(again.body.empty());
-    store->rankScore({"new", "Newcomer", 1500, true});
+    store->rankScore({"new", "Newcomer", 1500, true}, 0);
     EXPECT_EQ(get("/", "", "", header(plain, "ETag")).status, 200);
 }
 
@@ -259,9 +259,9 @@ TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) 
 }
 
 TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
-    store->rankScore({"layla1", "Layla", 990, true});   // 13th
-    store->rankScore({"layla2", "LAYLÁ", 3000, true});  // first
-    store->rankScore({"layla3", "Layla Zed", 10, true});
+    store->rankScore({"layla1", "Layla", 990, true}, 0);   // 13th
+    store->rankScore({"layla2", "LAYLÁ", 3000, true}, 0);  // first
+    store->rankScore({"layla3", "Layla Zed", 10, true}, 0);
     const cloud::Answer page = get("/leaderboard", "name=++layla+");
     const std::string& html = page.body;
     const size_t list = html.find("class=\"results\"");
@@ -270,7 +270,7 @@ TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
     const size_t second = html.find("data-id=\"layla1\"", list);
     const size_t third = html.find("data-id=\"layla3\"", list);
     ASSERT_NE(third, std::string::npos);
-    EXPECT_TRUE(first < second && second < third);
+    EXPECT_TRUE(first < second && second < third) << html.substr(list, 3000);
     EXPECT_NE(html.find(">13</td>", second), std::string::npos);
     EXPECT_NE(html.find("player=layla1#found\"", list), std::string::npos);
     // the best placed is brought into view on the board below
@@ -286,7 +286,7 @@ TEST_F(WebRouterTest, TheBoardsJsonCostsA304WhileNothingChangesAndCarriesThePage
     EXPECT_EQ(header(first, "X-Content-Type-Options"), "nosniff");
     EXPECT_FALSE(header(first, "Content-Security-Policy").empty());
     EXPECT_EQ(get("/games/v1/leaderboard", "limit=50", "gzip", header(first, "ETag")).status, 304);
-    store->rankScore({"new", "Newcomer", 1500, true});
+    store->rankScore({"new", "Newcomer", 1500, true}, 0);
     EXPECT_EQ(get("/games/v1/leaderboard", "limit=50", "gzip", header(first, "ETag")).status, 200);
     const cloud::Answer refused = get("/games/v1/leaderboard", "offset=x");
     EXPECT_EQ(refused.status, 400);

@@ -18,7 +18,7 @@ class WebServerTest : public OnEachStore<CloudTest> {
                      : cloud::openSqliteStore(
                            {.file = dir.file("data") + "/cloud.db", .durable = false}, error);
         ASSERT_TRUE(store) << error;
-        store->rankScore({id, name, score, listed});
+        store->rankScore({id, name, score, listed}, 0);
     }
 };
 

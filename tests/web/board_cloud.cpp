@@ -24,8 +24,9 @@ bool seedMany(const std::string& file, long players) {
         "PRAGMA synchronous=OFF; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
         "FROM n WHERE i < " +
         std::to_string(players) +
-        ") INSERT INTO ranked(user_id, name, score, listed, seq) SELECT printf('p%021d', i), "
-        "'Player ' || i, abs(random()) % 100000, i % 10 != 0, i FROM n; COMMIT;";
+        ") INSERT INTO ranked(user_id, name, score, listed, seq, reached) SELECT "
+        "printf('p%021d', i), 'Player ' || i, abs(random()) % 100000, i % 10 != 0, i, i FROM n; "
+        "COMMIT;";
     const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
@@ -98,16 +99,36 @@ class AwayStore : public cloud::Store {
     void check() override {
         passed([&] { inner_->check(); });
     }
-    void rankScore(const Ranked& entry) override {
-        passed([&] { inner_->rankScore(entry); });
+    void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
+        passed([&] { inner_->rankScore(entry, forgetBefore); });
     }
     void relistRanked(const std::string& userId, const std::optional<std::string>& name,
                       bool listed) override {
         passed([&] { inner_->relistRanked(userId, name, listed); });
     }
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
-                             const std::function<void(const Ranked&)>& each) override {
+                             const std::function<void(const RankedChange&)>& each) override {
         return passed([&] { return inner_->rankedSince(after, limit, each); });
+    }
+    std::int64_t lastRankedChange() override {
+        return passed([&] { return inner_->lastRankedChange(); });
+    }
+    std::int64_t boardEntries(const cloud::RankedBoard& board, const std::string& afterUser,
+                              std::int64_t limit,
+                              const std::function<void(const RankedChange&)>& each) override {
+        return passed([&] { return inner_->boardEntries(board, afterUser, limit, each); });
+    }
+    std::vector<BoardEntry> boardPage(const cloud::RankedBoard& board, std::int64_t offset,
+                                      std::int64_t limit) override {
+        return passed([&] { return inner_->boardPage(board, offset, limit); });
+    }
+    std::optional<BoardEntry> boardEntry(const cloud::RankedBoard& board,
+                                         const std::string& userId) override {
+        return passed([&] { return inner_->boardEntry(board, userId); });
+    }
+    std::int64_t boardCount(const cloud::RankedBoard& board, std::int64_t above,
+                            bool listedOnly) override {
+        return passed([&] { return inner_->boardCount(board, above, listedOnly); });
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) override {
         return passed([&] { return inner_->rankedNames(userIds); });
@@ -166,7 +187,7 @@ int main(int argc, char** argv) {
         in.get();
         std::getline(in, entry.name);
         entry.listed = listed != 0;
-        ranking->rankScore(entry);
+        ranking->rankScore(entry, 0);
         std::cout << "ranked" << std::endl;
     }
     return 0;
