@@ -11,6 +11,7 @@
 #include "game/gameplay/level_controller.h"
 #include "game/gameplay/player_controller.h"
 #include "game/gameplay/start_text.h"
+#include "game/online/db_manager.h"
 #include "game/online/fb_manager.h"
 #include "game/screens/scene_controller.h"
 
@@ -75,6 +76,16 @@ StartConditions ReplayGame::startConditions() const {
     if (const game::FBManager* fb = game::FBManager::instance.get(); fb && gm->connected)
         s.playerId = fb->userID;
     return s;
+}
+
+std::optional<ReplayGame::Ticket> ReplayGame::takeTicket() {
+    if (handed_) return std::exchange(handed_, std::nullopt);
+    const game::LevelController* level = game::LevelController::instance.get();
+    game::DBManager* db = game::DBManager::instance.get();
+    if (!level || !db) return std::nullopt;
+    std::optional<wire::Ticket> ticket = db->takeTicket(level->mode());
+    if (!ticket) return std::nullopt;
+    return Ticket{std::move(ticket->ticket), ticket->seed};
 }
 
 void ReplayGame::applyStart(const StartConditions& s) {

@@ -16,6 +16,10 @@ class ReplayGame final : public game::replay::Game {
     explicit ReplayGame(eng::Engine& engine) : engine_(engine) {}
 
     game::replay::StartConditions startConditions() const override;
+    // The signed-in player's ticket, for a game of the ranked mode.
+    std::optional<Ticket> takeTicket() override;
+    // A ticket the script driver was given, taken by the next game screen before any other.
+    void handTicket(Ticket ticket) { handed_ = std::move(ticket); }
     void applyStart(const game::replay::StartConditions& start) override;
     void perform(game::replay::Action action) override;
     uint32_t stateHash() const override;
@@ -23,6 +27,7 @@ class ReplayGame final : public game::replay::Game {
 
   private:
     eng::Engine& engine_;
+    std::optional<Ticket> handed_;
 };
 
 }  // namespace app

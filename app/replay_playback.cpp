@@ -2,6 +2,8 @@
 // to the engine, the verdict reported.
 #include "app/replay_playback.h"
 
+#include <charconv>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -266,6 +268,19 @@ void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
         if (!line.error.empty()) return line.error;
         addStart(line, runtime);
         answer.update(wire::toJson(line));
+        return std::string();
+    });
+    // a ticket from the cloud that a script fetched itself, for the next game screen to be
+    // played on: the cloud still ranks the game only for the ticket's own player, once
+    driver.addCommand("ticket", [&runtime](const ScriptDriver::Args& args, nlohmann::json&) {
+        std::uint64_t seed = 0;
+        const auto [end, ec] = args.size() == 2
+                                   ? std::from_chars(args[1].data(), args[1].data() + args[1].size(), seed)
+                                   : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        if (args.size() != 2 || args[0].empty() || ec != std::errc() ||
+            end != args[1].data() + args[1].size())
+            return std::string("usage: ticket TICKET SEED");
+        runtime.replayGame.handTicket({args[0], seed});
         return std::string();
     });
 }

@@ -88,7 +88,8 @@ void muteForChecking(Runtime& runtime);
 // names the recorded player ("playerId") and the mode ("zureza-zozezi", "dodoz-udozi").
 int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, std::ostream& err);
 
-// The driver's `replay FILE`: plays FILE through, answers the verdict, then the title shows.
+// The driver's `replay FILE`: plays FILE through, answers the verdict, then the title shows;
+// and `ticket TICKET SEED`: the next game screen is played on that ticket.
 void addReplayCommand(ScriptDriver& driver, Runtime& runtime);
 
 }  // namespace app

@@ -56,6 +56,9 @@ class Accounts {
     // {"refreshToken"} -> {}
     json signOut(const json& body);
 
+    // Counts a ticket handed to the user against their rate; RateLimited when over.
+    void countTicket(const std::string& userId) { limits_.account(Work::Ticket, userId); }
+
     // Ranks a score the cloud has seen played at `at`, with the player's name and listing, on
     // the all-time board and the boards of that day and week.
     void rankScore(const std::string& userId, const std::string& name, std::int64_t score,

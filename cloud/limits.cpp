@@ -27,12 +27,14 @@ Limits::Limits(const RateLimits& r, const Clock& clock)
                  {r.signInPerAddress, r.keys, clock},
                  {r.redeemPerAddress, r.keys, clock},
                  {r.refreshPerAddress, r.keys, clock},
-                 {r.writePerAddress, r.keys, clock}},
+                 {r.writePerAddress, r.keys, clock},
+                 {Rate{}, r.keys, clock}},
       byAccount_{{Rate{}, r.keys, clock},
                  {r.signInPerAccount, r.keys, clock},
                  {Rate{}, r.keys, clock},
                  {r.refreshPerAccount, r.keys, clock},
-                 {r.writePerAccount, r.keys, clock}} {}
+                 {r.writePerAccount, r.keys, clock},
+                 {r.ticketsPerAccount, r.keys, clock}} {}
 
 void Limits::address(Work work, std::string_view address) {
     take(byAddress_[int(work)], addressKey(address));

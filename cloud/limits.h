@@ -12,8 +12,9 @@
 
 namespace cloud {
 
-// The work that is limited. Writes are the database's PUT, PATCH and DELETE.
-enum class Work { Register, SignIn, Redeem, Refresh, Write };
+// The work that is limited. Writes are the database's PUT, PATCH and DELETE; tickets are the
+// games service's tickets for ranked games.
+enum class Work { Register, SignIn, Redeem, Refresh, Write, Ticket };
 
 // Each a burst, then a steady rate; set so that real players (a school behind one address,
 // a player signing in on every start) never meet them, while a flood from one address or
@@ -27,13 +28,16 @@ struct RateLimits {
     Rate refreshPerAccount{30, 600};
     Rate writePerAddress{12000, 60};
     Rate writePerAccount{600, 60};
+    // a ticket each game screen: more than a child who loses at once starts games
+    Rate ticketsPerAccount{60, 600};
     size_t keys = 50'000;  // buckets kept for each rate
 
     // Every rate off: for benchmarks of the server's own capacity.
     static RateLimits none() {
         RateLimits r;
         r.registerPerAddress = r.signInPerAddress = r.signInPerAccount = r.redeemPerAddress =
-            r.refreshPerAddress = r.refreshPerAccount = r.writePerAddress = r.writePerAccount = {};
+            r.refreshPerAddress = r.refreshPerAccount = r.writePerAddress = r.writePerAccount =
+                r.ticketsPerAccount = {};
         return r;
     }
 };
@@ -59,7 +63,7 @@ class Limits {
     std::uint64_t limited() const { return limited_.load(std::memory_order_relaxed); }
 
   private:
-    static constexpr int kWorks = 5;
+    static constexpr int kWorks = 6;
     void take(RateLimiter& limiter, std::string_view key);
 
     RateLimiter byAddress_[kWorks];

@@ -50,6 +50,9 @@ or HTTPS with a certificate.
   --verifier PATH     the game's program (yumbler), which plays back the replay of every
                       score sent to /games/v1/scores before it is ranked; without it scores
                       are refused with 503
+  --ticket-slack S    how much longer in game time than the real time from its ticket to its
+                      upload a ranked game may be (default 5); more only for test rigs that
+                      play headless games faster than real time
   --help              this text
   --version           the program's version
 
@@ -81,6 +84,7 @@ SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
   --limit-refresh-account COUNT/SECONDS token refreshes per user (default 30/600)
   --limit-write COUNT/SECONDS           database writes per address (default 12000/60)
   --limit-write-account COUNT/SECONDS   database writes per user (default 600/60)
+  --limit-tickets COUNT/SECONDS         ranked-game tickets per user (default 60/600)
 
 Ranked boards (all time, today and this week, UTC):
   --keep-boards DAYS   the boards of finished days and weeks are kept DAYS days after they
@@ -111,6 +115,7 @@ constexpr LimitOption kLimitOptions[] = {
     {"--limit-refresh-account", &cloud::RateLimits::refreshPerAccount},
     {"--limit-write", &cloud::RateLimits::writePerAddress},
     {"--limit-write-account", &cloud::RateLimits::writePerAccount},
+    {"--limit-tickets", &cloud::RateLimits::ticketsPerAccount},
 };
 
 const LimitOption* limitOption(const std::string& arg) {
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
             {"--whole-reads-per-address", &options.wholeReadsPerAddress},
             {"--request-timeout", &options.requestSeconds},
             {"--idle-timeout", &options.idleSeconds},
+            {"--ticket-slack", &options.ticketSlackSeconds},
             {"--min-send-rate", &options.minSendBytesPerSecond},
         };
         // the connection options beyond the counts

@@ -8,6 +8,7 @@
 #include "cloud/text.h"
 #include "cloud/web_answer.h"
 #include "cloud/web_page.h"
+#include "wire/routes.h"
 
 namespace cloud {
 namespace {
@@ -124,9 +125,11 @@ constexpr Endpoint kEndpoints[] = {
 };
 constexpr std::string_view kMetricsPath = "/metrics";
 constexpr std::string_view kHealthPath = "/healthz";
-constexpr std::string_view kLeaderboardPath = "/games/v1/leaderboard";
-constexpr std::string_view kScoresPath = "/games/v1/scores";
-constexpr std::string_view kReplaysPath = "/games/v1/replays/";
+// The games service's own paths, as the game asks for them.
+const std::string kLeaderboardPath = "/" + std::string(wire::routes::kLeaderboard);
+const std::string kScoresPath = "/" + std::string(wire::routes::kScores);
+const std::string kTicketsPath = "/" + std::string(wire::routes::kTickets);
+const std::string kReplaysPath = "/" + std::string(wire::routes::kReplays);
 constexpr std::string_view kWebFiles = "/web/";
 
 bool isWebPage(std::string_view path) {
@@ -194,10 +197,10 @@ Router::Router(Store& store, std::string key, Clock clock, RouterOptions options
     : store_(store),
       limits_(options.limits, clock),
       database_(store, options.sharing),
-      accounts_(store, std::move(key), std::move(clock), limits_, options.boardKeepDays),
+      accounts_(store, std::move(key), clock, limits_, options.boardKeepDays),
       trustedProxies_(std::move(options.trustedProxies)),
       metrics_(options.metrics),
-      scores_(accounts_, options.scores.verifier, options.scores.keptFolder, options.scores.log),
+      scores_(accounts_, store, clock, options.scores),
       site_(std::make_unique<web::Site>(accounts_, store)) {}
 
 Router::~Router() = default;
@@ -221,6 +224,7 @@ std::string_view Router::routeName(std::string_view path) {
     if (isServicePath(path)) {
         if (path == kLeaderboardPath) return kLeaderboardPath;
         if (path.starts_with(kScoresPath)) return kScoresPath;
+        if (path == kTicketsPath) return kTicketsPath;
         if (path.starts_with(kReplaysPath)) return kReplaysPath;
         for (const Endpoint& e : kEndpoints) {
             if (e.path == path) return e.path;
@@ -272,6 +276,10 @@ Answer Router::route(const Request& request) {
     if (!servedAnywhere(request.method)) throw Failure(405, "method not allowed");
     if (path == kHealthPath) return health(request);
     const std::string_view client = clientAddress(request, trustedProxies_);
+    if (path == kTicketsPath) {
+        if (request.method != "POST") throw Failure(405, "method not allowed");
+        return {200, scores_.ticket(std::string(request.authorization)).dump()};
+    }
     if (path.starts_with(kScoresPath) || path.starts_with(kReplaysPath)) {
         const std::string_view rest = path.substr(
             path.starts_with(kScoresPath) ? kScoresPath.size() : kReplaysPath.size() - 1);

@@ -46,14 +46,6 @@ struct Answer {
     std::string_view text() const { return shared ? std::string_view(*shared) : body; }
 };
 
-// How the games service verifies scores: where the game's program is and its limits, the
-// folder of the kept replays.
-struct ScoreService {
-    VerifierOptions verifier = {};  // its program empty: scores are refused with 503
-    std::string keptFolder = {};    // empty: no replay is kept
-    std::function<void(const std::string&)> log = {};
-};
-
 struct RouterOptions {
     ReadSharing sharing = ReadSharing::InFlight;
     Metrics* metrics = nullptr;  // shown at GET /metrics; null: no such endpoint

@@ -1,72 +1,59 @@
 // Verified scores: the refusals that cost nothing, the queue, the ranking and the kept replays.
 #include "cloud/scores.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cloud/failure.h"
 #include "cloud/limits.h"
+#include "wire/start_rules.h"
 
 namespace cloud {
 
 namespace {
 
-// Player ids are letters and digits; anything else names no kept file.
-bool plainId(std::string_view id) {
-    if (id.empty() || id.size() > 64) return false;
-    for (const char c : id)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-}  // namespace
-
-std::string KeptReplays::path(const std::string& playerId) const {
-    return folder_ + "/" + playerId + ".yrp";
-}
-
-void KeptReplays::keep(const std::string& playerId, std::string_view replay) const {
-    if (folder_.empty()) return;
-    std::filesystem::create_directories(folder_);
-    const std::string file = path(playerId), temporary = file + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < replay.size();) {
-        const ssize_t n = ::write(fd, replay.data() + done, replay.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot keep the replay of " + playerId);
-    }
-}
-
-std::optional<std::string> KeptReplays::read(const std::string& playerId) const {
-    if (folder_.empty() || !plainId(playerId)) return std::nullopt;
-    std::ifstream in(path(playerId), std::ios::binary);
-    if (!in) return std::nullopt;
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return std::move(bytes).str();
 }
 
-bool KeptReplays::has(const std::string& playerId) const {
-    return !folder_.empty() && plainId(playerId) && std::filesystem::exists(path(playerId));
+}  // namespace
+
+Scores::Scores(Accounts& accounts, Store& store, Clock clock, const ScoreService& service)
+    : accounts_(accounts),
+      store_(store),
+      clock_(clock),
+      tickets_(store, std::move(clock), service.ticketSlackSeconds) {
+    if (!service.keptFolder.empty()) importKept(service.keptFolder);
+    verifier_ = std::make_unique<Verifier>(
+        service.verifier,
+        [this](const Submission& sent, long long score) { ranked(sent, score); }, service.log,
+        [this](const std::string& id, const ScoreVerdict& v) { settled(id, v); });
 }
 
-Scores::Scores(Accounts& accounts, VerifierOptions options, std::string keptFolder,
-               Verifier::Log log)
-    : accounts_(accounts), kept_(std::move(keptFolder)) {
-    verifier_ = std::make_unique<Verifier>(
-        std::move(options),
-        [this](const Submission& sent, long long score) { ranked(sent, score); }, std::move(log));
+// Each file is the best game of the player it is named after; once all are in the store, the
+// folder is set aside so that no later start reads it again.
+void Scores::importKept(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder, ec)) {
+        if (file.path().extension() != ".yrp") continue;
+        const std::string bytes = fileBytes(file.path());
+        std::string why;
+        if (const std::optional<ReplayHeader> header = readReplayHeader(bytes, why))
+            store_.keepReplay(file.path().stem().string(), header->outcome.score, bytes);
+    }
+    fs::rename(folder, folder + ".imported", ec);
+}
+
+json Scores::ticket(const std::string& authorization) {
+    const std::string userId = accounts_.currentUser(authorization)["userId"].get<std::string>();
+    accounts_.countTicket(userId);
+    return wire::toJson(tickets_.issue(userId));
 }
 
 json Scores::submit(std::string_view body, const std::string& authorization,
@@ -79,14 +66,21 @@ json Scores::submit(std::string_view body, const std::string& authorization,
     const json user = accounts_.currentUser(authorization);
     const std::string userId = user["userId"].get<std::string>();
     if (header->start.playerId != userId) throw Failure(422, "the replay is another player's game");
-    if (header->start.mode != wire::replay::kRankedMode) throw Failure(422, "this mode has no leaderboard");
+    if (header->start.mode != wire::replay::kRankedMode)
+        throw Failure(422, "this mode has no leaderboard");
+    if (const std::string refused = wire::refusedStart(header->start); !refused.empty())
+        throw Failure(422, refused);
     if (!verifier_->enabled()) throw Failure(503, "this server verifies no scores");
+    const std::int64_t playedAt = tickets_.use(*header, userId);
     std::string id;
-    switch (verifier_->submit({.playerId = userId,
-                               .client = std::string(client),
-                               .name = user["displayName"].get<std::string>(),
-                               .replay = std::string(body)},
-                              *header, id)) {
+    const Verifier::Queued queued = verifier_->submit({.playerId = userId,
+                                                       .client = std::string(client),
+                                                       .name = user["displayName"].get<std::string>(),
+                                                       .replay = std::string(body),
+                                                       .playedAt = playedAt},
+                                                      *header, id);
+    if (queued != Verifier::Queued::Accepted) tickets_.giveBack(*header);
+    switch (queued) {
         case Verifier::Queued::Accepted:
             break;
         case Verifier::Queued::PlayerBusy:
@@ -94,32 +88,47 @@ json Scores::submit(std::string_view body, const std::string& authorization,
         case Verifier::Queued::Full:
             throw Failure(503, "too many scores are being verified; try again later");
     }
-    return {{"status", "pending"}, {"id", id}, {"claimed", header->outcome.score}};
+    const wire::ScoreVerdict pending{.id = id, .claimed = header->outcome.score};
+    const std::int64_t now = clock_();
+    store_.putVerdict({.id = id, .userId = userId, .status = "pending", .claimed = pending.claimed},
+                      now, now - kVerdictSeconds);
+    return wire::toJson(pending);
 }
 
 json Scores::verdict(const std::string& id, const std::string& authorization) {
     const std::string userId = accounts_.currentUser(authorization)["userId"].get<std::string>();
-    const std::optional<ScoreVerdict> v = verifier_->verdict(id);
-    if (!v || v->playerId != userId) throw Failure(404, "no such score");
-    json answer = {{"status", name(v->state)}, {"id", id}, {"claimed", v->claimed}};
-    if (v->state == ScoreVerdict::State::Ranked) answer["score"] = v->score;
-    if (v->state == ScoreVerdict::State::Refused) answer["reason"] = v->reason;
-    return answer;
+    const std::optional<Store::Verdict> v = store_.verdict(id);
+    if (!v || v->userId != userId) throw Failure(404, "no such score");
+    wire::ScoreVerdict answer{.id = id, .claimed = v->claimed, .score = v->score, .reason = v->reason};
+    answer.status = v->status == "ranked"    ? wire::ScoreVerdict::Status::Ranked
+                    : v->status == "refused" ? wire::ScoreVerdict::Status::Refused
+                                             : wire::ScoreVerdict::Status::Pending;
+    return wire::toJson(answer);
 }
 
 std::string Scores::replay(const std::string& playerId) const {
     std::optional<std::string> bytes =
-        accounts_.listedScore(playerId) ? kept_.read(playerId) : std::nullopt;
+        accounts_.listedScore(playerId) ? store_.keptReplay(playerId) : std::nullopt;
     if (!bytes) throw Failure(404, "no replay is kept for this player");
     return std::move(*bytes);
 }
 
+// The replay is kept before the score is ranked: a board entry is never served without the
+// game it was ranked for.
 void Scores::ranked(const Submission& sent, long long score) {
-    std::lock_guard lock(ranking_mutex_);
-    const std::optional<std::int64_t> best = accounts_.listedScore(sent.playerId);
-    if (!best || score > *best || (score == *best && !kept_.has(sent.playerId)))
-        kept_.keep(sent.playerId, sent.replay);
-    accounts_.rankPlayedScore(sent.playerId, sent.name, score);
+    store_.keepReplay(sent.playerId, score, sent.replay);
+    accounts_.rankPlayedScore(sent.playerId, sent.name, score, sent.playedAt);
+}
+
+void Scores::settled(const std::string& id, const ScoreVerdict& v) {
+    const std::int64_t now = clock_();
+    store_.putVerdict({.id = id,
+                       .userId = v.playerId,
+                       .status = name(v.state),
+                       .claimed = v.claimed,
+                       .score = v.score,
+                       .reason = v.reason},
+                      now, now - kVerdictSeconds);
 }
 
 }  // namespace cloud

@@ -234,6 +234,7 @@ ScoreService scoreService(const ServerOptions& options) {
     const std::filesystem::path data(options.dataDir);
     return {.verifier = {.program = options.verifier, .workDir = (data / "verifying").string()},
             .keptFolder = (data / "replays").string(),
+            .ticketSlackSeconds = options.ticketSlackSeconds,
             .log = options.log};
 }
 

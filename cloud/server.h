@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/clock.h"
+#include "cloud/tickets.h"
 #include "cloud/limits.h"
 #include "cloud/store.h"
 
@@ -65,6 +66,10 @@ struct ServerOptions {
     // The game's program, which plays back the replays of the scores sent (--verifier); empty:
     // scores are not verified here.
     std::string verifier;
+    // How much longer a ranked game may play than the real time from its ticket to its upload
+    // (--ticket-slack): the clocks of a cluster's servers; more only where games are played
+    // faster than real time, as headless test games are.
+    int ticketSlackSeconds = kTicketSlackSeconds;
     // How many days the ranked boards of finished days and weeks are kept.
     std::int64_t boardKeepDays = kBoardKeepDays;
 };

@@ -69,6 +69,10 @@ class Statement {
         check(sqlite3_bind_int64(s_, ++n_, v));
         return *this;
     }
+    Statement& bindBytes(std::string_view bytes) {
+        check(sqlite3_bind_blob(s_, ++n_, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
     // True while there is a row to read.
     bool step() {
         const int rc = sqlite3_step(s_);
@@ -86,6 +90,10 @@ class Statement {
         return p ? std::string_view(p, size_t(sqlite3_column_bytes(s_, column))) : "";
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(s_, column); }
+    std::string bytes(int column) const {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, column));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s_, column))) : std::string();
+    }
 
   private:
     void check(int rc) const {
@@ -165,6 +173,16 @@ CREATE TABLE IF NOT EXISTS ranked(
   user_id TEXT PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,
   listed INTEGER NOT NULL, seq INTEGER NOT NULL, reached INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS ranked_changes ON ranked(seq);
+CREATE TABLE IF NOT EXISTS tickets(
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, seed INTEGER NOT NULL, issued_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS tickets_expiry ON tickets(expires_at);
+CREATE TABLE IF NOT EXISTS verdicts(
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, status TEXT NOT NULL, claimed INTEGER NOT NULL,
+  score INTEGER NOT NULL, reason TEXT NOT NULL, updated_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS verdicts_age ON verdicts(updated_at);
+CREATE TABLE IF NOT EXISTS kept_replays(
+  user_id TEXT PRIMARY KEY, score INTEGER NOT NULL, replay BLOB NOT NULL);
 DROP INDEX IF EXISTS ranked_names;
 CREATE TABLE IF NOT EXISTS ranked_periods(
   period INTEGER NOT NULL, start INTEGER NOT NULL, user_id TEXT NOT NULL,
@@ -524,6 +542,100 @@ class SqliteStore final : public Store {
                 names.emplace_back(s.step() ? s.text(0) : "");
             }
             return names;
+        });
+    }
+
+    void addTicket(const Ticket& t, std::int64_t now) override {
+        write([&](Connection& c) {
+            c.prepare("DELETE FROM tickets WHERE expires_at<=?").bind(now).run();
+            c.prepare(
+                 "INSERT INTO tickets(id, user_id, seed, issued_at, expires_at) VALUES(?,?,?,?,?)")
+                .bind(t.id)
+                .bind(t.userId)
+                .bind(std::int64_t(t.seed))
+                .bind(t.issuedAt)
+                .bind(t.expiresAt)
+                .run();
+        });
+    }
+
+    std::optional<Ticket> ticket(const std::string& id) override {
+        return read([&](Connection& c) -> std::optional<Ticket> {
+            Statement s = c.prepare(
+                "SELECT user_id, seed, issued_at, expires_at, used FROM tickets WHERE id=?");
+            s.bind(id);
+            if (!s.step()) return std::nullopt;
+            return Ticket{id, std::string(s.text(0)), std::uint64_t(s.integer(1)), s.integer(2),
+                          s.integer(3), s.integer(4) != 0};
+        });
+    }
+
+    bool useTicket(const std::string& id) override {
+        bool used = false;
+        write([&](Connection& c) {
+            Statement s = c.prepare("UPDATE tickets SET used=1 WHERE id=? AND used=0 RETURNING 1");
+            s.bind(id);
+            used = s.step();
+            s.run();
+        });
+        return used;
+    }
+
+    void returnTicket(const std::string& id) override {
+        write([&](Connection& c) { c.prepare("UPDATE tickets SET used=0 WHERE id=?").bind(id).run(); });
+    }
+
+    void putVerdict(const Verdict& v, std::int64_t now, std::int64_t forgetBefore) override {
+        write([&](Connection& c) {
+            c.prepare("DELETE FROM verdicts WHERE updated_at<?").bind(forgetBefore).run();
+            c.prepare(
+                 "INSERT INTO verdicts(id, user_id, status, claimed, score, reason, updated_at) "
+                 "VALUES(?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET status=excluded.status, "
+                 "score=excluded.score, reason=excluded.reason, updated_at=excluded.updated_at "
+                 "WHERE verdicts.status='pending'")
+                .bind(v.id)
+                .bind(v.userId)
+                .bind(v.status)
+                .bind(v.claimed)
+                .bind(v.score)
+                .bind(v.reason)
+                .bind(now)
+                .run();
+        });
+    }
+
+    std::optional<Verdict> verdict(const std::string& id) override {
+        return read([&](Connection& c) -> std::optional<Verdict> {
+            Statement s = c.prepare(
+                "SELECT user_id, status, claimed, score, reason FROM verdicts WHERE id=?");
+            s.bind(id);
+            if (!s.step()) return std::nullopt;
+            return Verdict{id, std::string(s.text(0)), std::string(s.text(1)), s.integer(2),
+                           s.integer(3), std::string(s.text(4))};
+        });
+    }
+
+    bool keepReplay(const std::string& userId, std::int64_t score,
+                    std::string_view replay) override {
+        bool kept = false;
+        write([&](Connection& c) {
+            Statement s = c.prepare(
+                "INSERT INTO kept_replays(user_id, score, replay) VALUES(?,?,?) ON CONFLICT(user_id) "
+                "DO UPDATE SET score=excluded.score, replay=excluded.replay "
+                "WHERE excluded.score>kept_replays.score RETURNING 1");
+            s.bind(userId).bind(score).bindBytes(replay);
+            kept = s.step();
+            s.run();
+        });
+        return kept;
+    }
+
+    std::optional<std::string> keptReplay(const std::string& userId) override {
+        return read([&](Connection& c) -> std::optional<std::string> {
+            Statement s = c.prepare("SELECT replay FROM kept_replays WHERE user_id=?");
+            s.bind(userId);
+            if (!s.step()) return std::nullopt;
+            return s.bytes(0);
         });
     }
 

@@ -170,6 +170,41 @@ class Store {
     // The ranked names of `userIds`, in their order (empty for one not ranked).
     virtual std::vector<std::string> rankedNames(const std::vector<std::string>& userIds) = 0;
 
+    // --- verified games: tickets, verdicts and the replays kept ------------------------------
+    struct Ticket {
+        std::string id = {};
+        std::string userId = {};
+        std::uint64_t seed = 0;
+        std::int64_t issuedAt = 0, expiresAt = 0;  // seconds since the epoch
+        bool used = false;
+    };
+    // Keeps a new ticket; tickets that expired by `now` are dropped on the way.
+    virtual void addTicket(const Ticket& ticket, std::int64_t now) = 0;
+    virtual std::optional<Ticket> ticket(const std::string& id) = 0;
+    // Marks the ticket used; false when it was used already or is unknown. Exactly one of any
+    // number of concurrent uses of one ticket (from any server) gets true.
+    virtual bool useTicket(const std::string& id) = 0;
+    // Gives a used ticket back, for a game that was taken and could not be queued.
+    virtual void returnTicket(const std::string& id) = 0;
+
+    struct Verdict {
+        std::string id;
+        std::string userId;
+        std::string status;  // pending, ranked or refused
+        std::int64_t claimed = 0, score = 0;
+        std::string reason = {};
+    };
+    // Keeps the verdict, or replaces a pending one of its id (a settled verdict stays as it
+    // is); verdicts older than `forgetBefore` go.
+    virtual void putVerdict(const Verdict& verdict, std::int64_t now,
+                            std::int64_t forgetBefore) = 0;
+    virtual std::optional<Verdict> verdict(const std::string& id) = 0;
+
+    // Keeps `replay` as the player's best game when it scored more than the game kept before
+    // (the first of equal scores stays); answers whether it was kept.
+    virtual bool keepReplay(const std::string& userId, std::int64_t score,
+                            std::string_view replay) = 0;
+    virtual std::optional<std::string> keptReplay(const std::string& userId) = 0;
     // A board read from the store itself, in board order (the higher score first, equal scores
     // in the order they were reached): for a finished period, and while a server loads.
     struct BoardEntry {

@@ -99,6 +99,31 @@ class TimedStore : public Store {
     void check() override {
         timed([&] { inner_->check(); });
     }
+    void addTicket(const Ticket& ticket, std::int64_t now) override {
+        written([&] { inner_->addTicket(ticket, now); });
+    }
+    std::optional<Ticket> ticket(const std::string& id) override {
+        return timed([&] { return inner_->ticket(id); });
+    }
+    bool useTicket(const std::string& id) override {
+        return written([&] { return inner_->useTicket(id); });
+    }
+    void returnTicket(const std::string& id) override {
+        written([&] { inner_->returnTicket(id); });
+    }
+    void putVerdict(const Verdict& verdict, std::int64_t now, std::int64_t forgetBefore) override {
+        written([&] { inner_->putVerdict(verdict, now, forgetBefore); });
+    }
+    std::optional<Verdict> verdict(const std::string& id) override {
+        return timed([&] { return inner_->verdict(id); });
+    }
+    bool keepReplay(const std::string& userId, std::int64_t score,
+                    std::string_view replay) override {
+        return written([&] { return inner_->keepReplay(userId, score, replay); });
+    }
+    std::optional<std::string> keptReplay(const std::string& userId) override {
+        return timed([&] { return inner_->keptReplay(userId); });
+    }
     void rankScore(const Ranked& entry, std::int64_t forgetBefore) override {
         written([&] { inner_->rankScore(entry, forgetBefore); });
     }

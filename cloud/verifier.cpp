@@ -200,8 +200,11 @@ ScoreVerdict judge(const Playback& p, const std::string& playerId, long long cla
     return v;
 }
 
-Verifier::Verifier(VerifierOptions options, Ranked ranked, Log log)
-    : options_(std::move(options)), ranked_(std::move(ranked)), log_(std::move(log)) {
+Verifier::Verifier(VerifierOptions options, Ranked ranked, Log log, Settled settled)
+    : options_(std::move(options)),
+      ranked_(std::move(ranked)),
+      log_(std::move(log)),
+      settled_(std::move(settled)) {
     if (!enabled()) return;
     for (int i = 0; i < std::max(1, options_.workers); ++i)
         workers_.emplace_back([this] { work(); });
@@ -321,6 +324,13 @@ ScoreVerdict Verifier::verify(const Job& job) {
 }
 
 void Verifier::settle(const Job& job, ScoreVerdict verdict) {
+    if (settled_) {
+        try {
+            settled_(job.id, verdict);
+        } catch (const std::exception& e) {
+            if (log_) log_(std::string("verifier: the verdict was not kept: ") + e.what());
+        }
+    }
     std::lock_guard lock(mutex_);
     if (auto v = verdicts_.find(job.id); v != verdicts_.end()) v->second = std::move(verdict);
     pendingPlayers_.erase(job.sent.playerId);

@@ -53,6 +53,7 @@ struct Submission {
     std::string client = {};    // the address it came from
     std::string name = {};      // the name their entry is ranked under
     std::string replay = {};    // the file's bytes
+    std::int64_t playedAt = 0;  // when its ticket was handed out: the day and week it ranks in
 };
 
 struct ScoreVerdict {
@@ -96,8 +97,10 @@ class Verifier {
     // says "ranked".
     using Ranked = std::function<void(const Submission& sent, long long score)>;
     using Log = std::function<void(const std::string& line)>;
+    // Called on a worker with every verdict once it is settled.
+    using Settled = std::function<void(const std::string& id, const ScoreVerdict& verdict)>;
 
-    Verifier(VerifierOptions options, Ranked ranked, Log log);
+    Verifier(VerifierOptions options, Ranked ranked, Log log, Settled settled = {});
     // Plays no further replay; those being played are killed.
     ~Verifier();
 
@@ -127,6 +130,7 @@ class Verifier {
     const VerifierOptions options_;
     const Ranked ranked_;
     const Log log_;
+    const Settled settled_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::map<std::string, std::deque<Job>> waiting_;  // by address, in the order they came

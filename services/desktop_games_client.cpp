@@ -11,6 +11,7 @@
 #include "wire/accounts.h"
 #include "wire/base64url.h"
 #include "wire/names.h"
+#include "wire/routes.h"
 
 namespace svc {
 
@@ -67,48 +68,111 @@ void DesktopGamesClient::fail(const Attempt& attempt, const std::string& why) {
     attempt.done(false);
 }
 
-Call DesktopGamesClient::post(const char* endpoint, const json& body,
+Call DesktopGamesClient::post(std::string_view endpoint, const json& body,
                               const std::string& secret) const {
     Call c;
-    c.request = jsonRequest("POST", serviceUrl_ + endpoint, body);
+    c.request = jsonRequest("POST", serviceUrl_ + std::string(endpoint), body);
     c.request.timeoutSeconds = timeoutSeconds_;
-    c.what = std::string("POST /") + endpoint;
+    c.what = "POST /" + std::string(endpoint);
     c.secrets = {secret};
     return c;
 }
 
-void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& idToken,
-                                         Callback<std::string> done) {
+namespace {
+
+// What an answer about a replay sent for its score means for that replay. Only what says the
+// replay will never be ranked ends it; a busy or silent service is asked again.
+ScoreAnswer scoreAnswerOf(const eng::HttpResponse& raw, const Call& call, bool verdictRead,
+                          std::string& error) {
+    using Kind = ScoreAnswer::Kind;
+    error = failureOf(raw, call);
+    if (!raw.transportOk) return {Kind::Later, {}};
+    if (raw.succeeded()) {
+        const json body = json::parse(raw.body, nullptr, false);
+        std::optional<wire::ScoreVerdict> verdict = wire::readScoreVerdict(body);
+        if (!verdict) {
+            error = call.what + ": the answer is no verdict";
+            return {Kind::Later, {}};
+        }
+        const bool refused = verdict->status == wire::ScoreVerdict::Status::Refused;
+        return {refused ? Kind::Refused : Kind::Taken, std::move(*verdict)};
+    }
+    const long status = raw.status;
+    if (status == 401) return {Kind::Unauthorized, {}};
+    if (status == 404 && verdictRead) return {Kind::Forgotten, {}};
+    if (status == 408 || status == 425 || status == 429 || status >= 500) return {Kind::Later, {}};
+    ScoreAnswer refused{Kind::Refused, {}};
+    refused.verdict.status = wire::ScoreVerdict::Status::Refused;
+    refused.verdict.reason = serverError(raw, call).value_or("");
+    return refused;
+}
+
+Call bearerCall(std::string method, std::string url, std::string what, const std::string& idToken,
+                double timeoutSeconds) {
     Call c;
-    c.request = {
-        "POST",
-        serviceUrl_ + "games/v1/scores",
-        std::move(replay),
-        {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + idToken}},
-        timeoutSeconds_};
-    c.what = "POST /games/v1/scores";
-    c.secrets = {idToken};
-    requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
-        if (!r.completed()) return done(Result<std::string>{r.outcome, r.error, {}});
-        done(Result<std::string>::done(stringMember(r.value, "status").value_or("")));
+    c.request = {std::move(method), std::move(url), "", {}, timeoutSeconds};
+    c.what = std::move(what);
+    if (!idToken.empty()) {
+        c.request.headers.push_back({"Authorization", "Bearer " + idToken});
+        c.secrets = {idToken};
+    }
+    return c;
+}
+
+}  // namespace
+
+void DesktopGamesClient::requestTicket(const std::string& idToken, Callback<wire::Ticket> done) {
+    const std::string route(wire::routes::kTickets);
+    Call c = bearerCall("POST", serviceUrl_ + route, "POST /" + route, idToken, timeoutSeconds_);
+    c.request.body = "{}";
+    c.request.headers.push_back({"Content-Type", "application/json"});
+    requests_.exchange(
+        std::move(c), [done = std::move(done)](const eng::HttpResponse& raw, const Call& call) {
+            if (raw.transportOk && raw.status == 404) return done(Result<wire::Ticket>::done({}));
+            const Result<json> r = jsonResultOf(raw, call);
+            if (!r.completed()) return done(Result<wire::Ticket>{r.outcome, r.error, {}});
+            std::optional<wire::Ticket> ticket = wire::readTicket(r.value);
+            if (!ticket)
+                return done(Result<wire::Ticket>::fault("tickets: the answer is no ticket"));
+            done(Result<wire::Ticket>::done(std::move(*ticket)));
+        });
+}
+
+void DesktopGamesClient::sendScoreReplay(std::string replay, const std::string& idToken,
+                                         Callback<ScoreAnswer> done) {
+    const std::string route(wire::routes::kScores);
+    Call c = bearerCall("POST", serviceUrl_ + route, "POST /" + route, idToken, timeoutSeconds_);
+    c.request.body = std::move(replay);
+    c.request.headers.push_back({"Content-Type", "application/octet-stream"});
+    exchangeScore(std::move(c), false, std::move(done));
+}
+
+void DesktopGamesClient::readScoreVerdict(const std::string& id, const std::string& idToken,
+                                          Callback<ScoreAnswer> done) {
+    const std::string route(wire::routes::kScores);
+    exchangeScore(bearerCall("GET", serviceUrl_ + route + "/" + encodePathKey(id), "GET /" + route,
+                             idToken, timeoutSeconds_),
+                  true, std::move(done));
+}
+
+void DesktopGamesClient::exchangeScore(Call call, bool verdictRead, Callback<ScoreAnswer> done) {
+    requests_.exchange(std::move(call), [verdictRead, done = std::move(done)](
+                                            const eng::HttpResponse& raw, const Call& c) {
+        Result<ScoreAnswer> r;
+        r.outcome = Outcome::Completed;
+        r.value = scoreAnswerOf(raw, c, verdictRead, r.error);
+        done(r);
     });
 }
 
 void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit,
                                          const std::string& idToken,
                                          Callback<wire::RankedBoard> done) {
-    Call c;
-    c.request = {"GET",
-                 serviceUrl_ + "games/v1/leaderboard?offset=" + std::to_string(offset) +
-                     "&limit=" + std::to_string(limit) + "&period=" + periodName(rankedPeriod()),
-                 "",
-                 {},
-                 timeoutSeconds_};
-    c.what = "GET /games/v1/leaderboard";
-    if (!idToken.empty()) {
-        c.request.headers.push_back({"Authorization", "Bearer " + idToken});
-        c.secrets = {idToken};
-    }
+    const std::string route(wire::routes::kLeaderboard);
+    Call c = bearerCall("GET",
+                        serviceUrl_ + route + "?offset=" + std::to_string(offset) + "&limit=" +
+                            std::to_string(limit) + "&period=" + periodName(rankedPeriod()),
+                        "GET /" + route, idToken, timeoutSeconds_);
     requests_.sendJson(std::move(c), [done = std::move(done)](const Result<json>& r) {
         if (!r.completed()) return done(Result<wire::RankedBoard>{r.outcome, r.error, {}});
         std::optional<wire::RankedBoard> board = wire::readRankedBoard(r.value);
@@ -120,7 +184,7 @@ void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit
 void DesktopGamesClient::readReplay(const std::string& playerId, Callback<std::string> done) {
     Call c;
     c.request = {"GET",
-                 serviceUrl_ + "games/v1/replays/" + encodePathKey(playerId),
+                 serviceUrl_ + std::string(wire::routes::kReplays) + encodePathKey(playerId),
                  "",
                  {},
                  timeoutSeconds_};
@@ -155,7 +219,7 @@ void DesktopGamesClient::authenticate(std::function<void(bool success)> done) {
 
 void DesktopGamesClient::registerDevice(Attempt attempt) {
     Call c =
-        post("games/v1/register",
+        post(wire::routes::kRegister,
              {{"deviceSecret", attempt.secret}, {"name", publicName(attempt, "")}}, attempt.secret);
     requests_.sendJson(std::move(c), [this, attempt](const Result<json>& answer) {
         if (attempt.epoch != epoch_) return attempt.done(false);
@@ -172,7 +236,7 @@ void DesktopGamesClient::registerDevice(Attempt attempt) {
 }
 
 void DesktopGamesClient::prove(std::string playerId, Attempt attempt, bool mayRegister) {
-    Call c = post("games/v1/authenticate",
+    Call c = post(wire::routes::kAuthenticate,
                   {{"playerId", playerId},
                    {"deviceSecret", attempt.secret},
                    {"name", publicName(attempt, playerId)}},

@@ -28,8 +28,11 @@ class DesktopGamesClient final : public GamesClient {
     std::string userName() const override { return userName_; }
     void signOut() override;
     bool ranksScores() const override { return ranksScores_; }
+    void requestTicket(const std::string& idToken, Callback<wire::Ticket> done) override;
     void sendScoreReplay(std::string replay, const std::string& idToken,
-                         Callback<std::string> done) override;
+                         Callback<ScoreAnswer> done) override;
+    void readScoreVerdict(const std::string& id, const std::string& idToken,
+                          Callback<ScoreAnswer> done) override;
     void readRankedBoard(std::int64_t offset, std::int64_t limit, const std::string& idToken,
                          Callback<wire::RankedBoard> done) override;
     void readReplay(const std::string& playerId, Callback<std::string> done) override;
@@ -62,8 +65,9 @@ class DesktopGamesClient final : public GamesClient {
     // server) is registered anew once.
     void prove(std::string playerId, Attempt attempt, bool mayRegister);
     void fail(const Attempt& attempt, const std::string& why);
+    void exchangeScore(Call call, bool verdictRead, Callback<ScoreAnswer> done);
     std::string publicName(const Attempt& attempt, const std::string& playerId) const;
-    Call post(const char* endpoint, const nlohmann::json& body, const std::string& secret) const;
+    Call post(std::string_view endpoint, const nlohmann::json& body, const std::string& secret) const;
     std::string pathOf(const char* file) const { return dataFolder_ + "/" + file; }
 
     std::string serviceUrl_;

@@ -95,10 +95,16 @@ std::string failureOf(const eng::HttpResponse& answer, const Call& call) {
     if (!answer.transportOk) return call.what + ": " + answer.error;
     if (answer.succeeded()) return {};
     std::string text = call.what + ": HTTP " + std::to_string(answer.status);
-    const json body = json::parse(answer.body, nullptr, false);
-    const std::optional<std::string> said = stringMember(body, "error");
-    if (said && quotable(*said, call.secrets)) text += " (" + *said + ")";
+    if (const std::optional<std::string> said = serverError(answer, call))
+        text += " (" + *said + ")";
     return text;
+}
+
+std::optional<std::string> serverError(const eng::HttpResponse& answer, const Call& call) {
+    const json body = json::parse(answer.body, nullptr, false);
+    std::optional<std::string> said = stringMember(body, "error");
+    if (said && !quotable(*said, call.secrets)) return std::nullopt;
+    return said;
 }
 
 Result<json> jsonResultOf(const eng::HttpResponse& answer, const Call& call) {

@@ -87,6 +87,9 @@ class Requests {
 // status with the server's "error" text; empty for a success.
 std::string failureOf(const eng::HttpResponse& answer, const Call& call);
 
+// The server's "error" text of an answer, when it repeats nothing secret.
+std::optional<std::string> serverError(const eng::HttpResponse& answer, const Call& call);
+
 // The answer as sendJson() gives it.
 Result<nlohmann::json> jsonResultOf(const eng::HttpResponse& answer, const Call& call);
 

@@ -1,6 +1,8 @@
 // Tickets and verdicts in their JSON form.
 #include "wire/ranked_games.h"
 
+#include <climits>
+
 namespace wire {
 
 using nlohmann::json;
@@ -10,9 +12,12 @@ namespace {
 template <typename T>
 bool wholeField(const json& j, const char* key, T& out) {
     const auto it = j.find(key);
-    if (it == j.end() || !(it->is_number_integer() || it->is_number_unsigned())) return false;
+    if (it == j.end() || !it->is_number_integer()) return false;
     if constexpr (std::is_unsigned_v<T>) {
-        if (it->is_number_integer() && it->get<std::int64_t>() < 0) return false;
+        if (!it->is_number_unsigned()) return false;  // a negative number
+    } else {
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+            return false;
     }
     out = it->get<T>();
     return true;

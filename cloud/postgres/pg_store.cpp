@@ -101,6 +101,34 @@ constexpr std::array kMigrations = {
     CREATE INDEX ranked_periods_changes ON ranked_periods (reached);
     CREATE INDEX ranked_periods_order ON ranked_periods (period, start, score DESC, reached, user_id);
     )sql",
+    // Verified games: the tickets games are seeded from (each used once, from any server), the
+    // verdicts on games sent, and the best game of each ranked player, which every server serves.
+    R"sql(
+    CREATE TABLE tickets (
+        id text PRIMARY KEY,
+        user_id text NOT NULL,
+        seed bigint NOT NULL,
+        issued_at bigint NOT NULL,
+        expires_at bigint NOT NULL,
+        used boolean NOT NULL DEFAULT false
+    );
+    CREATE INDEX tickets_expiry ON tickets (expires_at);
+    CREATE TABLE verdicts (
+        id text PRIMARY KEY,
+        user_id text NOT NULL,
+        status text NOT NULL,
+        claimed bigint NOT NULL,
+        score bigint NOT NULL,
+        reason text NOT NULL,
+        updated_at bigint NOT NULL
+    );
+    CREATE INDEX verdicts_age ON verdicts (updated_at);
+    CREATE TABLE kept_replays (
+        user_id text PRIMARY KEY,
+        score bigint NOT NULL,
+        replay bytea NOT NULL
+    );
+    )sql",
 };
 
 // Entries forgotten per ranking once their board's period is past keeping.
@@ -382,6 +410,92 @@ class PostgresStore : public Store {
         std::vector<std::string> names;
         for (const std::string& id : userIds) names.push_back(found[id]);
         return names;
+    }
+
+    void addTicket(const Ticket& t, std::int64_t now) override {
+        write([&](Connection& c) {
+            c.exec(
+                "WITH gone AS (DELETE FROM tickets WHERE expires_at <= $6) INSERT INTO tickets "
+                "(id, user_id, seed, issued_at, expires_at) VALUES ($1, $2, $3, $4, $5)",
+                {t.id, t.userId, std::int64_t(t.seed), t.issuedAt, t.expiresAt, now});
+        });
+    }
+
+    std::optional<Ticket> ticket(const std::string& id) override {
+        std::optional<Ticket> t;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id, seed, issued_at, expires_at, used FROM tickets WHERE id = $1",
+                {id});
+            if (r.rows())
+                t = Ticket{id, std::string(r.text(0, 0)), std::uint64_t(r.integer(0, 1)),
+                           r.integer(0, 2), r.integer(0, 3), r.text(0, 4) == "t"};
+        });
+        return t;
+    }
+
+    // One UPDATE: whichever server's statement takes the row's lock first marks it; every other
+    // waits, then finds it used.
+    bool useTicket(const std::string& id) override {
+        bool used = false;
+        write([&](Connection& c) {
+            used = c.exec("UPDATE tickets SET used = true WHERE id = $1 AND NOT used RETURNING 1",
+                          {id})
+                       .rows() > 0;
+        });
+        return used;
+    }
+
+    void returnTicket(const std::string& id) override {
+        write([&](Connection& c) { c.exec("UPDATE tickets SET used = false WHERE id = $1", {id}); });
+    }
+
+    void putVerdict(const Verdict& v, std::int64_t now, std::int64_t forgetBefore) override {
+        write([&](Connection& c) {
+            c.exec("DELETE FROM verdicts WHERE updated_at < $1", {forgetBefore});
+            c.exec(
+                "INSERT INTO verdicts (id, user_id, status, claimed, score, reason, updated_at) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (id) DO UPDATE SET "
+                "status = excluded.status, score = excluded.score, reason = excluded.reason, "
+                "updated_at = excluded.updated_at WHERE verdicts.status = 'pending'",
+                {v.id, v.userId, v.status, v.claimed, v.score, v.reason, now});
+        });
+    }
+
+    std::optional<Verdict> verdict(const std::string& id) override {
+        std::optional<Verdict> v;
+        read([&](Connection& c) {
+            auto r = c.exec(
+                "SELECT user_id, status, claimed, score, reason FROM verdicts WHERE id = $1", {id});
+            if (r.rows())
+                v = Verdict{id, std::string(r.text(0, 0)), std::string(r.text(0, 1)),
+                            r.integer(0, 2), r.integer(0, 3), std::string(r.text(0, 4))};
+        });
+        return v;
+    }
+
+    bool keepReplay(const std::string& userId, std::int64_t score,
+                    std::string_view replay) override {
+        bool kept = false;
+        write([&](Connection& c) {
+            kept = c.exec(
+                        "INSERT INTO kept_replays (user_id, score, replay) VALUES ($1, $2, $3) "
+                        "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, "
+                        "replay = excluded.replay WHERE excluded.score > kept_replays.score "
+                        "RETURNING 1",
+                        {userId, score, replay})
+                       .rows() > 0;
+        });
+        return kept;
+    }
+
+    std::optional<std::string> keptReplay(const std::string& userId) override {
+        std::optional<std::string> bytes;
+        read([&](Connection& c) {
+            auto r = c.exec("SELECT replay FROM kept_replays WHERE user_id = $1", {userId});
+            if (r.rows()) bytes = r.bytes(0, 0);
+        });
+        return bytes;
     }
 
     std::int64_t lastRankedChange() override {

@@ -5,6 +5,7 @@
 #include "content/prefabs/localized.h"
 #include "content/prefabs/managers.h"
 #include "content/prefabs/parts.h"
+#include "content/prefabs/score_status.h"
 #include "content/prefabs/sliders.h"
 #include "content/prefabs/widgets.h"
 #include "engine/anim/animator.h"
@@ -477,6 +478,7 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     level->retry = level->retryBtn->getComponent<eng::Button>();
     level->quit = level->quitBtn->getComponent<eng::Button>();
     for (eng::GameObject* o : {level->retryBtn.get(), level->quitBtn.get()}) o->addComponent<game::IndependentButton>();
+    if (mode == game::LevelMode::VivureVorira) scoreStatus(scene, canvas);
     level->retry->onClick.add(eng::bind(*level->retryBtn, &game::IndependentButton::RetryFromMainCanvas));
     level->quit->onClick.add(eng::bind(*level->quitBtn, &game::IndependentButton::QuitFromMainCanvas));
     eng::GameObject* pause = image(scene, "pauseBtn", canvas, {-440, 860}, {130, 130}, "item_button");

@@ -19,6 +19,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/platform/storage/storage.h"
 #include "engine/platform/storage/system_info.h"
 #include "game/core/game_manager.h"
 #include "game/core/player_data.h"
@@ -35,6 +36,7 @@
 #include "services/games_client.h"
 #include "wire/leaderboard.h"
 #include "wire/names.h"
+#include "wire/replay_header.h"
 #include "wire/score_board.h"
 
 namespace game {
@@ -56,12 +58,6 @@ void hideBlockPanel() {
         if (gm->blockPanel) gm->blockPanel->setActive(false);
 }
 
-// The ID token every request carries.
-std::string idToken() {
-    const FBManager* fb = FBManager::instance.get();
-    return fb ? fb->dbIdToken : std::string();
-}
-
 // Frees a large list on a thread of its own: freeing a million entries takes many frames.
 template <class T>
 void freeAway(T doomed) {
@@ -77,6 +73,23 @@ int merged(int local, int cloud, int cap) {
 }
 
 }  // namespace
+
+std::string currentIdToken() {
+    const FBManager* fb = FBManager::instance.get();
+    return fb ? fb->dbIdToken : std::string();
+}
+
+// Uploads and the leaderboard read may come an hour after the sign-in: the token is renewed
+// first when it is about to expire.
+void freshIdToken(eng::Engine& engine, std::function<void(bool ok)> then, bool force) {
+    OnlineServices* services = OnlineServices::of(engine);
+    if (!services || !services->auth) return then(true);
+    services->auth->idToken(force, [then](const svc::Result<std::string>& r) {
+        if (r.completed())
+            if (FBManager* fb = FBManager::instance.get()) fb->dbIdToken = r.value;
+        then(r.completed());
+    });
+}
 
 void saveAfterAnswer() {
     if (const GameManager* gm = GameManager::instance.get())
@@ -129,6 +142,52 @@ void DBManager::start() {
             return db ? db->PostItemsRequest() : eng::Routine{};
         };
     }
+    if (const eng::Storage* storage = engine().platform().storage)
+        outbox_.load(storage->dataFolder());
+}
+
+// Most frames have nothing to ask: they look no further than two clocks.
+void DBManager::update() {
+    const double now = engine().time().realTime();
+    if (now < nextLook_ || (!tickets_.due(now) && !outbox_.due(now))) return;
+    const std::string account = rankingAccount();
+    if (account.empty()) {
+        nextLook_ = now + kLookEvery;  // signed out or offline: the network is not asked each frame
+        return;
+    }
+    tickets_.keep(engine(), account, now);
+    outbox_.keep(engine(), account, now);
+}
+
+std::string DBManager::rankingAccount() {
+    const GameManager* gm = GameManager::instance.get();
+    const FBManager* fb = FBManager::instance.get();
+    const OnlineServices* services = OnlineServices::of(engine());
+    if (!gm || !fb || !services || !services->games || !services->games->ranksScores() ||
+        !gm->allowToConnect || !gm->connected || fb->userID.empty() || !reachable())
+        return {};
+    return fb->userID;
+}
+
+std::optional<wire::Ticket> DBManager::takeTicket(LevelMode mode) {
+    using Kind = GameTicket::Kind;
+    const OnlineServices* services = OnlineServices::of(engine());
+    currentGame_ = {};
+
+    // offline there is no games service at all; a plain database server has one that ranks
+    // nothing, and its leaderboard takes every score as it stands
+    if (mode != LevelMode::VivureVorira ||
+        (services && services->games && !services->games->ranksScores()))
+        return std::nullopt;
+    const std::string account = rankingAccount();
+    std::optional<wire::Ticket> ticket =
+        account.empty() ? std::nullopt : tickets_.take(account, engine().time().realTime());
+    currentGame_.kind = ticket                    ? Kind::Ticketed
+                        : account.empty()         ? Kind::KeptHere
+                        : tickets_.handsOutNone() ? Kind::Untracked
+                                                  : Kind::NotReady;
+    if (ticket) currentGame_.ticket = ticket->ticket;
+    return ticket;
 }
 
 eng::Routine DBManager::PostFFScoreRequest() {
@@ -180,14 +239,14 @@ eng::Routine DBManager::upload(const Upload& kind) {
         case UploadCase::Send: {
             indicate("save");
             auto tokenReady = eng::makeAsync();
-            withFreshToken([tokenReady](bool ok) { tokenReady->finish(ok); });
+            freshIdToken(engine(), [tokenReady](bool ok) { tokenReady->finish(ok); });
             co_await eng::waitAsync(tokenReady);
             auto sent = eng::makeAsync();
             gm = GameManager::instance.get();
             if (gm && FBManager::instance && reference && tokenReady->ok) {
                 const auto [userID, body] = kind.record(*gm);
                 reference->put(
-                    {kind.node, userID}, body, idToken(), kUploadTimeout,
+                    {kind.node, userID}, body, currentIdToken(), kUploadTimeout,
                     [sent](const svc::Result<svc::Nothing>& r) { sent->finish(r.completed()); });
                 co_await eng::waitAsync(sent);
             } else {
@@ -219,23 +278,11 @@ eng::Routine DBManager::upload(const Upload& kind) {
     if (kind.logs) eng::Log::info("Finish");
 }
 
-// Uploads and the leaderboard read may come an hour after the sign-in: the token is renewed
-// first when it is about to expire.
-void DBManager::withFreshToken(std::function<void(bool ok)> then) {
-    OnlineServices* services = OnlineServices::of(engine());
-    if (!services || !services->auth) return then(true);
-    services->auth->idToken(false, [then](const svc::Result<std::string>& r) {
-        if (r.completed())
-            if (FBManager* fb = FBManager::instance.get()) fb->dbIdToken = r.value;
-        then(r.completed());
-    });
-}
-
 void DBManager::RetriveFFScores() {
     isLoaded = false;
     freeAway(leaderboard_.restart());
     eng::Log::info("Clicked");
-    withFreshToken([self = eng::Ref<DBManager>(this)](bool) {
+    freshIdToken(engine(), [self = eng::Ref<DBManager>(this)](bool) {
         if (!self) return;
         if (const OnlineServices* services = OnlineServices::of(self->engine());
             services && services->games && services->games->ranksScores())
@@ -246,7 +293,7 @@ void DBManager::RetriveFFScores() {
             return;
         }
         self->reference->readScoresOnce(
-            {wire::kScoresNode}, idToken(),
+            {wire::kScoresNode}, currentIdToken(),
             [self](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
                 if (!self || r.canceled()) return;  // a canceled read never ends the wait
                 if (r.faulted()) {
@@ -302,7 +349,7 @@ void DBManager::takeSorted(std::optional<LeaderboardRead::Sorted> sorted) {
 // once, however many play: only those few entries come to the game.
 void DBManager::readRanked() {
     OnlineServices::of(engine())->games->readRankedBoard(
-        0, LeaderboardRead::kMaxRows, idToken(),
+        0, LeaderboardRead::kMaxRows, currentIdToken(),
         [self = eng::Ref<DBManager>(this)](const svc::Result<wire::RankedBoard>& r) {
             if (!self || r.canceled()) return;
             if (r.faulted()) {
@@ -347,25 +394,29 @@ void DBManager::takeRanked(const wire::RankedBoard& board) {
 }
 
 // The game behind a new best score goes to the games service, which plays it back and ranks
-// the score it played. Its answer is only logged: a refusal changes nothing here.
+// the score it played; the outbox keeps it until the service has judged it. A game played
+// without a ticket would only be refused (unless the service hands out none): it stays here,
+// to be watched.
 void DBManager::sendBestReplay() {
     OnlineServices* services = OnlineServices::of(engine());
     const replay::ReplaySystem* replays = engine().system<replay::ReplaySystem>();
+    const std::string account = rankingAccount();
     if (!services || !services->games || !services->games->ranksScores() || !replays ||
-        replays->folder().empty())
+        replays->folder().empty() || account.empty())
         return;
     // a few kilobytes, written moments ago at the game's end
     std::ifstream in(replay::bestReplayPath(replays->folder(), LevelMode::VivureVorira),
                      std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (bytes.empty()) return eng::Log::warning("no replay of the best game to send");
-    services->games->sendScoreReplay(
-        std::move(bytes), idToken(), [](const svc::Result<std::string>& r) {
-            if (r.completed())
-                eng::Log::info("the best game was sent to be verified: " + r.value);
-            else if (r.faulted())
-                eng::Log::warning("the best game was not taken for the leaderboard: " + r.error);
-        });
+    std::string error;
+    const std::optional<wire::replay::Header> header = wire::replay::readHeader(bytes, error);
+    if (!header) return eng::Log::warning("no replay of the best game to send: " + error);
+    std::string ticket = header->start.ticket;
+    if (ticket.empty() && tickets_.handsOutNone())  // known by its bytes, sent once
+        ticket = "untracked-" + std::to_string(wire::replay::checksum(bytes));
+    if (ticket.empty())
+        return eng::Log::info("the best game was played without a ticket: it is not sent");
+    outbox_.submit(std::move(bytes), account, ticket, header->outcome.score);
 }
 
 void DBManager::showLoadingOverlay() const {
@@ -378,7 +429,7 @@ eng::Routine DBManager::CheckFFData() {
     const UserData me;
     if (reference)
         reference->readScoresOnce(
-            {wire::kScoresNode}, idToken(),
+            {wire::kScoresNode}, currentIdToken(),
             [userID = me.userID](const svc::Result<std::shared_ptr<wire::ScoreBoard>>& r) {
                 if (r.faulted()) eng::Log::info("Failed To Load Data");
                 if (!r.completed()) return;
@@ -411,7 +462,7 @@ eng::Routine DBManager::CheckItems() {
     showLoadingOverlay();
     const UserItemData me;
     if (reference)
-        reference->readOnce({wire::kItemsNode, me.userID}, idToken(),
+        reference->readOnce({wire::kItemsNode, me.userID}, currentIdToken(),
                             [userID = me.userID](const svc::Result<json>& r) {
                                 GameManager* gm = GameManager::instance.get();
                                 if (r.completed() && gm && mergeItems(r.value, userID)) {
@@ -459,7 +510,7 @@ eng::Routine DBManager::LoadingData() {
 void DBManager::ChangeFFUsername(const std::string& userId, const std::string& username) {
     if (!reference) return;
     reference->setValue({wire::kScoresNode, userId, wire::field::kUsername},
-                        wire::storedName(username), idToken(),
+                        wire::storedName(username), currentIdToken(),
                         [](const svc::Result<svc::Nothing>&) {});
 }
 

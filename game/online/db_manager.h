@@ -13,8 +13,11 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "game/core/types.h"
 #include "game/online/leaderboard_read.h"
 #include "game/online/player_score.h"
+#include "game/online/score_outbox.h"
+#include "game/online/ticket_desk.h"
 
 namespace svc {
 class DatabaseClient;
@@ -31,6 +34,24 @@ class GameManager;
 // Saves the central state on the save writer's thread: what follows a network answer never
 // makes a frame wait for the disk.
 void saveAfterAnswer();
+
+// Runs `then` once a current ID token is held (renewed when about to expire, or when `force`),
+// with whether one is; every request that carries the token then reads `currentIdToken`.
+void freshIdToken(eng::Engine& engine, std::function<void(bool ok)> then, bool force = false);
+std::string currentIdToken();
+
+// What became of the ticket as a game screen of the ranked mode opened.
+struct GameTicket {
+    enum class Kind {
+        Unranked,   // another mode, or a service that ranks no scores
+        Ticketed,   // played on `ticket`
+        KeptHere,   // played offline or signed out: kept and watched, never sent
+        NotReady,   // signed in, but no ticket had come: played on the game's own seed
+        Untracked,  // a service that hands out no tickets: sent without one, as it ranks them
+    };
+    Kind kind = Kind::Unranked;
+    std::string ticket;
+};
 
 // The cloud database: the uploads of the best Zureza Zozezi score and of the inventory, the
 // merges of the cloud copies into the local state once per account and device, the
@@ -62,8 +83,23 @@ class DBManager : public eng::Component {
     static inline eng::Ref<DBManager> instance;
 
     void awake() override;
-    // Points the client at the database root and lends the central state its best-score upload.
+    // Points the client at the database root and lends the central state its best-score upload;
+    // takes up a best game an earlier run had yet to see ranked.
     void start() override;
+    // Keeps a game ticket in hand and moves the best game's upload along.
+    void update() override;
+
+    // As a game screen of `mode` opens: the ticket its game is to be played on, when one is in
+    // hand for the player signed in. What became of it is `currentGame`.
+    std::optional<wire::Ticket> takeTicket(LevelMode mode);
+    const GameTicket& currentGame() const { return currentGame_; }
+    // Whether a game kept here, never sent, is still to be told of: true once a run.
+    bool tellKeptHere() { return !std::exchange(keptHereTold_, true); }
+    const ScoreOutbox& outbox() const { return outbox_; }
+    // Whether the verdict on the game of `ticket` is still to be shown: true once.
+    bool tellVerdict(const std::string& ticket) {
+        return std::exchange(verdictTold_, ticket) != ticket;
+    }
 
     // Each upload ends whether or not it worked and hides the input blocker its caller showed.
     // The caller runs it on a component of its own and may wait for its end. Whether it sends
@@ -83,11 +119,12 @@ class DBManager : public eng::Component {
     enum class UploadCase { Send, Offline, SignedOut, Nothing };
     UploadCase uploadCase(const GameManager& gm, bool gate);
     eng::Routine upload(const Upload& kind);
-    // Runs `then` once a current ID token is held (renewed when about to expire).
-    void withFreshToken(std::function<void(bool ok)> then);
     void showLoadingOverlay() const;
     void sendBestReplay();
     bool reachable();
+    // The player who may send and ask now (signed in to a service that ranks scores, online
+    // features on, a network), or empty.
+    std::string rankingAccount();
     static bool mergeBestScore(const wire::ScoreBoard& node, const std::string& userID);
     static bool mergeItems(const nlohmann::json& record, const std::string& userID);
 
@@ -105,6 +142,13 @@ class DBManager : public eng::Component {
     std::string shownReader_;
     std::vector<size_t> shown_;
     std::vector<size_t> positions_;  // after a ranked read, each row's place in the whole board
+    TicketDesk tickets_;
+    ScoreOutbox outbox_;
+    GameTicket currentGame_;
+    bool keptHereTold_ = false;
+    std::string verdictTold_;
+    static constexpr double kLookEvery = 1;  // seconds between looks while nobody can send
+    double nextLook_ = 0;
 };
 
 }  // namespace game

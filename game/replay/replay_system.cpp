@@ -57,8 +57,14 @@ void ReplaySystem::startRecording() {
     rec_.events.reserve(kReservedEvents);
     rec_.hashes.reserve(kReservedHashes);
     rec_.start = game_->startConditions();
-    // every game draws from a source of its own seed, so that it can be drawn again
-    rec_.start.seed = engine_.random().bits();
+    // every game draws from a source of its own seed, so that it can be drawn again: the seed
+    // of the cloud's ticket when one came in time, else one of the game's own
+    if (std::optional<Game::Ticket> ticket = game_->takeTicket()) {
+        rec_.start.seed = ticket->seed;
+        rec_.start.ticket = std::move(ticket->ticket);
+    } else {
+        rec_.start.seed = engine_.random().bits();
+    }
     engine_.random().seed(rec_.start.seed);
     rec_.start.clock = engine_.time().state();
     rec_.gameVersion = version_;
@@ -161,6 +167,7 @@ void ReplaySystem::lateUpdate() {
         captureDue_ = false;
         StartConditions later = game_->startConditions();
         later.seed = rec_.start.seed;
+        later.ticket = rec_.start.ticket;
         later.clock = rec_.start.clock;
         later.minTime = rec_.start.minTime;
         later.maxTime = rec_.start.maxTime;

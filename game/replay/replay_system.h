@@ -18,6 +18,13 @@ class Game {
     virtual ~Game() = default;
     // What the game on the screen that just opened starts from (seed and clock aside).
     virtual StartConditions startConditions() const = 0;
+    // The cloud's ticket for the game on the screen that just opened, and the seed it names;
+    // nothing when the game draws its own seed. Asked once a game screen.
+    struct Ticket {
+        std::string ticket;
+        uint64_t seed = 0;
+    };
+    virtual std::optional<Ticket> takeTicket() { return std::nullopt; }
     // Puts the central state as a recorded game found it, as its screen opens.
     virtual void applyStart(const StartConditions& start) = 0;
     // Does what the player did: tap the prompt or an item, pause or resume.

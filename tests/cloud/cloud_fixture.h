@@ -134,6 +134,7 @@ class CloudTest : public ::testing::Test {
         options.secretFile = dir.file("secret");
         options.clock = [this] { return now.load(); };
         options.threads = threads;
+        options.verifier = verifier;
         // every client of a test comes from 127.0.0.1, as many players as it needs
         options.maxConnectionsPerAddress = 1000;
         if (database) {
@@ -159,6 +160,7 @@ class CloudTest : public ::testing::Test {
     TempDir dir;
     std::unique_ptr<pgtest::Cluster> database;  // on PostgreSQL only
     std::atomic<std::int64_t> now{1'800'000'000};
+    std::string verifier;  // the program that plays replays back; empty: none
     std::unique_ptr<cloud::Server> server;
     std::mutex logMutex;
     std::vector<std::string> logLines;

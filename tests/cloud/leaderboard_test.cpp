@@ -199,6 +199,14 @@ class HeldFeed : public cloud::Store {
     void relistRanked(const std::string&, const std::optional<std::string>&, bool) override {
         unused();
     }
+    void addTicket(const Ticket&, std::int64_t) override { unused(); }
+    std::optional<Ticket> ticket(const std::string&) override { unused(); }
+    bool useTicket(const std::string&) override { unused(); }
+    void returnTicket(const std::string&) override { unused(); }
+    void putVerdict(const Verdict&, std::int64_t, std::int64_t) override { unused(); }
+    std::optional<Verdict> verdict(const std::string&) override { unused(); }
+    bool keepReplay(const std::string&, std::int64_t, std::string_view) override { unused(); }
+    std::optional<std::string> keptReplay(const std::string&) override { unused(); }
     void check() override { unused(); }
 
   private:

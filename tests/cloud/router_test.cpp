@@ -47,6 +47,14 @@ struct FailingStore : cloud::Store {
         fail();
     }
     std::vector<std::string> rankedNames(const std::vector<std::string>&) override { fail(); }
+    void addTicket(const Ticket&, std::int64_t) override { fail(); }
+    std::optional<Ticket> ticket(const std::string&) override { fail(); }
+    bool useTicket(const std::string&) override { fail(); }
+    void returnTicket(const std::string&) override { fail(); }
+    void putVerdict(const Verdict&, std::int64_t, std::int64_t) override { fail(); }
+    std::optional<Verdict> verdict(const std::string&) override { fail(); }
+    bool keepReplay(const std::string&, std::int64_t, std::string_view) override { fail(); }
+    std::optional<std::string> keptReplay(const std::string&) override { fail(); }
     std::int64_t lastRankedChange() override { fail(); }
     std::int64_t boardEntries(const cloud::RankedBoard&, const std::string&, std::int64_t,
                               const std::function<void(const RankedChange&)>&) override {

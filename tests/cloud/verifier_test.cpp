@@ -13,6 +13,7 @@
 #include "cloud/verifier.h"
 #include "tests/cloud/cloud_fixture.h"
 #include "tests/cloud/cloud_process.h"
+#include "tests/cloud/replays.h"
 
 namespace {
 
@@ -20,14 +21,10 @@ using cloud::ScoreVerdict;
 using cloudtest::TempDir;
 using nlohmann::json;
 
-// A replay file as the game writes it, with no frames: enough for the header's look (the
-// stand-in programs never read the rest).
 std::string replayBytes(const std::string& playerId, int score, int mode = 0) {
-    wire::replay::Writer start, outcome, frames, hashes;
-    wire::replay::writeStart(start, {.seed = 7, .mode = uint8_t(mode), .playerId = playerId});
-    wire::replay::writeOutcome(outcome, {.score = score});
-    frames.varint(0), frames.varint(0), hashes.varint(0);
-    return wire::replay::closeFile(start, outcome, frames, hashes);
+    wire::replay::Start start = cloudtest::freshStart(playerId);
+    start.mode = uint8_t(mode);
+    return cloudtest::replayFile(start, score);
 }
 
 // The same file with its version number changed and its checksum made again.
@@ -341,7 +338,7 @@ TEST_F(VerifierPool, TheServerReportsACrashingVerifierAndKeepsServing) {
     const std::vector<std::string> auth = {"Authorization: Bearer " + ann.token};
     for (int i = 0; i < 3; ++i) {
         const auto sent = cloudtest::httpRequest(cloud.port(), "POST", "/games/v1/scores",
-                                                 replayBytes(ann.uid, 100 + i), auth);
+                                                 cloudtest::ticketedReplay(cloud.port(), ann, 100 + i), auth);
         ASSERT_EQ(sent.status, 202) << sent.body;
         const std::string id = sent.parsed()["id"];
         const auto fetch = [&] {

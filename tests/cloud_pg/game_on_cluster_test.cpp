@@ -52,8 +52,9 @@ class GameOnCluster : public ::testing::Test {
         }
     }
 
-    // Each server plays back the games sent to it with the game's own program.
-    pgtest::Cluster cluster_{kServers, "--verifier " YUMBLER_BINARY};
+    // Each server plays back the games sent to it with the game's own program; the bot plays
+    // far faster than real time, so its games are longer than their tickets' age.
+    pgtest::Cluster cluster_{kServers, "--verifier " YUMBLER_BINARY " --ticket-slack 3600"};
 };
 
 TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroughTheOthers) {

@@ -201,6 +201,20 @@ void startGame(Program& p) {
     p.frames(60);
 }
 
+// A lost game whose game-over panel shows the score's note `name` (a child of its notes).
+std::function<void(Program&)> gameOverNote(const char* name) {
+    return [name](Program& p) {
+        startGame(p);
+        game::GameManager::instance->hits = 10;
+        p.frames(150);
+        eng::GameObject* notes = p.engine.find("scoreStatus/notes");
+        ASSERT_NE(notes, nullptr);
+        notes->setActive(true);
+        for (const auto& n : notes->children()) n->setActive(n->name() == name);
+        p.frames(5);
+    };
+}
+
 // An amulet's veil fades in, its banner drops and its "x2" pops, as a catch of it does.
 void amulet(Program& p, game::CollectableType kind) {
     startGame(p);
@@ -281,6 +295,9 @@ const Shot kShots[] = {
          game::GameManager::instance->hits = 10;
          p.frames(150);
      }},
+    {"game over, a best being checked", 4, gameOverNote("checking")},
+    {"game over, a best on the leaderboard", 4, gameOverNote("ranked")},
+    {"game over, a best refused", 4, gameOverNote("refusedTwice")},
     {"parental gate", 1,
      [](Program& p) {
          game::GameManager::instance->parentalGateControl->Show();

@@ -30,7 +30,11 @@ using online::playABotGame;
 // The cloud plays each uploaded game back with the game's own program: its leaderboard lists
 // only the scores it has seen played.
 struct OnlineGame : online::LoopbackCloud {
-    void configure(cloud::ServerOptions& options) override { options.verifier = YUMBLER_BINARY; }
+    // the bot plays far faster than real time, so its games are longer than their tickets' age
+    void configure(cloud::ServerOptions& options) override {
+        options.verifier = YUMBLER_BINARY;
+        options.ticketSlackSeconds = 3600;
+    }
     std::string args(const std::string& more = "") const {
         return "--cloud-url " + root + " --scene 1 " + more;
     }

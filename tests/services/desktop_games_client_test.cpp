@@ -214,34 +214,103 @@ TEST_F(GamesTest, SignOutForgetsTheSessionAndEndsOneUnderWay) {
     EXPECT_EQ(games->serverAuthCode(), "");
 }
 
-// A replay goes with the token in its header alone; a refusal answers the service's reason,
-// never the token, even when the server's text repeats it.
-TEST_F(GamesTest, AScoreReplayCarriesTheTokenInItsHeaderAndARefusalItsReason) {
-    const std::pair<long, std::string> answers[] = {
-        {202, R"({"status":"pending","id":"s1","claimed":40})"},
-        {422, R"({"error":"the replay is another player's game"})"},
-        {401, R"({"error":"bad token tok-123"})"},
+// A replay goes, and its verdict is asked, with the token in its header alone. Each answer
+// says what it means for the replay: taken, to be sent again later, refused for good with the
+// service's reason, or asked again with a new token; no text ever repeats the token.
+TEST_F(GamesTest, EachAnswerToAScoreReplaySaysWhatBecomesOfIt) {
+    using Kind = ScoreAnswer::Kind;
+    using Status = wire::ScoreVerdict::Status;
+    const struct Case {
+        bool verdictRead;
+        long status;  // 0: no answer
+        const char* body;
+        Kind kind;
+        Status verdict;
+        const char* reason;
+    } cases[] = {
+        {false, 202, R"({"status":"pending","id":"s1","claimed":40})", Kind::Taken, Status::Pending,
+         ""},
+        {false, 422, R"({"error":"the ticket was used before"})", Kind::Refused, Status::Refused,
+         "the ticket was used before"},
+        {false, 422, R"({"error":"bad token tok-123"})", Kind::Refused, Status::Refused, ""},
+        {false, 404, R"({"error":"no such endpoint"})", Kind::Refused, Status::Refused,
+         "no such endpoint"},
+        {false, 401, R"({"error":"bad token tok-123"})", Kind::Unauthorized, Status::Pending, ""},
+        {false, 429, R"({"error":"slow down"})", Kind::Later, Status::Pending, ""},
+        {false, 503, R"({"error":"too many scores are being verified"})", Kind::Later,
+         Status::Pending, ""},
+        {false, 0, "", Kind::Later, Status::Pending, ""},
+        {false, 202, "not json", Kind::Later, Status::Pending, ""},
+        {true, 200, R"({"status":"ranked","id":"s1","claimed":40,"score":40})", Kind::Taken,
+         Status::Ranked, ""},
+        {true, 200, R"({"status":"refused","id":"s1","claimed":40,"reason":"drift"})",
+         Kind::Refused, Status::Refused, "drift"},
+        {true, 404, R"({"error":"no such score"})", Kind::Forgotten, Status::Pending, ""},
+        {true, 503, "", Kind::Later, Status::Pending, ""},
     };
-    for (const auto& [status, body] : answers) {
-        Result<std::string> result;
-        games->sendScoreReplay("YMRP\x01 bytes", "tok-123", [&](const auto& r) { result = r; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        Result<ScoreAnswer> result;
+        if (c.verdictRead)
+            games->readScoreVerdict("s/1", "tok-123", [&](const auto& r) { result = r; });
+        else
+            games->sendScoreReplay("YMRP\x01 bytes", "tok-123", [&](const auto& r) { result = r; });
         const eng::HttpRequest& request = http.next();
-        EXPECT_EQ(request.url, "http://svc.test/games/v1/scores");
-        EXPECT_EQ(request.body, "YMRP\x01 bytes");
+        EXPECT_EQ(request.method, c.verdictRead ? "GET" : "POST");
+        EXPECT_EQ(request.url, c.verdictRead ? "http://svc.test/games/v1/scores/s%2F1"
+                                             : "http://svc.test/games/v1/scores");
+        if (!c.verdictRead) {
+            EXPECT_EQ(request.body, "YMRP\x01 bytes");
+        }
         EXPECT_NE(std::find(request.headers.begin(), request.headers.end(),
                             std::pair<std::string, std::string>{"Authorization", "Bearer tok-123"}),
                   request.headers.end());
+        if (c.status)
+            http.answer(c.status, c.body);
+        else
+            http.failTransport("timed out");
+        http.poll();
+        ASSERT_TRUE(result.completed());
+        EXPECT_EQ(result.value.kind, c.kind);
+        EXPECT_EQ(result.value.verdict.status, c.verdict);
+        EXPECT_EQ(result.value.verdict.reason, c.reason);
+        if (c.kind == Kind::Taken) {
+            EXPECT_EQ(result.value.verdict.id, "s1");
+        }
+        EXPECT_EQ(result.error.find("tok-123"), std::string::npos) << result.error;
+    }
+}
+
+// A ticket is asked for with the token in its header; an answer that is no whole ticket, or an
+// error, is a fault; a cloud without tickets answers an empty one.
+TEST_F(GamesTest, ATicketIsAskedForWithTheToken) {
+    const std::pair<long, std::string> answers[] = {
+        {200, R"({"ticket":"t1","seed":77,"issuedAt":100,"expiresAt":160})"},
+        {200, R"({"ticket":"","seed":77,"issuedAt":100,"expiresAt":160})"},
+        {429, R"({"error":"too many tickets"})"},
+        {404, R"({"error":"no such endpoint"})"},
+    };
+    for (const auto& [status, body] : answers) {
+        Result<wire::Ticket> ticket;
+        games->requestTicket("tok-5", [&](const auto& r) { ticket = r; });
+        const eng::HttpRequest& request = http.next();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.url, "http://svc.test/games/v1/tickets");
+        EXPECT_NE(std::find(request.headers.begin(), request.headers.end(),
+                            std::pair<std::string, std::string>{"Authorization", "Bearer tok-5"}),
+                  request.headers.end());
         http.answer(status, body);
         http.poll();
-        if (status == 202) {
-            EXPECT_EQ(result.value, "pending");
+        if (&body == &answers[0].second) {
+            ASSERT_TRUE(ticket.completed()) << ticket.error;
+            EXPECT_EQ(ticket.value.ticket, "t1");
+            EXPECT_EQ(ticket.value.seed, 77u);
+            EXPECT_EQ(ticket.value.expiresAt, 160);
+        } else if (status == 404) {  // a cloud that hands out none
+            ASSERT_TRUE(ticket.completed());
+            EXPECT_EQ(ticket.value.ticket, "");
         } else {
-            EXPECT_TRUE(result.faulted()) << body;
-            EXPECT_EQ(result.error.find("tok-123"), std::string::npos) << result.error;
-        }
-        if (status == 422) {
-            EXPECT_NE(result.error.find("another player's game"), std::string::npos)
-                << result.error;
+            EXPECT_TRUE(ticket.faulted()) << body;
         }
     }
 }
@@ -267,9 +336,9 @@ TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
                                        std::pair{svc::GamesClient::Period::Week, "week"}}) {
         games->setRankedPeriod(period);
         games->readRankedBoard(0, 20, "", [](const auto&) {});
-        EXPECT_EQ(http.next().url,
-                  std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") +
-                      name);
+        EXPECT_EQ(
+            http.next().url,
+            std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") + name);
         http.answer(500, "{}");
         http.poll();
     }

@@ -134,6 +134,32 @@ class AwayStore : public cloud::Store {
         return passed([&] { return inner_->rankedNames(userIds); });
     }
 
+    void addTicket(const Ticket& ticket, std::int64_t now) override {
+        passed([&] { inner_->addTicket(ticket, now); });
+    }
+    std::optional<Ticket> ticket(const std::string& id) override {
+        return passed([&] { return inner_->ticket(id); });
+    }
+    bool useTicket(const std::string& id) override {
+        return passed([&] { return inner_->useTicket(id); });
+    }
+    void returnTicket(const std::string& id) override {
+        passed([&] { inner_->returnTicket(id); });
+    }
+    void putVerdict(const Verdict& verdict, std::int64_t now, std::int64_t forgetBefore) override {
+        passed([&] { inner_->putVerdict(verdict, now, forgetBefore); });
+    }
+    std::optional<Verdict> verdict(const std::string& id) override {
+        return passed([&] { return inner_->verdict(id); });
+    }
+    bool keepReplay(const std::string& userId, std::int64_t score,
+                    std::string_view replay) override {
+        return passed([&] { return inner_->keepReplay(userId, score, replay); });
+    }
+    std::optional<std::string> keptReplay(const std::string& userId) override {
+        return passed([&] { return inner_->keptReplay(userId); });
+    }
+
     std::unique_ptr<Store> inner_;
     std::atomic<bool>& away_;
 };
