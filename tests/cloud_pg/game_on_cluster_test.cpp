@@ -26,11 +26,6 @@ using online::playABotGame;
 
 constexpr int kServers = 3;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A request with the player's ID token, the body as it is.
 pgtest::Answer asPlayer(const std::string& url, const std::string& method, const std::string& path,
                         const std::string& token, const std::string& body = "") {
@@ -114,7 +109,7 @@ TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroug
         EXPECT_EQ(board["own"], annRow);
     }
     // the game that was ranked is served the same through every server and the front
-    const std::string played = readFile(ann + "/replays/best-zureza-zozezi.yrp");
+    const std::string played = online::readFile(ann + "/replays/best-zureza-zozezi.yrp");
     ASSERT_FALSE(played.empty());
     std::vector<std::string> everywhere = cluster_.urls();
     everywhere.push_back(cluster_.front());
