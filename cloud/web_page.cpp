@@ -470,13 +470,16 @@ std::optional<Row> Site::rowOf(const std::string& userId) {
 }
 
 PageView Site::view(const Address& a) {
-    // names found beyond these are left for a longer name to tell apart
-    constexpr std::size_t kFoundShown = 20;
+    // Every namesake is shown, up to a hundred; of the names that only start the same, or
+    // have a word that does, twenty: a longer name tells the rest apart.
+    constexpr std::size_t kNamesakes = 100, kOthers = 20;
     PageView v;
     v.address = a;
     if (!a.sought.empty()) {
         std::vector<std::pair<NameIndex::Kind, Row>> found;
-        for (const NameIndex::Match& m : names_.find(a.sought, kFoundShown)) {
+        std::size_t others = 0;
+        for (const NameIndex::Match& m : names_.find(a.sought, kNamesakes)) {
+            if (m.kind != NameIndex::Kind::Whole && ++others > kOthers) break;
             if (std::optional<Row> r = rowOf(m.userId)) found.emplace_back(m.kind, std::move(*r));
         }
         std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {

@@ -262,6 +262,20 @@ TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
     store->rankScore({"layla1", "Layla", 990, true});   // 13th
     store->rankScore({"layla2", "LAYLÁ", 3000, true});  // first
     store->rankScore({"layla3", "Layla Zed", 10, true});
+    for (int i = 0; i < 30; ++i) {  // more namesakes than other matches are shown
+        store->rankScore({"name" + std::to_string(i), "Namesake", 100 + i, true});
+        store->rankScore({"start" + std::to_string(i), "Namesakes " + std::to_string(i), 50, true});
+    }
+    const std::string page1 = get("/leaderboard", "name=namesake").body;
+    const std::string namesakes = page1.substr(0, page1.find("id=\"board\""));  // what was found
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_NE(namesakes.find("data-id=\"name" + std::to_string(i) + "\""), std::string::npos);
+    }
+    size_t others = 0;
+    for (size_t at = 0; (at = namesakes.find("data-id=\"start", at)) != std::string::npos; ++at) {
+        ++others;
+    }
+    EXPECT_EQ(others, 20u);
     const cloud::Answer page = get("/leaderboard", "name=++layla+");
     const std::string& html = page.body;
     const size_t list = html.find("class=\"results\"");
