@@ -240,10 +240,15 @@ test("the page is light and quick", async () => {
   assert.ok(figures.bytes <= 100 * 1024);
   if (process.env.BOARD_SCREENSHOTS) {
     mkdirSync(process.env.BOARD_SCREENSHOTS, { recursive: true });
-    for (const [lang, width, height] of [["en", 1280, 900], ["ar", 1280, 900], ["en", 360, 740], ["ar", 360, 740]]) {
+    const shots = [["web_en_desktop", "/?lang=en", 1280, 900], ["web_ar_desktop", "/?lang=ar", 1280, 900],
+                   ["web_en_phone", "/?lang=en", 360, 740], ["web_ar_phone", "/?lang=ar", 360, 740],
+                   ["web_own_row_phone", "/leaderboard?lang=en&me=u090&offset=0", 360, 740],
+                   ["web_found_desktop", "/leaderboard?lang=en&name=lay", 1280, 900]];
+    for (const [name, path, width, height] of shots) {
       await page.setViewportSize({ width, height });
-      await page.goto(`${url}/?lang=${lang}`);
-      await page.screenshot({ path: join(process.env.BOARD_SCREENSHOTS, `web_${lang}_${width < 500 ? "phone" : "desktop"}.png`) });
+      await page.goto(url + path);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.screenshot({ path: join(process.env.BOARD_SCREENSHOTS, `${name}.png`) });
     }
   }
   await page.context().close();
