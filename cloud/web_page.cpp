@@ -94,6 +94,23 @@ std::string link(const Address& a, Language language, std::string_view place) {
     return out;
 }
 
+// The place `a` asked for, as its query gave it ("rank=75"), empty for none.
+std::string placeOf(const Address& a) {
+    if (a.rank) return "rank=" + std::to_string(*a.rank);
+    if (a.last) return "page=last";
+    if (a.page) return "page=" + std::to_string(*a.page);
+    if (a.offset) return "offset=" + std::to_string(*a.offset);
+    return {};
+}
+
+// The board's own part of a query: its period and moment, when the address names them.
+std::string boardQuery(const Address& a) {
+    std::string out;
+    if (!a.period.empty()) out += "&period=" + encoded(a.period);
+    if (!a.at.empty()) out += "&at=" + encoded(a.at);
+    return out;
+}
+
 std::string offsetLink(const Address& a, std::int64_t offset) {
     return escaped(link(a, a.language, "offset=" + std::to_string(offset)));
 }
@@ -408,9 +425,10 @@ std::string pageHtml(const PageView& view) {
             std::to_string(kPageRows) + "\" data-listed=\"" + std::to_string(listed) +
             "\" data-link=\"" + escaped(link(a, l, "offset=")) + "\" data-count=\"" +
             t("web.page") + "\" data-you=\"" + t("web.you") + "\" data-crown=\"" +
-            filePath("crown.svg") +
-            "\" data-poll=\"/games/v1/leaderboard?limit=" + std::to_string(kPageRows) +
-            "&amp;offset=\"";
+            filePath("crown.svg") + "\" data-poll=\"" +
+            escaped("/games/v1/leaderboard?limit=" + std::to_string(kPageRows) + boardQuery(a) +
+                    "&offset=") +
+            "\"";
     if (!view.marked.empty()) html += " data-marked=\"" + escaped(view.marked) + "\"";
     if (view.markedAt >= 0) html += " data-marked-at=\"" + std::to_string(view.markedAt) + "\"";
     if (!a.me.empty()) html += " data-me=\"" + escaped(a.me) + "\"";
@@ -446,8 +464,9 @@ std::string pageHtml(const PageView& view) {
 
 std::string busyHtml(const Address& a) {
     const auto t = [&](const char* key) { return escaped(text(a.language, key)); };
-    return top(a, "") + "<p id=\"busy\" class=\"note\" role=\"status\">" + t("web.busy") +
-           "</p>\n<p><a href=\"" + escaped(link(a, a.language, "")) + "\">" + t("web.retry") +
+    const std::string place = placeOf(a);
+    return top(a, place) + "<p id=\"busy\" class=\"note\" role=\"status\">" + t("web.busy") +
+           "</p>\n<p><a href=\"" + escaped(link(a, a.language, place)) + "\">" + t("web.retry") +
            "</a></p>\n" + std::string(kEnd);
 }
 

@@ -256,6 +256,17 @@ TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) 
             "rel=\"next\" href=\"/leaderboard?lang=en&amp;name=play&amp;me=u150&amp;offset=50\""),
         std::string::npos);
     EXPECT_EQ(get("/leaderboard", "me=nobody").status, 200);
+    // the board's period and moment go along with every link and with the live update's reads
+    const std::string daily = get("/leaderboard", "period=day&at=2027-01-04&offset=50").body;
+    EXPECT_NE(
+        daily.find("rel=\"prev\" "
+                   "href=\"/leaderboard?lang=en&amp;period=day&amp;at=2027-01-04&amp;offset=0\""),
+        std::string::npos);
+    EXPECT_NE(daily.find("data-poll=\"/games/v1/"
+                         "leaderboard?limit=50&amp;period=day&amp;at=2027-01-04&amp;offset=\""),
+              std::string::npos);
+    EXPECT_NE(daily.find("<input type=\"hidden\" name=\"period\" value=\"day\">"),
+              std::string::npos);
 }
 
 TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
@@ -313,7 +324,9 @@ TEST(WebPage, TheBusyPageSaysSoInItsLanguageAndTriesAgainWithoutARefresh) {
         cloud::web::Address address;
         address.language = l;
         address.sought = "Zed";
+        address.offset = 50;
         const std::string page = cloud::web::busyHtml(address);
+        EXPECT_NE(page.find("name=Zed&amp;offset=50\">"), std::string::npos);  // tries the same
         EXPECT_EQ(page.find("http-equiv"), std::string::npos);
         EXPECT_NE(page.find("id=\"busy\""), std::string::npos);
         EXPECT_NE(page.find(cloud::web::filePath("board.js")), std::string::npos);
