@@ -2,17 +2,24 @@
 // to the engine, the verdict reported.
 #include "app/replay_playback.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <ostream>
 
 #include "app/runtime.h"
 #include "app/script_driver.h"
 #include "engine/core/log.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text_label.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_system.h"
 #include "game/gameplay/drops_controller.h"
+#include "game/gameplay/level_controller.h"
+#include "game/localization/localization_manager.h"
 #include "game/replay/replay_folder.h"
 #include "game/screens/scene_controller.h"
 
@@ -102,10 +109,53 @@ constexpr int kEndFrames = 30 * 4;  // the end of the game stays this long
 }
 
 bool ReplayWatch::open(const std::string& file, std::string& error) {
+    // the bar speaks the viewer's language, whichever the game was played in
+    const game::GameManager* gm = game::GameManager::instance.get();
+    viewerArabic_ = gm && game::rightToLeft(gm->language);
     if (!player_.open(file, error)) return false;
-    if (eng::Scene* screen = runtime_.engine.activeScene()) bar_ = content::replayBar(*screen);
+    if (eng::Scene* screen = runtime_.engine.activeScene())
+        bar_ = content::replayBar(*screen, viewerArabic_);
+    describe(file);
     show();
     return true;
+}
+
+std::string ReplayWatch::text(const char* key, const std::string& fallback) const {
+    game::LocalizationManager* texts = game::LocalizationManager::instance.get();
+    const std::string* found = texts ? texts->findIn(viewerArabic_ ? "ar.json" : "en.json", key)
+                                     : nullptr;
+    return found ? *found : fallback;
+}
+
+// "Zureza Zozezi: 2160 points, 2027-01-04": the mode, the recorded score and the day the game
+// was kept (its file's date, in UTC).
+void ReplayWatch::describe(const std::string& file) {
+    const game::replay::Replay* replay = runtime_.replays.replay();
+    if (!replay || !bar_.about) return;
+    const bool fruit = replay->start.mode == game::LevelMode::VivarIzozi;
+    std::string line = text("replay.about", "{mode}: {score} points, {date}");
+    std::string date;
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (!ec) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(
+            std::chrono::file_clock::to_sys(written));
+        std::tm utc{};
+        char day[16];
+        if (gmtime_r(&t, &utc) && std::strftime(day, sizeof day, "%Y-%m-%d", &utc)) date = day;
+    }
+    auto put = [&line](const char* field, const std::string& value) {
+        if (const size_t at = line.find(field); at != std::string::npos)
+            line.replace(at, std::strlen(field), value);
+    };
+    put("{mode}", text(fruit ? "modes.dodozUdozi" : "modes.zurezaZozezi",
+                       fruit ? "Dodoz Udozi" : "Zureza Zozezi"));
+    put("{score}", std::to_string(replay->outcome.score));
+    put("{date}", date);
+    bar_.about->setText(line);
+    if (bar_.playing) bar_.playing->setText(text("replay.playing", "Replay"));
+    if (bar_.paused) bar_.paused->setText(text("replay.paused", "Paused"));
+    if (bar_.leave) bar_.leave->setText(text("replay.leave", "Leave"));
 }
 
 void ReplayWatch::saw(const eng::WindowEvent& e) {
@@ -126,6 +176,7 @@ void ReplayWatch::saw(const eng::WindowEvent& e) {
 }
 
 void ReplayWatch::step() {
+    show();  // the game screen may have come anew
     for (int i = 0; i < speed_ && !paused_ && !leave_; ++i) {
         if (!player_.done()) {
             player_.frame();
@@ -146,9 +197,13 @@ void ReplayWatch::step() {
 }
 
 void ReplayWatch::show() {
-    if (bar_.playing) bar_.playing->setActive(!paused_);
-    if (bar_.paused) bar_.paused->setActive(paused_);
+    if (bar_.playing) bar_.playing->gameObject().setActive(!paused_);
+    if (bar_.paused) bar_.paused->gameObject().setActive(paused_);
+    if (bar_.pauseSymbol) bar_.pauseSymbol->setText(paused_ ? "\u25B6" : "II");
     if (bar_.speed) bar_.speed->setText(speed_ == 4 ? "x4" : speed_ == 2 ? "x2" : "x1");
+    // the game's own pause button is the viewer's no more: the bar's pauses the replay
+    if (const game::LevelController* level = game::LevelController::instance.get())
+        if (level->pauseBtn) level->pauseBtn->gameObject().setActive(false);
 }
 
 namespace {

@@ -64,9 +64,13 @@ class ReplayWatch {
 
   private:
     void show();
+    void describe(const std::string& file);
+    // The key's text in the viewer's language, else `fallback`.
+    std::string text(const char* key, const std::string& fallback) const;
     Runtime& runtime_;
     ReplayPlayer player_;
     content::ReplayBar bar_;
+    bool viewerArabic_ = false;
     int speed_ = 1;
     bool paused_ = false, leave_ = false, judged_ = false;
     int endFrames_ = 0;

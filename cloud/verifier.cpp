@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -234,7 +235,7 @@ Verifier::Queued Verifier::submit(Submission sent, const ReplayHeader& header, s
     }
     std::deque<Job>& queue = waiting_[address];
     if (queue.empty()) turns_.push_back(address);
-    queue.push_back({id, std::move(sent), header.outcome.score});
+    queue.push_back({id, address, std::move(sent), header.outcome.score});
     ++waitingCount_;
     wake_.notify_one();
     return Queued::Accepted;
@@ -252,7 +253,7 @@ void Verifier::work() {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || nextTurn() != turns_.end(); });
             if (stopping_) return;
             job = takeTurn();
         }
@@ -270,9 +271,19 @@ void Verifier::work() {
     }
 }
 
+std::deque<std::string>::iterator Verifier::nextTurn() {
+    return std::find_if(turns_.begin(), turns_.end(), [this](const std::string& address) {
+        const auto playing = playing_.find(address);
+        return playing == playing_.end() ||
+               playing->second < std::max(1, options_.playingPerAddress);
+    });
+}
+
 Verifier::Job Verifier::takeTurn() {
-    const std::string address = std::move(turns_.front());
-    turns_.pop_front();
+    const auto turn = nextTurn();
+    const std::string address = std::move(*turn);
+    turns_.erase(turn);
+    ++playing_[address];
     const auto queue = waiting_.find(address);
     Job job = std::move(queue->second.front());
     queue->second.pop_front();
@@ -313,6 +324,8 @@ void Verifier::settle(const Job& job, ScoreVerdict verdict) {
     std::lock_guard lock(mutex_);
     if (auto v = verdicts_.find(job.id); v != verdicts_.end()) v->second = std::move(verdict);
     pendingPlayers_.erase(job.sent.playerId);
+    if (const auto playing = playing_.find(job.address); --playing->second == 0)
+        playing_.erase(playing);
 }
 
 }  // namespace cloud

@@ -38,6 +38,9 @@ struct VerifierOptions {
     int workers = 4;
     size_t queue = 256;           // replays waiting beyond the ones being played
     size_t queuePerAddress = 32;  // of them, the ones sent from one client address
+    // The replays of one client address played at once: with fewer than the workers, one is
+    // free for the next address whatever the replays of one address cost.
+    int playingPerAddress = 3;
     int cpuSeconds = 20;
     std::uint64_t memoryBytes = std::uint64_t(1) << 30;
     std::chrono::milliseconds wallTime{30'000};
@@ -83,10 +86,10 @@ ScoreVerdict judge(const Playback& playback, const std::string& playerId, long l
 // A bounded pool of workers playing replays back. Safe to call from many threads at once.
 //
 // The queue is fair: each account has at most one replay waiting or being played, each client
-// address (counted as `addressKey` counts it) at most `queuePerAddress` waiting, and the
-// addresses take turns, each turn the oldest replay of the address whose turn it is. Since an
-// account has one replay at a time, the accounts of one address take turns too: one address
-// with many accounts gets its share of the workers and no more while others wait.
+// address (counted as `addressKey` counts it) at most `queuePerAddress` waiting and
+// `playingPerAddress` being played, and the addresses take turns, each turn the oldest replay
+// of the address whose turn it is. Since an account has one replay at a time, the accounts of
+// one address take turns too: one address with many accounts cannot keep the others out.
 class Verifier {
   public:
     // Called on a worker for every replay that played to its score, before its verdict
@@ -109,10 +112,13 @@ class Verifier {
   private:
     struct Job {
         std::string id;
+        std::string address;  // the sender's, as it is counted
         Submission sent;
         long long claimed = 0;
     };
     void work();
+    // The first address in turn that may start another playback (under the lock).
+    std::deque<std::string>::iterator nextTurn();
     // The next replay to play: the oldest of the address whose turn it is (under the lock).
     Job takeTurn();
     ScoreVerdict verify(const Job& job);
@@ -125,6 +131,7 @@ class Verifier {
     std::condition_variable wake_;
     std::map<std::string, std::deque<Job>> waiting_;  // by address, in the order they came
     std::deque<std::string> turns_;  // the addresses with replays waiting, the next first
+    std::map<std::string, int> playing_;  // by address, the ones that have playbacks under way
     size_t waitingCount_ = 0;
     std::set<std::string> pendingPlayers_;  // a replay of theirs waits or is being played
     std::map<std::string, ScoreVerdict> verdicts_;

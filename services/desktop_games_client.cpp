@@ -100,7 +100,7 @@ void DesktopGamesClient::readRankedBoard(std::int64_t offset, std::int64_t limit
     Call c;
     c.request = {"GET",
                  serviceUrl_ + "games/v1/leaderboard?offset=" + std::to_string(offset) +
-                     "&limit=" + std::to_string(limit),
+                     "&limit=" + std::to_string(limit) + "&period=" + periodName(rankedPeriod()),
                  "",
                  {},
                  timeoutSeconds_};

@@ -38,8 +38,17 @@ class GamesClient {
                                  Callback<std::string> done) {
         done(Result<std::string>::fault("this games service ranks no scores"));
     }
-    // One page of the ranked board: `limit` listed entries from `offset`, and with an ID token
-    // the caller's own entry and rank among all entries.
+    // The boards the ranked read can read: the current day (UTC), the current ISO week, or all
+    // time, which is the board a read gets until another is chosen.
+    enum class Period { Day, Week, All };
+    static const char* periodName(Period period) {
+        return period == Period::Day ? "day" : period == Period::Week ? "week" : "all";
+    }
+    void setRankedPeriod(Period period) { rankedPeriod_ = period; }
+    Period rankedPeriod() const { return rankedPeriod_; }
+
+    // One page of the ranked board of the chosen period: `limit` listed entries from `offset`,
+    // and with an ID token the caller's own entry and rank among all entries.
     virtual void readRankedBoard(std::int64_t /*offset*/, std::int64_t /*limit*/,
                                  const std::string& /*idToken*/, Callback<wire::RankedBoard> done) {
         done(Result<wire::RankedBoard>::fault("this games service ranks no scores"));
@@ -48,6 +57,9 @@ class GamesClient {
     virtual void readReplay(const std::string& /*playerId*/, Callback<std::string> done) {
         done(Result<std::string>::fault("this games service keeps no replays"));
     }
+
+  private:
+    Period rankedPeriod_ = Period::All;
 };
 
 }  // namespace svc

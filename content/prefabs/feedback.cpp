@@ -87,7 +87,7 @@ eng::Animator* screenFlash(eng::Scene& scene, eng::GameObject* canvas) {
     } flashes[] = {{"hurt", {0.9f, 0.1f, 0.08f, 0.3f}, 0.3},
                    {"doredero", {0.55f, 0.25f, 0.85f, 0.4f}, 0.6},
                    {"lucky", {1, 0.85f, 0.2f, 0.4f}, 0.6},
-                   {"evil", {0.3f, 0.05f, 0.45f, 0.45f}, 0.6}};
+                   {"evil", {0.3f, 0.05f, 0.45f, 0.35f}, 0.6}};
     for (const auto& f : flashes) {
         eng::AnimationClip clip(f.seconds);
         eng::Color gone = f.colour;

@@ -53,31 +53,34 @@ void watchBestButtons(eng::Scene& scene, eng::GameObject* canvas) {
     }
 }
 
-ReplayBar replayBar(eng::Scene& scene) {
+ReplayBar replayBar(eng::Scene& scene, bool arabic) {
     ReplayBar bar;
     eng::GameObject* canvas = scene.create("ReplayCanvas");
     canvas->addComponent<eng::Canvas>()->sortOrder = 90;  // above the pause screen
     // below the score line, clear of the pause button and the coins
     eng::GameObject* strip =
-        image(scene, "replayBar", canvas, {0, 470}, {1080, 140}, "", {0.1f, 0.05f, 0.2f, 0.75f});
-    bar.playing = &localized(label(scene, "playing", strip, {-330, 0}, {380, 110}, "Replay", 60,
-                                   eng::TextAlignment::Left, kWhite),
-                             "replay.playing")
-                       ->gameObject();
-    bar.paused = &localized(label(scene, "paused", strip, {-330, 0}, {380, 110}, "Paused", 60,
-                                  eng::TextAlignment::Left, kWhite),
-                            "replay.paused")
-                      ->gameObject();
-    bar.paused->setActive(false);
-    bar.pauseButton =
-        &button(scene, "replayPause", strip, {40, 0}, {200, 120}, "button", "II")->gameObject();
-    eng::Button* speed = button(scene, "replaySpeed", strip, {260, 0}, {200, 120}, "button", "x1");
+        image(scene, "replayBar", canvas, {0, 450}, {1080, 210}, "", {0.1f, 0.05f, 0.2f, 0.8f});
+    const float side = arabic ? -1.f : 1.f;  // Arabic reads from the right
+    const eng::TextAlignment start =
+        arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left;
+    bar.about = label(scene, "about", strip, {0, 58}, {1000, 76}, "", 42, start, kWhite);
+    bar.playing = label(scene, "playing", strip, {-330 * side, -30}, {380, 110}, "Replay", 56,
+                        start, kWhite);
+    bar.paused = label(scene, "paused", strip, {-330 * side, -30}, {380, 110}, "Paused", 56,
+                       start, kWhite);
+    bar.paused->gameObject().setActive(false);
+    eng::Button* pause = button(scene, "replayPause", strip, {40 * side, -30}, {200, 120}, "button",
+                                "II");
+    bar.pauseButton = &pause->gameObject();
+    bar.pauseSymbol = bar.pauseButton->findChild("caption")->getComponent<eng::TextLabel>();
+    eng::Button* speed =
+        button(scene, "replaySpeed", strip, {260 * side, -30}, {200, 120}, "button", "x1");
     bar.speedButton = &speed->gameObject();
     bar.speed = bar.speedButton->findChild("caption")->getComponent<eng::TextLabel>();
-    eng::Button* leave = button(scene, "replayLeave", strip, {440, 0}, {150, 120}, "button");
-    localized(label(scene, "caption", &leave->gameObject(), {0, 0}, {140, 100}, "Leave", 40,
-                    eng::TextAlignment::Center, kWhite),
-              "replay.leave");
+    eng::Button* leave =
+        button(scene, "replayLeave", strip, {440 * side, -30}, {150, 120}, "button");
+    bar.leave = label(scene, "caption", &leave->gameObject(), {0, 0}, {140, 100}, "Leave", 40,
+                      eng::TextAlignment::Center, kWhite);
     bar.leaveButton = &leave->gameObject();
     return bar;
 }

@@ -18,6 +18,9 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     o->addComponent<game::MirrorInArabic>();  // the rank on the right in Arabic
     auto* row = o->addComponent<game::ScoreUnit>();
     row->tap = o->addComponent<eng::Button>();  // a tap plays the entry's game
+    // the player's own row in the list: a pale band behind it
+    row->ownMark = image(scene, "ownMark", o, {0, 0}, {940, 58}, "", {1, 0.93f, 0.6f, 1});
+    row->ownMark->setActive(false);
     row->defaultSprite = "rank_plain";
     row->firstPosSprite = "rank_gold";
     row->crownSprite = "crown";
@@ -31,7 +34,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->rank = label(scene, "rank", o, {-390, 0}, {54, 50}, "", 30, eng::TextAlignment::Center,
                       {1, 1, 1, 1});
     row->username =
-        label(scene, "username", o, {-30, 0}, {520, 54}, "", 36, eng::TextAlignment::Center);
+        label(scene, "username", o, {-30, 0}, {520, 54}, "", 40, eng::TextAlignment::Center);
     row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
                        {1, 1, 1, 1});
     eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");

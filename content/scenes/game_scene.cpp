@@ -304,7 +304,7 @@ eng::Animator* amuletVeil(eng::Scene& scene, const char* name, eng::GameObject* 
 // A pop-up ("x2", "+10") that jumps out on "trigger".
 eng::Animator* popUp(eng::Scene& scene, const char* name, eng::GameObject* canvas, eng::Vec2 p, const char* text) {
     // a deep orange that reads on the sky under every amulet veil
-    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {0.55f, 0.2f, 0, 0});
+    auto* l = label(scene, name, canvas, p, {400, 160}, text, 110, eng::TextAlignment::Center, {0.36f, 0.1f, 0, 0});
     auto* a = l->gameObject().addComponent<eng::Animator>();
     eng::AnimationClip idle(0.1, false), pop(0.7, false);
     idle.track().alpha(0, 0);
@@ -326,7 +326,8 @@ void itemButton(eng::Scene& scene, eng::GameObject* canvas, const char* name, ga
     ic->itemImg = image(scene, "picture", o, {0, 6}, {92, 92}, art)->getComponent<eng::Image>();
     ic->color = {1, 1, 1, 1};
     image(scene, "badge", o, {52, 40}, {60, 60}, "count_badge");
-    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0.25f, 0.13f, 0.02f, 1});
+    // the dark badge does what a stroke under the count would, so the stroke is kept clear
+    ic->itemStroke = label(scene, "countStroke", o, {53, 38}, {60, 60}, "0", 38, eng::TextAlignment::Center, {0, 0, 0, 0});
     ic->itemCounter = label(scene, "count", o, {52, 40}, {60, 60}, "0", 38, eng::TextAlignment::Center, {1, 1, 1, 1});
     if (gm) ic->audioControl = gm->_audio;
     o->addComponent<eng::Button>()->onClick.add(eng::bind(*o, &game::ItemController::OnItemClick));
@@ -430,7 +431,7 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
 
     dropsController->luckyAmuletBG = amuletVeil(scene, "luckyAmuletBG", canvas, {1, 0.85f, 0.2f, 0.25f});
     dropsController->amuletLight = amuletVeil(scene, "amuletLight", canvas, {1, 1, 0.8f, 0.15f});
-    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.3f});
+    dropsController->evilAmuletBG = amuletVeil(scene, "evilAmuletBG", canvas, {0.35f, 0.05f, 0.5f, 0.24f});
     eng::GameObject* evilFace = image(scene, "evilFace", canvas, {0, 300}, {360, 360}, "evil_amulet");
     evilFace->setActive(false);
     dropsController->evilFace = evilFace;

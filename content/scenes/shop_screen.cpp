@@ -180,18 +180,35 @@ void buildShopScreen(eng::Scene& scene) {
     close->onClick.add([shop = eng::Ref(shop), events = eng::Ref(s.events)] {
         if (shop && shop->slot && events) events->setSelected(shop->slot->button.get());
     });
+    shop->buyButton = buy;
+    // the question a purchase asks first, over the price and the answers, Yes first in the
+    // reading direction
+    eng::GameObject* ask = image(scene, "confirmBox", card, {0, -380}, {880, 360}, "panel");
+    shop->question = label(scene, "question", ask, {0, 80}, {800, 150}, "", 50,
+                           eng::TextAlignment::Center, kInk);
+    eng::GameObject* yesNo = widget(scene, "yesNo", ask, {0, -80}, {880, 140});
+    yesNo->addComponent<game::MirrorInArabic>();
+    eng::Button* yes = button(s, "yesBtn", yesNo, {-200, 0}, "Yes, buy it", {380, 130});
+    localized(yes, "shop.yes");
+    yes->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::ConfirmPurchase));
+    eng::Button* no = button(s, "noBtn", yesNo, {200, 0}, "No", {380, 130});
+    localized(no, "shop.no");
+    no->onClick.add(eng::bind(shop->gameObject(), &game::ShopManager::CancelPurchase));
+    ask->setActive(false);
+    shop->confirmBox = ask;
     shop->Panel = itemPanelMotion(panel);
 
-    // the two refusals and the thanks for a purchase, over the picture, clear of the answers
-    eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 260}, {940, 360});
+    // the two refusals and the thanks for a purchase, over the picture, clear of the name,
+    // the description and the answers
+    eng::GameObject* boxes = widget(scene, "messagebox", s.canvas, {0, 430}, {940, 240});
     for (auto [name, key, text, art] :
          {std::tuple{"moneyBox", "shop.notEnoughCoins",
                      "Not enough coins yet: play a few more games!", "banner"},
           std::tuple{"itemBox", "shop.itemFull", "You have as many of these as you can carry.",
                      "banner"},
           std::tuple{"boughtBox", "shop.bought", "Bought! It is yours.", "banner_green"}}) {
-        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {940, 320}, art);
-        auto* l = localized(label(scene, "text", box, {0, 0}, {700, 270}, text, 46,
+        eng::GameObject* box = image(scene, name, boxes, {0, 0}, {940, 240}, art);
+        auto* l = localized(label(scene, "text", box, {0, 0}, {720, 200}, text, 46,
                                   eng::TextAlignment::Center, {1, 1, 1, 1}),
                             key,
                             false);  // the shop sets its spacing

@@ -11,7 +11,9 @@ const game::Item& yumblerFruitItem() {
                                  "تشفي ضربة واحدة أثناء اللعب.",
                                  "item1",
                                  1,
-                                 1};
+                                 1,
+                                 "Buy a Yumbler fruit for 1 coin?",
+                                 "هل تشتري ثمرة يمبلر مقابل عملة واحدة؟"};
     return item;
 }
 
@@ -24,7 +26,9 @@ const game::Item& cruncherFruitItem() {
         "تحوّلك إلى دوريديرو مدة 20 ثانية، فتأكل الصخور والقنابل وتكسب النقاط.",
         "doredero",
         3,
-        1};
+        1,
+        "Buy a Doredero fruit for 3 coins?",
+        "هل تشتري ثمرة دوريديرو مقابل 3 عملات؟"};
     return item;
 }
 
@@ -36,7 +40,9 @@ const game::Item& luckyAmuletItem() {
                                  "تجلب لك الحظ مدة 15 ثانية.",
                                  "lucky_amulet",
                                  2,
-                                 1};
+                                 1,
+                                 "Buy a Lucky amulet for 2 coins?",
+                                 "هل تشتري تميمة الحظ مقابل عملتين؟"};
     return item;
 }
 

@@ -42,11 +42,7 @@ void LocalizationManager::awake() {
 }
 
 void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
-    const eng::Storage* storage = engine().platform().storage;
-    const std::string folder = storage ? storage->streamingAssetsFolder() : std::string();
-    filePath = (std::filesystem::path(folder) / fileName).string();
-    // without a streaming assets folder there are no language files (never one from elsewhere)
-    const std::map<std::string, std::string>* kept = table(fileName, !folder.empty());
+    const std::map<std::string, std::string>* kept = table(fileName);
     localizedText = kept ? *kept : std::map<std::string, std::string>();
     isReady = true;
     StartCoroutine(UpdateTexts());
@@ -54,11 +50,21 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
 
 // A file that cannot be read is asked for again next time (and said so again); one that was
 // read is kept, with what was wrong in it said once.
-const std::map<std::string, std::string>* LocalizationManager::table(const std::string& fileName,
-                                                                     bool inFolder) {
+const std::string* LocalizationManager::findIn(const std::string& fileName,
+                                              const std::string& key) {
+    const std::map<std::string, std::string>* kept = table(fileName);
+    const auto it = kept ? kept->find(key) : std::map<std::string, std::string>::const_iterator();
+    return kept && it != kept->end() ? &it->second : nullptr;
+}
+
+const std::map<std::string, std::string>* LocalizationManager::table(const std::string& fileName) {
+    const eng::Storage* storage = engine().platform().storage;
+    const std::string folder = storage ? storage->streamingAssetsFolder() : std::string();
+    filePath = (std::filesystem::path(folder) / fileName).string();
     if (const auto it = tables_.find(fileName); it != tables_.end()) return &it->second;
     std::error_code ec;
-    if (!inFolder || !std::filesystem::exists(filePath, ec)) {
+    // without a streaming assets folder there are no language files (never one from elsewhere)
+    if (folder.empty() || !std::filesystem::exists(filePath, ec)) {
         eng::Log::error("Localization file " + filePath +
                         " is missing; the texts stay as authored");
         return nullptr;

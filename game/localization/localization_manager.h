@@ -21,7 +21,7 @@ namespace game {
 class LocalizationManager : public eng::Component {
   public:
     std::map<std::string, std::string> localizedText;
-    std::string filePath;  // the file last loaded
+    std::string filePath;  // the file last asked for
     std::string result;    // the value of the last successful lookup
     bool isReady = false;
 
@@ -37,6 +37,9 @@ class LocalizationManager : public eng::Component {
     bool GetIsReady() const { return isReady; }
     // The key's text, or null; leaves `result` alone.
     const std::string* find(const std::string& key) const;
+    // The key's text in the language file `fileName` ("en.json" or "ar.json") whatever the
+    // current language, or null.
+    const std::string* findIn(const std::string& fileName, const std::string& key);
     // Refreshes everything that shows text in the loaded screens and the managers: every
     // keyed label takes the table's text, every label with options is laid out for the
     // language, and the managers show their language's variants.
@@ -45,7 +48,8 @@ class LocalizationManager : public eng::Component {
   private:
     // The table of the file at `filePath`, read the first time it is asked for; null when it
     // cannot be read (or there is no folder of language files).
-    const std::map<std::string, std::string>* table(const std::string& fileName, bool inFolder);
+    // Sets `filePath` to the file's place.
+    const std::map<std::string, std::string>* table(const std::string& fileName);
 
     std::map<std::string, std::map<std::string, std::string>> tables_;
 };

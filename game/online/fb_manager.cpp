@@ -25,6 +25,7 @@ void block(bool on) {
 void stop(const std::string& why) {
     eng::Log::error(why);
     block(false);
+    if (FBManager* fb = FBManager::instance.get()) fb->signIn = FBManager::SignIn::Failed;
 }
 
 }  // namespace
@@ -39,8 +40,13 @@ void FBManager::awake() {
     };
 }
 
-void FBManager::Connect() {
-    block(true);
+void FBManager::Connect(bool blockInput) {
+    if (signIn == SignIn::Running) {  // one sign-in at a time; a screen that shows it lifts the block
+        if (!blockInput) block(false);
+        return;
+    }
+    if (blockInput) block(true);
+    signIn = SignIn::Running;
     // The desktop games service needs no set-up beyond its client; the log line marks where the
     // sign-in begins.
     eng::Log::info("SignInOnClick: Play Games Configuration initialized");
@@ -118,6 +124,7 @@ void FBManager::completeSignIn(const std::string& accountName, const std::string
     if (DBManager* db = DBManager::instance.get()) StartCoroutine(db->LoadingData());
     saveAfterAnswer();
     block(false);
+    signIn = SignIn::Done;
 }
 
 // The games-service name wins: the account and the stored score record follow it.

@@ -33,8 +33,15 @@ class FBManager : public eng::Component {
     const std::string& AuthCode() const { return authCode; }
     const std::string& DbIdToken() const { return dbIdToken; }
 
-    // Starts the sign-in; input is blocked until it has ended, whichever way it ends.
-    void Connect();
+    // How the last sign-in went: under way, ended signed in, or failed (the games service or
+    // the cloud could not be reached, or refused).
+    enum class SignIn { None, Running, Done, Failed };
+    SignIn signIn = SignIn::None;
+
+    // Starts the sign-in; input is blocked until it has ended, whichever way it ends, unless
+    // the screen that asked shows the wait itself (`blockInput` false). While one is under way
+    // it goes on (a screen that shows the wait lifts the block).
+    void Connect(bool blockInput = true);
     void SignInWithPlayGames();
     // Signs out of the games service, then out of the authentication service.
     void SignOut();

@@ -1,6 +1,8 @@
 // The leaderboard screen: the read, the rows, the own row and the panels.
 #include "game/online/highscore_controller.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
@@ -29,14 +31,17 @@ using eng::show;
 
 namespace {
 
-constexpr double kCheckEvery = 1;  // seconds of game time
 constexpr const char* kWatchedEntryFile = "leaderboard-entry.yrp";
 
-// Our cloud's games service ranks verified scores and keeps the game behind each.
-bool ranksScores(eng::Engine& engine) {
+// Our cloud's games service ranks verified scores, by period, and the board read is its.
+bool cloudRanks(eng::Engine& engine) {
     const OnlineServices* services = OnlineServices::of(engine);
-    return services && services->games && services->games->ranksScores() &&
-           replay::ReplaySystem::of(engine);
+    return services && services->games && services->games->ranksScores();
+}
+
+// It also keeps the game behind each score, which a tap on a row plays.
+bool ranksScores(eng::Engine& engine) {
+    return cloudRanks(engine) && replay::ReplaySystem::of(engine);
 }
 const eng::Color kRed{1, 0, 0, 1};
 const eng::Color kWhite{1, 1, 1, 1};
@@ -57,8 +62,20 @@ void firstPlaceLook(ScoreUnit& row, bool first) {
 
 void fillRow(ScoreUnit& row, const std::string& rank, const PlayerScore& entry) {
     setText(row.rank, rank);
-    setText(row.username, cutToUtf16Units(entry.playerName, kShownNameUnits));
+    setText(row.username, cutName(entry.playerName));
     setText(row.score, std::to_string(entry.score));
+}
+
+// Where the entries with `score` begin in a list sorted highest first: the place they share.
+size_t firstWithScore(const std::vector<PlayerScore>& sorted, int score) {
+    return size_t(std::partition_point(sorted.begin(), sorted.end(),
+                                       [score](const PlayerScore& e) { return e.score > score; }) -
+                  sorted.begin());
+}
+
+svc::GamesClient* gamesClient(eng::Engine& engine) {
+    const OnlineServices* services = OnlineServices::of(engine);
+    return services ? services->games : nullptr;
 }
 
 }  // namespace
@@ -69,7 +86,6 @@ void HighscoreController::awake() {
 
 void HighscoreController::start() {
     listCount = 0;
-    errorCounter = 0;
     const GameManager* gm = GameManager::instance.get();
     const bool arabic = gm && gm->language == kArabic;
     if (eng::GameObject* loading = loadingPanel.get()) {
@@ -82,8 +98,48 @@ void HighscoreController::start() {
     show(playerUnit, false);
     const OnlineServices* services = OnlineServices::of(engine());
     show(webPageBtn, services && !services->leaderboardPage.empty());
-    if (DBManager* db = DBManager::instance.get()) db->RetriveFFScores();
-    StartCoroutine(GetFFScores());
+    show(periodSwitch, cloudRanks(engine()));
+    lightPeriod();
+    // a player not signed in yet is signed in here, the screen showing the wait and its end
+    FBManager* fb = FBManager::instance.get();
+    const bool signingIn = gm && gm->allowToConnect && !gm->connected && fb;
+    if (signingIn)
+        fb->Connect(false);
+    else if (DBManager* db = DBManager::instance.get())
+        db->RetriveFFScores();
+    reading_ = StartCoroutine(GetFFScores(signingIn));
+}
+
+void HighscoreController::ShowPeriod(int period) {
+    svc::GamesClient* games = gamesClient(engine());
+    DBManager* db = DBManager::instance.get();
+    if (!games || !db || period < 0 || period > 2) return;
+    games->setRankedPeriod(svc::GamesClient::Period(period));
+    lightPeriod();
+    StopCoroutine(reading_);
+    clearRows();
+    show(highscorePanel, false);
+    show(errorPanel, false);
+    show(playerUnit, false);
+    show(loadingPanel, true);
+    db->RetriveFFScores();
+    reading_ = StartCoroutine(GetFFScores(false));
+}
+
+void HighscoreController::lightPeriod() {
+    const svc::GamesClient* games = gamesClient(engine());
+    const size_t lit = size_t(games ? games->rankedPeriod() : svc::GamesClient::Period::All);
+    for (size_t i = 0; i < periodButtons.size(); ++i)
+        if (eng::Button* b = periodButtons[i].get())
+            if (auto* art = b->gameObject().getComponent<eng::Image>())
+                art->sprite = i == lit ? periodLit : periodUnlit;
+}
+
+void HighscoreController::clearRows() {
+    for (const auto& row : rows_)
+        if (row) row->gameObject().destroy();
+    rows_.clear();
+    listCount = 0;
 }
 
 void HighscoreController::OpenWebPage() {
@@ -105,24 +161,31 @@ void HighscoreController::OpenWebPage() {
     }
 }
 
-eng::Routine HighscoreController::GetFFScores() {
-    const DBManager* db = DBManager::instance.get();
-    if (db && db->isLoaded) {
-        if (db->sortedList().empty()) {
-            finish(false);
-        } else {
-            buildRows(db->sortedList());
-            finish(true);
+// Looks every frame, so the rows show in the first frame after they are built; a sign-in or
+// a read that has not ended after a minute is given up.
+eng::Routine HighscoreController::GetFFScores(bool signingIn) {
+    const double giveUpAt = engine().time().time() + kGiveUpSeconds;
+    if (signingIn) {
+        for (const FBManager* fb = FBManager::instance.get();
+             fb && fb->signIn == FBManager::SignIn::Running; fb = FBManager::instance.get()) {
+            if (engine().time().time() >= giveUpAt) co_return finish(false);
+            co_await eng::waitFrame();
         }
-        co_return;
+        const GameManager* gm = GameManager::instance.get();
+        DBManager* db = DBManager::instance.get();
+        if (!gm || !gm->connected || !db) co_return finish(false);  // could not sign in
+        db->RetriveFFScores();
     }
-    if (errorCounter >= kMaxChecks) {
-        finish(false);
-        co_return;
+    for (;;) {
+        const DBManager* db = DBManager::instance.get();
+        if (db && db->isLoaded) {
+            const bool any = !db->sortedList().empty();
+            if (any) buildRows(db->sortedList());
+            co_return finish(any);
+        }
+        if (engine().time().time() >= giveUpAt) co_return finish(false);
+        co_await eng::waitFrame();
     }
-    co_await eng::waitSeconds(kCheckEvery);
-    ++errorCounter;
-    StartCoroutine(GetFFScores());
 }
 
 void HighscoreController::finish(bool listShown) {
@@ -135,14 +198,21 @@ void HighscoreController::buildRows(const std::vector<PlayerScore>& sorted) {
     const DBManager* db = DBManager::instance.get();
     const std::vector<size_t>* shown = db ? db->shownFor(me.userID) : nullptr;
     const size_t count = shown ? shown->size() : sorted.size();
+    // the games service gives the own entry's place among all entries; on the whole node it is
+    // found here, equal scores sharing the place of the first of them
+    const bool ranked = cloudRanks(engine());
+    auto place = [&](size_t i) {
+        return ranked && db ? db->positionOf(i) : firstWithScore(sorted, sorted[i].score);
+    };
     for (size_t n = 0; n < count; ++n) {
         const size_t i = shown ? (*shown)[n] : n;
         const PlayerScore& e = sorted[i];
-        if (e.playerID == me.userID) {
-            showOwnRow(e, int(db ? db->positionOf(i) : i));
+        const bool own = e.playerID == me.userID;
+        if (own) {
+            showOwnRow(e, int(place(i)));
             followDisplayName(e, me);
         }
-        if (listCount < kMaxRows && e.postData) addListedRow(e);
+        if (listCount < kMaxRows && e.postData) addListedRow(e, own);
     }
 }
 
@@ -163,7 +233,9 @@ void HighscoreController::showOwnRow(const PlayerScore& entry, int position) {
     show(playerUnit, true);
 }
 
-void HighscoreController::addListedRow(const PlayerScore& entry) {
+// The rows are the first listed entries, highest first: a row's rank is the place among them,
+// equal scores sharing the rank of the first of them.
+void HighscoreController::addListedRow(const PlayerScore& entry, bool own) {
     eng::GameObject* container = viewContainer.get();
     if (!container || !rowPrefab) return;
     eng::GameObject* made = engine().instantiate([&]() -> eng::GameObject* {
@@ -173,14 +245,19 @@ void HighscoreController::addListedRow(const PlayerScore& entry) {
     ScoreUnit* row = made ? made->getComponent<ScoreUnit>() : nullptr;
     if (!row) return;
     made->setActive(true);
-    fillRow(*row, std::to_string(listCount + 1), entry);
+    const int rank =
+        listCount > 0 && entry.score == lastListedScore_ ? lastListedRank_ : listCount + 1;
+    lastListedScore_ = entry.score;
+    lastListedRank_ = rank;
+    fillRow(*row, std::to_string(rank), entry);
+    show(row->ownMark, own);
     if (row->tap) {
         row->tap->interactable = ranksScores(engine());
         row->tap->onClick.add([self = eng::Ref<HighscoreController>(this), id = entry.playerID] {
             if (self) self->watchEntry(id);
         });
     }
-    if (listCount == 0) firstPlaceLook(*row, true);
+    firstPlaceLook(*row, rank == 1);
     if (made->hasLayout()) made->layout().anchoredPosition = {0, -height * float(listCount)};
     rows_.push_back(row);
     ++listCount;

@@ -13,8 +13,9 @@
 #include "game/online/leaderboard_read.h"
 
 namespace eng {
+class Button;
 class GameObject;
-}
+}  // namespace eng
 
 namespace game {
 
@@ -22,19 +23,27 @@ class ScoreUnit;
 struct PlayerScore;
 struct UserData;
 
-// The leaderboard screen: starts the leaderboard read, checks once a second whether it has
-// ended (giving up after a minute), and then lists at most 20 listed players from copies of
-// the row template, with the player's own entry in a row of its own.
+// The leaderboard screen: signs in first when the player is not signed in yet, starts the
+// leaderboard read, shows its rows in the first frame after they are built (giving up after a
+// minute), and then lists at most 20 listed players from copies of the row template, the
+// player's own entry marked, and again in a row of its own. Equal scores share a rank on the
+// board the game ranks itself; the games service's ranked board comes with its own ranks, of
+// the period chosen (Today, This week or All time).
 class HighscoreController : public eng::Component {
   public:
     static constexpr int kMaxRows = LeaderboardRead::kMaxRows;
-    static constexpr int kMaxChecks = 60;
+    static constexpr double kGiveUpSeconds = 60;  // of game time, from the screen's start
 
     eng::Ref<eng::GameObject> highscorePanel;
     // Its child 2 holds the Arabic loading text, child 3 the English one.
     eng::Ref<eng::GameObject> loadingPanel;
     eng::Ref<eng::GameObject> errorPanel;
     eng::Ref<eng::GameObject> webPageBtn;  // shown while the cloud has a page of the board
+    // The period switch, shown while the games service ranks the board; its buttons in the
+    // order of svc::GamesClient::Period (day, week, all), the chosen one lit.
+    eng::Ref<eng::GameObject> periodSwitch;
+    std::vector<eng::Ref<eng::Button>> periodButtons;
+    std::string periodLit = "button_light", periodUnlit = "glow";
     eng::Ref<ScoreUnit> scoreUnit;
     eng::Ref<ScoreUnit> playerUnit;
     eng::Ref<eng::GameObject> viewContainer;
@@ -49,7 +58,9 @@ class HighscoreController : public eng::Component {
     void start() override;
     // Opens the cloud's leaderboard page in the desktop's browser.
     void OpenWebPage();
-    eng::Routine GetFFScores();
+    // Reads the board of another period (0 today, 1 this week, 2 all time) and shows it.
+    void ShowPeriod(int period);
+    eng::Routine GetFFScores(bool signingIn);
 
     // The listed rows and the own row as they show (rank, name, score, crown), and which panel
     // is up.
@@ -61,13 +72,16 @@ class HighscoreController : public eng::Component {
   private:
     void buildRows(const std::vector<PlayerScore>& sorted);
     void showOwnRow(const PlayerScore& entry, int position);
-    void addListedRow(const PlayerScore& entry);
+    void addListedRow(const PlayerScore& entry, bool own);
     void followDisplayName(const PlayerScore& own, const UserData& me);
     void finish(bool listShown);
+    void clearRows();
+    void lightPeriod();
 
     int listCount = 0;
-    int errorCounter = 0;
+    int lastListedScore_ = 0, lastListedRank_ = 0;
     std::vector<eng::Ref<ScoreUnit>> rows_;
+    eng::RoutineHandle reading_;
 };
 
 }  // namespace game

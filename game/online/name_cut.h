@@ -7,12 +7,18 @@
 
 namespace game {
 
-// The leaderboard shows at most this many UTF-16 code units of a name.
-inline constexpr size_t kShownNameUnits = 14;
+// The leaderboard shows names of at most this many characters as a reader counts them
+// (a letter with its marks, an emoji with its modifiers and joined parts: one each).
+inline constexpr size_t kShownNameCharacters = 16;
 
-// The longest start of the UTF-8 text that fits in `units` UTF-16 code units, never ending
-// inside a character (a character beyond the basic plane takes two units, whole or not at all).
-// A byte that is not UTF-8 counts as one unit.
-std::string cutToUtf16Units(std::string_view text, size_t units);
+// The byte length of the character as a reader sees it (a grapheme cluster) that starts at
+// byte `i`: a code point with the marks, variation selectors, emoji modifiers and tags that
+// follow it, the parts an emoji's zero-width joiner joins to it, or a pair of regional
+// indicators (a flag). A byte that is not UTF-8 is one character.
+size_t graphemeBytes(std::string_view text, size_t i);
+
+// The name whole when it has at most `characters` of them, else its first `characters - 1`
+// followed by an ellipsis, never cutting a character apart.
+std::string cutName(std::string_view text, size_t characters = kShownNameCharacters);
 
 }  // namespace game

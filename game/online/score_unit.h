@@ -9,6 +9,7 @@
 
 namespace eng {
 class Button;
+class GameObject;
 class Image;
 class TextLabel;
 }  // namespace eng
@@ -25,6 +26,8 @@ class ScoreUnit : public eng::Component {
     std::string firstPosSprite, defaultSprite;
     eng::Ref<eng::Image> scoreImg;
     eng::Color firstPosColor{1, 0.84f, 0.2f, 1}, defaultColor{1, 1, 1, 1};
+    // Shown on the player's own row in the list.
+    eng::Ref<eng::GameObject> ownMark;
     // Tapping the row plays the entry's verified game, where the cloud keeps one.
     eng::Ref<eng::Button> tap;
 };

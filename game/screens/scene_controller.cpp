@@ -13,7 +13,6 @@
 #include "game/gameplay/menu_manager.h"
 #include "game/gameplay/start_text.h"
 #include "game/online/db_manager.h"
-#include "game/online/fb_manager.h"
 #include "game/replay/replay_system.h"
 #include "game/screens/transition_controller.h"
 
@@ -89,10 +88,8 @@ void SceneController::HighscoreScreen() {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
     if (gm->allowToConnect) {
-        if (gm->connected)
-            engine().loadScene(kLeaderboardScreen);
-        else if (FBManager* fb = FBManager::instance.get())
-            fb->Connect();
+        // the leaderboard signs in first when it must, showing the wait and how it ended
+        engine().loadScene(kLeaderboardScreen);
     } else if (gm->parentalGate) {
         if (ParentalGateControl* gate = gm->parentalGateControl.get())
             gate->Show([](bool right) {  // a wrong answer leaves the gate up with a new sum

@@ -16,6 +16,8 @@ struct Item {
     std::string icon;  // sprite
     int price = 0;
     int qtn = 1;
+    // What a purchase asks first ("Buy a Lucky amulet for 2 coins?").
+    std::string enQuestion, arQuestion;
 };
 
 }  // namespace game

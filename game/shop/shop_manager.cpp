@@ -7,6 +7,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
 #include "game/audio/audio_controller.h"
@@ -80,9 +81,26 @@ void ShopManager::UpdateStock() {
     gm->showCoins();  // the coin counter at the top agrees
 }
 
+namespace {
+
+// A pack more would not stay below the item's cap.
+bool atCap(GameManager& gm, const Item& item) {
+    const Stock stock = stockOf(gm, item.type);
+    return *stock.count + item.qtn >= stock.cap;
+}
+
+}  // namespace
+
 void ShopManager::showOwned() {
     GameManager* gm = gameManager.get();
-    if (gm && slot && slot->item) setNumber(owned, *stockOf(*gm, slot->item->type).count);
+    if (!gm || !slot || !slot->item) return;
+    setNumber(owned, *stockOf(*gm, slot->item->type).count);
+    if (eng::Button* buy = buyButton.get()) {
+        const bool full = atCap(*gm, *slot->item);
+        buy->interactable = !full;
+        if (auto* art = buy->gameObject().getComponent<eng::Image>())
+            art->setColor(full ? eng::Color{0.55f, 0.55f, 0.55f, 1} : eng::Color{1, 1, 1, 1});
+    }
 }
 
 void ShopManager::ShowItemPanel(Slot& chosen) {
@@ -108,6 +126,7 @@ void ShopManager::UpdateItemInfo(Slot& chosen) {
 }
 
 void ShopManager::HideItemPanel() {
+    CancelPurchase();
     UpdateStock();
     fire(Panel, "item_disappear");
     if (gameManager) gameManager->SaveData();
@@ -117,12 +136,32 @@ void ShopManager::OnBuyItem() {
     Slot* chosen = slot.get();
     GameManager* gm = gameManager.get();
     if (!chosen || !chosen->item || !gm) return;
+    if (gm->rewardedCoins >= chosen->item->price && !atCap(*gm, *chosen->item) && confirmBox) {
+        if (question)
+            question->setText(arabic() ? chosen->item->arQuestion : chosen->item->enQuestion);
+        confirmBox->setActive(true);
+        return;
+    }
     if (gm->rewardedCoins < chosen->item->price)
         MoneyMessageBox();
     else
         BuyItem(*chosen);
     UpdateStock();
     gm->SaveData();
+}
+
+void ShopManager::ConfirmPurchase() {
+    CancelPurchase();
+    Slot* chosen = slot.get();
+    GameManager* gm = gameManager.get();
+    if (!chosen || !chosen->item || !gm) return;
+    BuyItem(*chosen);
+    UpdateStock();
+    gm->SaveData();
+}
+
+void ShopManager::CancelPurchase() {
+    if (confirmBox) confirmBox->setActive(false);
 }
 
 void ShopManager::BuyItem(Slot& chosen) {

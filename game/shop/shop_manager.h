@@ -6,6 +6,8 @@
 
 namespace eng {
 class Animator;
+class Button;
+class GameObject;
 class Image;
 class TextLabel;
 }  // namespace eng
@@ -18,8 +20,9 @@ class InventoryManager;
 class Slot;
 
 // The shop screen: the coin balance and the owned counts, the item panel of the chosen slot
-// in the current language, and the purchase of one pack with its two refusals (too few coins,
-// the item's cap reached). Every attempt and every close of the panel saves.
+// in the current language, and the purchase of one pack, asked first, with its two refusals
+// (too few coins, the item's cap reached, where Buy is greyed). Every attempt and every close
+// of the panel saves.
 class ShopManager : public eng::Component {
   public:
     eng::Ref<eng::TextLabel> coinText, yumblerFruitText, cruncherFruitText, amuletGoldenText;
@@ -36,6 +39,11 @@ class ShopManager : public eng::Component {
     eng::Ref<GameManager> gameManager;
     eng::Ref<Slot> slot;
     eng::Ref<AudioController> audioController;
+    // The question a purchase asks first, with its Yes and No; without it Buy buys at once.
+    eng::Ref<eng::GameObject> confirmBox;
+    eng::Ref<eng::TextLabel> question;
+    // Greyed and taking no taps while the chosen item is at its cap.
+    eng::Ref<eng::Button> buyButton;
 
     static inline eng::Ref<ShopManager> instance;
 
@@ -46,7 +54,11 @@ class ShopManager : public eng::Component {
     void ShowItemPanel(Slot& chosen);
     void UpdateItemInfo(Slot& chosen);
     void HideItemPanel();
+    // Buy: too few coins refuse at once; otherwise the purchase asks first.
     void OnBuyItem();
+    // The answers to the question: Yes buys, No keeps the coins.
+    void ConfirmPurchase();
+    void CancelPurchase();
     void BuyItem(Slot& chosen);
     void MoneyMessageBox();
     void ItemMessageBox();

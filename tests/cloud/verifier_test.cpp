@@ -217,13 +217,13 @@ TEST_F(VerifierPool, ABadReplayHarmsNothingElseAndAFullQueueSaysSo) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1200));
 }
 
-// One worker, whose first playback waits until the test lets it go: whatever is sent meanwhile
-// waits, and the log says in which order it is played.
+// One worker, whose playback of a player named "held..." waits until the test lets it go:
+// whatever is sent meanwhile waits, and the log says in which order it is played.
 class VerifierQueue : public VerifierPool {
   protected:
     cloud::VerifierOptions gated(size_t queue, size_t perAddress) {
         const std::string started = dir.file("started");
-        auto o = options(program("gated", "if [ ! -e " + gate + " ]; then : > " + started +
+        auto o = options(program("gated", "if grep -q held \"$3\"; then : > " + started +
                                               "; while [ ! -e " + gate +
                                               " ]; do /bin/sleep 0.01; done; fi\nexit 1"));
         o.workers = 1;
@@ -232,7 +232,7 @@ class VerifierQueue : public VerifierPool {
         o.wallTime = std::chrono::seconds(20);
         return o;
     }
-    // Sends the first replay and returns once its playback is under way.
+    // Sends a held replay and returns once its playback is under way.
     void occupy(cloud::Verifier& v, const std::string& player, const std::string& client) {
         names[submit(v, player, client)] = player;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -268,7 +268,7 @@ class VerifierQueue : public VerifierPool {
 // take turns within its share. Two IPv6 addresses of one /64 are one address.
 TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
     cloud::Verifier v(gated(64, 64), rank, keep);
-    occupy(v, "a1", "10.0.0.1");
+    occupy(v, "held-a1", "10.0.0.1");
     const std::pair<const char*, const char*> sent[] = {
         {"a2", "10.0.0.1"},    {"a3", "10.0.0.1"},    {"a4", "::ffff:10.0.0.1"},
         {"b1", "10.0.0.2"},    {"c1", "10.0.0.3"},    {"b2", "10.0.0.2"},
@@ -277,20 +277,20 @@ TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
     for (const auto& [player, client] : sent) names[submit(v, player, client)] = player;
     std::string id;
     // one replay an account, waiting or being played
-    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::PlayerBusy);
+    EXPECT_EQ(send(v, "held-a1", "10.0.0.1", id), cloud::Verifier::Queued::PlayerBusy);
     EXPECT_EQ(send(v, "b2", "10.0.0.9", id), cloud::Verifier::Queued::PlayerBusy);
     release(v);
-    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "c1", "d1", "a3", "b2",
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"held-a1", "a2", "b1", "c1", "d1", "a3", "b2",
                                                        "d2", "a4"}));
     // once its verdict is in, the account sends again, and waits behind the others
-    EXPECT_EQ(send(v, "a1", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
+    EXPECT_EQ(send(v, "held-a1", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
 }
 
 // One address has at most its share waiting, and all of them at most the queue: beyond either,
 // Full, and the others' replays still get in. A refused replay takes no place.
 TEST_F(VerifierQueue, OneAddressWaitsWithinItsShare) {
     cloud::Verifier v(gated(5, 3), rank, keep);
-    occupy(v, "a1", "10.0.0.1");
+    occupy(v, "held-a1", "10.0.0.1");
     std::string id;
     const struct {
         const char *player, *client;
@@ -310,9 +310,27 @@ TEST_F(VerifierQueue, OneAddressWaitsWithinItsShare) {
         if (c.queued == cloud::Verifier::Queued::Accepted) names[id] = c.player;
     }
     release(v);
-    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"a1", "a2", "b1", "a3", "b2", "a4"}));
+    EXPECT_EQ(playedOrder(),
+              (std::vector<std::string>{"held-a1", "a2", "b1", "a3", "b2", "a4"}));
     EXPECT_EQ(send(v, "a5", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
     EXPECT_EQ(send(v, "c1", "10.0.0.3", id), cloud::Verifier::Queued::Accepted);
+}
+
+// Two workers, and one playback at a time for an address: while the first address's replay is
+// held, its next one waits and a free worker plays the other address's at once.
+TEST_F(VerifierQueue, AnAddressLeavesAWorkerForTheOthers) {
+    auto o = gated(64, 64);
+    o.workers = 2;
+    o.playingPerAddress = 1;
+    cloud::Verifier v(o, rank, keep);
+    occupy(v, "held-a1", "10.0.0.1");
+    const std::string a2 = submit(v, "a2", "10.0.0.1"), b1 = submit(v, "b1", "10.0.0.2");
+    EXPECT_EQ(settled(v, b1).state, ScoreVerdict::State::Refused);
+    EXPECT_EQ(v.verdict(a2)->state, ScoreVerdict::State::Pending);
+    names[a2] = "a2", names[b1] = "b1";
+    release(v);
+    EXPECT_EQ(settled(v, a2).state, ScoreVerdict::State::Refused);
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"b1", "held-a1", "a2"}));
 }
 
 // The yumbler-cloud program with a verifier that crashes on every replay: each score is refused

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "content/prefabs/replay_controls.h"
 #include "content/scenes/scenes.h"
 #include "engine/core/engine.h"
 #include "engine/draw/draw_system.h"
@@ -24,7 +25,11 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text_label.h"
+#include "engine/anim/animator.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/catch_feedback.h"
+#include "game/gameplay/drops_controller.h"
+#include "game/gameplay/level_controller.h"
 #include "game/core/parental_gate_control.h"
 #include "game/core/toggle_button.h"
 #include "tests/content/content_program.h"
@@ -81,11 +86,14 @@ struct Walk {
         }
         for (const auto& child : o.children()) visit(*child);
     }
+    // A tint over nearly all of the screen (a panel slid away off it covers nothing).
     static bool veil(const eng::GameObject& o, const eng::Image& i) {
         const auto r = eng::screenRect(o);
-        return r && i.color().a >= 0.3f &&
-               r->size().x * r->size().y >=
-                   0.9f * eng::Canvas::kReferenceSize.x * eng::Canvas::kReferenceSize.y;
+        if (!r || i.color().a < 0.3f) return false;
+        const eng::Vec2 screen = eng::Canvas::kReferenceSize;
+        const float w = std::min(r->max.x, screen.x) - std::max(r->min.x, 0.f);
+        const float h = std::min(r->max.y, screen.y) - std::max(r->min.y, 0.f);
+        return w > 0 && h > 0 && w * h >= 0.9f * screen.x * screen.y;
     }
 };
 
@@ -193,6 +201,32 @@ void startGame(Program& p) {
     p.frames(60);
 }
 
+// An amulet's veil fades in, its banner drops and its "x2" pops, as a catch of it does.
+void amulet(Program& p, game::CollectableType kind) {
+    startGame(p);
+    game::DropsController* drops = game::LevelController::instance->drops.get();
+    const bool evil = kind == game::CollectableType::evilAmulet;
+    (evil ? drops->evilAmuletBG : drops->luckyAmuletBG)->setBool("fade_in", true);
+    game::CatchFeedback::instance->AmuletStarted({0, 0}, kind);
+    if (!evil) drops->x2Text->setTrigger("trigger");
+    p.frames(9);  // the banner is down, the pop at its full size
+}
+
+// A game that ends well: Zureza Zozezi with a new record and its coins, or a finished Dodoz
+// Udozi game.
+void endWell(Program& p) {
+    startGame(p);
+    game::GameManager* gm = game::GameManager::instance.get();
+    gm->ff_highscore = 10;
+    gm->scores = 2150;
+    gm->diffeculty = 215;
+    if (game::LevelController::instance->mode() == game::LevelMode::VivarIzozi)
+        gm->totalScores = 0;
+    else
+        gm->hits = 10;
+    p.frames(110);
+}
+
 struct Shot {
     const char* name;
     int scene;
@@ -222,10 +256,16 @@ const Shot kShots[] = {
          click(p, "slot1");
          click(p, "buyBtn");
      }},
+    {"shop question", 11,
+     [](Program& p) {
+         click(p, "slot0");
+         click(p, "buyBtn");
+     }},
     {"shop purchase", 11,
      [](Program& p) {
          click(p, "slot0");
          click(p, "buyBtn");
+         click(p, "yesBtn");
      }},
     {"Apple sign-in", 12, nullptr},
     {"a game started", 4, startGame},
@@ -245,6 +285,37 @@ const Shot kShots[] = {
      [](Program& p) {
          game::GameManager::instance->parentalGateControl->Show();
          p.frames(20);
+     }},
+    {"parental gate, a wrong answer", 1,
+     [](Program& p) {
+         game::GameManager::instance->parentalGateControl->Show();
+         game::GameManager::instance->parentalGateControl->CheckAnswer("9");
+         p.frames(20);
+     }},
+    {"the Doredero", 4,
+     [](Program& p) {
+         startGame(p);
+         game::CatchFeedback::instance->Transformed();
+         p.frames(9);
+     }},
+    {"the lucky amulet", 4, [](Program& p) { amulet(p, game::CollectableType::luckyAmulet); }},
+    {"the evil amulet", 4, [](Program& p) { amulet(p, game::CollectableType::evilAmulet); }},
+    {"a new record", 4, endWell},
+    {"Dodoz Udozi finished", 5, endWell},
+    {"a replay's bar", 4,
+     [](Program& p) {
+         startGame(p);
+         const bool arabic = game::rightToLeft(game::GameManager::instance->language);
+         const content::ReplayBar bar = content::replayBar(*p.engine.activeScene(), arabic);
+         bar.about->setText(arabic ? "زوريزا زوزيزي: 2160 نقطة، 2027-01-04"
+                                   : "Zureza Zozezi: 2160 points, 2027-01-04");
+         bar.pauseSymbol->setText("\u25B6");
+         p.frames(5);
+     }},
+    {"a save notice", 1,
+     [](Program& p) {
+         p.engine.find("saveNotice")->getComponent<eng::Animator>()->setTrigger("restored");
+         p.frames(10);
      }},
 };
 

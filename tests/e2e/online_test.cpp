@@ -14,6 +14,12 @@ using nlohmann::json;
 
 namespace {
 
+// A name as the leaderboard's rows show it: up to 16 characters, else 15 and an ellipsis
+// (the names here are ASCII).
+std::string shownName(const std::string& name) {
+    return name.size() <= 16 ? name : name.substr(0, 15) + "\u2026";
+}
+
 using online::acceptTheAgreement;
 using online::folder;
 using online::Http;
@@ -91,11 +97,11 @@ TEST_F(OnlineGame, TwoPlayersOfOneComputerUploadTheirBestScoresAndSeeBothOnTheLe
         const Player& top = players[annFirst ? 0 : 1];
         const Player& second = players[annFirst ? 1 : 0];
         EXPECT_EQ(board["rows"][0], (json{{"rank", "1"},
-                                          {"name", top.name.substr(0, 14)},
+                                          {"name", shownName(top.name)},
                                           {"score", std::to_string(top.best)},
                                           {"crown", true}}));
         EXPECT_EQ(board["rows"][1], (json{{"rank", "2"},
-                                          {"name", second.name.substr(0, 14)},
+                                          {"name", shownName(second.name)},
                                           {"score", std::to_string(second.best)},
                                           {"crown", false}}));
         const bool meFirst = (me == 0) == annFirst;

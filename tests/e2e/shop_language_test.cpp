@@ -29,7 +29,7 @@ TEST(ShopEndToEnd, AnItemBoughtInTheShopIsUsedInTheNextGame) {
                                 "find itemName\n"           // 8
                                 "click buyBtn\n"            // 9
                                 "frames 5\n"                // 10
-                                "click buyBtn\n"            // 11: one is all it may hold
+                                "click yesBtn\n"            // 11: the purchase asks first
                                 "frames 5\n"                // 12
                                 "state\n"                   // 13
                                 "click closeBtn\n"          // 14

@@ -247,13 +247,14 @@ TEST_F(GamesTest, AScoreReplayCarriesTheTokenInItsHeaderAndARefusalItsReason) {
 }
 
 // The ranked board is asked with the token in its header alone, and without one when there is
-// none; an answer that is no board is a fault. A replay is fetched under its escaped player id.
+// none, for the period chosen (all time until another is); an answer that is no board is a
+// fault. A replay is fetched under its escaped player id.
 TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
     Result<wire::RankedBoard> board;
     games->readRankedBoard(0, 20, "tok-9", [&](const auto& r) { board = r; });
     eng::HttpRequest request = http.next();
     EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.url, "http://svc.test/games/v1/leaderboard?offset=0&limit=20");
+    EXPECT_EQ(request.url, "http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=all");
     EXPECT_EQ(request.headers, (decltype(request.headers){{"Authorization", "Bearer tok-9"}}));
     http.answer(200, R"({"entries":[{"rank":1,"playerId":"u1","name":"Ann","score":30}],)"
                      R"("listed":1,"me":{"rank":2,"name":"Me","score":10}})");
@@ -262,6 +263,16 @@ TEST_F(GamesTest, TheRankedBoardAndAnEntrysReplay) {
     EXPECT_EQ(board.value.entries.at(0).name, "Ann");
     EXPECT_EQ(board.value.me->rank, 2);
 
+    for (const auto& [period, name] : {std::pair{svc::GamesClient::Period::Day, "day"},
+                                       std::pair{svc::GamesClient::Period::Week, "week"}}) {
+        games->setRankedPeriod(period);
+        games->readRankedBoard(0, 20, "", [](const auto&) {});
+        EXPECT_EQ(http.next().url,
+                  std::string("http://svc.test/games/v1/leaderboard?offset=0&limit=20&period=") +
+                      name);
+        http.answer(500, "{}");
+        http.poll();
+    }
     games->readRankedBoard(20, 20, "", [&](const auto& r) { board = r; });
     EXPECT_TRUE(http.next().headers.empty());
     http.answer(200, R"({"entries":"none"})");

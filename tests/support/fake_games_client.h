@@ -28,6 +28,7 @@ class FakeGamesClient final : public GamesClient {
     bool ranks = false;
     std::optional<wire::RankedBoard> rankedBoard;
     std::vector<std::string> rankedReads;  // the ID token of each ranked read
+    std::vector<std::string> rankedPeriods;  // and the period it read
     // The replays it serves, by player id.
     std::map<std::string, std::string> replays;
     std::vector<std::string> replayReads;
@@ -56,6 +57,7 @@ class FakeGamesClient final : public GamesClient {
     void readRankedBoard(std::int64_t, std::int64_t, const std::string& idToken,
                          Callback<wire::RankedBoard> done) override {
         rankedReads.push_back(idToken);
+        rankedPeriods.push_back(periodName(rankedPeriod()));
         deliveries_.push([this, done = std::move(done)] {
             done(rankedBoard ? Result<wire::RankedBoard>::done(*rankedBoard)
                              : Result<wire::RankedBoard>::fault("no board"));

@@ -85,6 +85,50 @@ struct Window::Impl {
         }
         sent.push_back({viewport.x + box.x0, viewport.y + box.y0, width, box.y1 - box.y0});
     }
+
+    // Around a picture narrower (or shorter) than the window, its edges carry on to the
+    // window's, a little dimmed: the scene's sky, hills and ground frame the game, never a
+    // black band. Rows y0 to y1 of the viewport; the bands above and below follow with them.
+    void showSides(int y0, int y1) {
+        if (viewport.x <= 0 && viewport.y <= 0) return;
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        const int bpp = surface->format->BytesPerPixel;
+        auto dimmed = [&](int x, int y) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, base + std::ptrdiff_t(y) * surface->pitch + std::ptrdiff_t(x) * bpp,
+                        std::size_t(bpp));
+            std::uint8_t r = 0, g = 0, b = 0;
+            SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+            constexpr int kDim = 218;  // of 256
+            return SDL_MapRGB(surface->format, std::uint8_t(r * kDim >> 8),
+                              std::uint8_t(g * kDim >> 8), std::uint8_t(b * kDim >> 8));
+        };
+        const int right = viewport.x + viewport.w;
+        for (int y = viewport.y + y0; y < viewport.y + y1 && viewport.x > 0; ++y) {
+            SDL_Rect left{0, y, viewport.x, 1}, rest{right, y, surface->w - right, 1};
+            SDL_FillRect(surface, &left, dimmed(viewport.x, y));
+            SDL_FillRect(surface, &rest, dimmed(right - 1, y));
+        }
+        if (viewport.x > 0) {
+            sent.push_back({0, viewport.y + y0, viewport.x, y1 - y0});
+            sent.push_back({right, viewport.y + y0, surface->w - right, y1 - y0});
+        }
+        const int bottom = viewport.y + viewport.h;
+        if (viewport.y > 0 && y0 == 0) {  // the band above carries the top row on
+            for (int y = 0; y < viewport.y; ++y)
+                std::memcpy(base + std::ptrdiff_t(y) * surface->pitch,
+                            base + std::ptrdiff_t(viewport.y) * surface->pitch,
+                            std::size_t(surface->w) * std::size_t(bpp));
+            sent.push_back({0, 0, surface->w, viewport.y});
+        }
+        if (viewport.y > 0 && y1 == viewport.h) {  // and the band below the bottom row
+            for (int y = bottom; y < surface->h; ++y)
+                std::memcpy(base + std::ptrdiff_t(y) * surface->pitch,
+                            base + std::ptrdiff_t(bottom - 1) * surface->pitch,
+                            std::size_t(surface->w) * std::size_t(bpp));
+            sent.push_back({0, bottom, surface->w, surface->h - bottom});
+        }
+    }
 };
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -244,10 +288,17 @@ void Window::present(const Bitmap& frame, std::span<const PixelBox> damage) {
     if (SDL_MUSTLOCK(w.surface) && SDL_LockSurface(w.surface) != 0) return;
     w.sent.clear();
     if (w.repaint) {
-        SDL_FillRect(w.surface, nullptr, SDL_MapRGB(w.surface->format, 0, 0, 0));  // the bars
         w.show(frame, {0, 0, w.viewport.w, w.viewport.h});
+        w.showSides(0, w.viewport.h);
     } else {
-        for (const PixelBox& box : damage) w.show(frame, w.stretch.reach(box));
+        for (const PixelBox& box : damage) {
+            const PixelBox reach = w.stretch.reach(box);
+            w.show(frame, reach);
+            // a change at the picture's edge carries on into the bands beside it
+            if (reach.x0 == 0 || reach.x1 == w.viewport.w || reach.y0 == 0 ||
+                reach.y1 == w.viewport.h)
+                w.showSides(reach.y0, reach.y1);
+        }
     }
     if (SDL_MUSTLOCK(w.surface)) SDL_UnlockSurface(w.surface);
     if (w.repaint) {

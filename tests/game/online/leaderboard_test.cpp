@@ -36,10 +36,26 @@ ScoreUnit* row(eng::GameObject& parent) {
     unit->rankImg = s.create("rankImg", o)->addComponent<eng::Image>();
     unit->scoreImg = s.create("scoreImg", o)->addComponent<eng::Image>();
     unit->tap = o->addComponent<eng::Button>();
+    unit->ownMark = s.create("ownMark", o);
+    unit->ownMark->setActive(false);
     unit->crownSprite = "crown";
     unit->firstPosSprite = "gold";
     unit->defaultSprite = "plain";
     return unit;
+}
+
+// The board of the first listed rows as the game ranks the whole node: equal scores share the
+// rank of the first of them, among the listed rows and, for the own row, among all entries.
+cloudtest::Board sharingTies(cloudtest::Board board, const json& node) {
+    for (size_t i = 1; i < board.rows.size(); ++i)
+        if (board.rows[i].score == board.rows[i - 1].score)
+            board.rows[i].rank = board.rows[i - 1].rank;
+    if (board.me) {
+        board.me->rank = 1;
+        for (const auto& [key, record] : node.items())
+            if (record["highscore"].get<std::int64_t>() > board.me->score) ++board.me->rank;
+    }
+    return board;
 }
 
 // The leaderboard screen with its panels, the row template and the own row, opened by a
@@ -63,6 +79,12 @@ struct Board : Online {
             board->scoreUnit = row(*s.create("template"));
             board->scoreUnit->gameObject().setActive(false);
             board->playerUnit = row(*s.create("own"));
+            board->periodSwitch = s.create("periodSwitch");
+            for (const char* name : {"today", "week", "allTime"}) {
+                eng::GameObject* b = s.create(name, board->periodSwitch.get());
+                b->addComponent<eng::Image>();
+                board->periodButtons.push_back(b->addComponent<eng::Button>());
+            }
         });
     }
     void put(const std::string& id, const std::string& name, int score, bool listed) {
@@ -125,23 +147,112 @@ TEST_F(Board, APlayerMissingFromTheReadHasNoOwnRow) {
     EXPECT_TRUE(open()["own"].is_null());
 }
 
-TEST_F(Board, NamesShowFourteenUnitsAndTheStoredNameFollowsTheDisplayName) {
+TEST_F(Board, LongNamesAreCutWithAnEllipsisAndTheStoredNameFollowsTheDisplayName) {
     put("me", "Old name", 10, true);
     put("a", "Abcdefghijklmnopqrst", 5, true);
-    put("b",
-        "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
-        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-        4, true);
     const json board = open();
-    EXPECT_EQ(board["rows"][1]["name"], "Abcdefghijklmn");
-    // four letters, a space, four emoji (8 units) = 13; the fifth emoji would split
-    EXPECT_EQ(board["rows"][2]["name"],
-              "\xD9\x84\xD9\x8A\xD9\x84\xD9\x89 "
-              "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    EXPECT_EQ(board["rows"][1]["name"], "Abcdefghijklmno\xE2\x80\xA6");
     const auto& set = db.calls.back();
     EXPECT_EQ(set.method, "SET");
     EXPECT_EQ(set.path, (svc::NodePath{"ff_highscore", "me", "username"}));
     EXPECT_EQ(set.body, "\"Me\"");
+}
+
+// Equal scores share a rank on the board the game ranks itself (1, 1, 3), and the player's own
+// row in the list is marked; its own row below counts every entry above it, listed or not.
+TEST_F(Board, EqualScoresShareARankAndTheOwnRowIsMarked) {
+    put("a", "Ann", 300, true);
+    put("b", "Bob", 300, true);
+    put("hidden", "Hid", 250, false);
+    put("me", "Me", 200, true);
+    put("c", "Cy", 200, true);
+    put("d", "Dee", 100, true);
+    gm->showInLeaderBoard = true;
+    const json board = open();
+    std::vector<std::string> ranks;
+    for (const json& r : board["rows"]) ranks.push_back(r["rank"]);
+    EXPECT_EQ(ranks, (std::vector<std::string>{"1", "1", "3", "3", "5"}));
+    EXPECT_TRUE(board["rows"][0]["crown"]);
+    EXPECT_TRUE(board["rows"][1]["crown"]);
+    EXPECT_EQ(board["own"]["rank"], "4");  // after Ann, Bob and the unlisted 250
+    int marked = 0;
+    eng::GameObject* view = HighscoreController::instance->viewContainer.get();
+    for (size_t i = 0; i < view->childCount(); ++i)
+        if (const auto* unit = view->child(i)->getComponent<ScoreUnit>();
+            unit && unit->ownMark->activeSelf()) {
+            ++marked;
+            EXPECT_EQ(unit->username->text(), "Me");
+        }
+    EXPECT_EQ(marked, 1);
+}
+
+// The rows show in the first frame after the read has built them, not at a later check.
+TEST_F(Board, TheRowsShowInTheFirstFrameAfterTheyAreBuilt) {
+    put("a", "Ann", 300, true);
+    engine.loadSceneNow(kLeaderboard);
+    for (int frame = 0; frame < 30 && !DBManager::instance->isLoaded; ++frame) frames(1);
+    ASSERT_TRUE(DBManager::instance->isLoaded);
+    frames(1);
+    json out;
+    HighscoreController::instance->describe(out);
+    EXPECT_EQ(out["leaderboard"]["panel"], "list");
+}
+
+// A player with network features who is not signed in yet: the screen opens at once, waits
+// for the sign-in with its loading panel up, and then shows the board, or says it cannot
+// reach it when the sign-in failed.
+TEST_F(Board, TheScreenSignsInItselfAndTellsAFailedSignIn) {
+    put("a", "Ann", 300, true);
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable);
+        fb().SignOut();
+        gm->connected = false;
+        games.succeed = reachable;
+        engine.loadSceneNow(kLeaderboard);
+        frames(1);
+        json out;
+        HighscoreController::instance->describe(out);
+        EXPECT_EQ(out["leaderboard"]["panel"], "loading");
+        seconds(2);
+        HighscoreController::instance->describe(out);
+        EXPECT_EQ(out["leaderboard"]["panel"], reachable ? "list" : "error");
+        EXPECT_EQ(gm->connected, reachable);
+    }
+}
+
+// Today, This week and All time: the switch reads the games service's board of the period
+// and lights its button; All time is the board the screen opens with.
+TEST_F(Board, ThePeriodSwitchReadsThatPeriodsRankedBoard) {
+    games.ranks = true;
+    games.rankedBoard = wire::RankedBoard{};
+    games.rankedBoard->entries.push_back({1, "a", "Ann", 300});
+    games.rankedBoard->listed = 1;
+    open();
+    ASSERT_FALSE(games.rankedPeriods.empty());
+    EXPECT_EQ(games.rankedPeriods.back(), "all");
+    HighscoreController* board = HighscoreController::instance.get();
+    EXPECT_TRUE(board->periodSwitch->activeSelf());
+    auto lit = [&] {
+        std::string out;
+        for (const auto& b : board->periodButtons)
+            out += b->gameObject().getComponent<eng::Image>()->sprite == board->periodLit ? "x" : "-";
+        return out;
+    };
+    EXPECT_EQ(lit(), "--x");
+    for (const auto& [period, name, shown] :
+         {std::tuple{0, "day", "x--"}, std::tuple{1, "week", "-x-"}, std::tuple{2, "all", "--x"}}) {
+        board->ShowPeriod(period);
+        json out;
+        board->describe(out);
+        EXPECT_EQ(out["leaderboard"]["panel"], "loading");
+        seconds(1);
+        board->describe(out);
+        EXPECT_EQ(out["leaderboard"]["panel"], "list");
+        EXPECT_EQ(out["leaderboard"]["rows"].size(), 1u);  // the rows of before went
+        EXPECT_EQ(games.rankedPeriods.back(), name);
+        EXPECT_EQ(lit(), shown);
+    }
+    games.setRankedPeriod(svc::GamesClient::Period::All);
 }
 
 TEST_F(Board, NoEntriesShowTheErrorPanelAtOnce) {
@@ -170,15 +281,40 @@ TEST_F(Board, TheLoadingTextIsInTheLanguage) {
     EXPECT_FALSE(loading->child(3)->activeSelf());
 }
 
-TEST(NameCut, CutsWithoutSplittingACharacter) {
-    EXPECT_EQ(cutToUtf16Units("abc", 14), "abc");
-    EXPECT_EQ(cutToUtf16Units("a\xF0\x9F\x98\x80", 2), "a");  // an emoji takes two units
-    EXPECT_EQ(cutToUtf16Units("\xD8\xB9\xD8\xB9\xD8\xB9", 2), "\xD8\xB9\xD8\xB9");
-    EXPECT_EQ(cutToUtf16Units("ab\xFF"
-                              "cd",
-                              3),
-              "ab\xFF");  // a stray byte counts as one
-    EXPECT_EQ(wire::cutToCharacters("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
+// A name longer than the row is cut with an ellipsis between the characters a reader sees:
+// never between a letter and its marks, inside an emoji sequence or a flag.
+TEST(NameCut, CutsWithAnEllipsisBetweenTheCharactersAReaderSees) {
+    const std::string e = "\xE2\x80\xA6";
+    const std::string smile = "\xF0\x9F\x98\x80", thumbDark = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF";
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string flag = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB4";       // JO
+    const std::string shadda = "\xD9\x85\xD9\x91";                          // meem with shadda
+    const std::string eAcute = "e\xCC\x81";                                  // e + combining acute
+    const struct {
+        std::string name;
+        size_t characters;
+        std::string shown;
+    } cases[] = {
+        {"abc", 16, "abc"},
+        {"abcd", 4, "abcd"},
+        {"abcde", 4, "abc" + e},
+        // Arabic of 15 letters and spaces shows whole at the row's 16
+        {"\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD8\xA8\xD8\xAF "
+         "\xD8\xA7\xD9\x84\xD8\xB1\xD8\xAD\xD9\x85\xD9\x86",
+         16,
+         "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD8\xA8\xD8\xAF "
+         "\xD8\xA7\xD9\x84\xD8\xB1\xD8\xAD\xD9\x85\xD9\x86"},
+        {"ab" + shadda + shadda, 3, "ab" + e},
+        {"a" + shadda + "bc", 4, "a" + shadda + "bc"},
+        {eAcute + eAcute + eAcute, 2, eAcute + e},
+        {smile + thumbDark + family + flag + "x", 4, smile + thumbDark + family + e},
+        {flag + flag + flag, 2, flag + e},
+        {"ab\xFF" "cd", 4, "ab\xFF" + e},  // a stray byte counts as one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cutName(c.name, c.characters), c.shown);
+    }
 }
 
 // Against our cloud the screen comes from the games service's ranked read: for the same records
@@ -210,8 +346,9 @@ TEST_F(Board, TheRankedReadBuildsTheScreenOfTheWholeNode) {
         games.ranks = false;
         const json whole = open();
 
-        const cloudtest::Board expected =
-            cloudtest::wholeNodeBoard(db.tree["ff_highscore"], "me", 0, 20);
+        // a cloud that ranks equal scores alike
+        const cloudtest::Board expected = sharingTies(
+            cloudtest::wholeNodeBoard(db.tree["ff_highscore"], "me", 0, 20), db.tree["ff_highscore"]);
         wire::RankedBoard answer;
         answer.listed = expected.listed;
         for (const cloudtest::BoardRow& r : expected.rows)
@@ -316,7 +453,7 @@ TEST_F(Board, AHundredThousandPlayersShowTheSameBoardWithoutAFrameStall) {
                                random() % 3 != 0);
     }
     node["me"] = scoreRecord("me", "Me", 2500, true);
-    const cloudtest::Board expected = cloudtest::wholeNodeBoard(node, "me", 0, 20);
+    const cloudtest::Board expected = sharingTies(cloudtest::wholeNodeBoard(node, "me", 0, 20), node);
 
     engine.loadSceneNow(kLeaderboard);
     for (int i = 0; i < 30 && http.waiting() == 0; ++i) {
@@ -348,7 +485,7 @@ TEST_F(Board, AHundredThousandPlayersShowTheSameBoardWithoutAFrameStall) {
         EXPECT_EQ(rows[i]["rank"], std::to_string(expected.rows[i].rank));
         EXPECT_EQ(rows[i]["name"], expected.rows[i].name);
         EXPECT_EQ(rows[i]["score"], std::to_string(expected.rows[i].score));
-        EXPECT_EQ(rows[i]["crown"], i == 0);
+        EXPECT_EQ(rows[i]["crown"], expected.rows[i].rank == 1);
     }
     EXPECT_EQ(board["leaderboard"]["own"]["rank"], std::to_string(expected.me->rank));
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Player 5 / "));

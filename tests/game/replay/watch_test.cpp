@@ -2,6 +2,7 @@
 // never reaches the game; the title follows. The watch buttons show where a best game is kept.
 #include "engine/core/engine.h"
 #include "engine/ui/rect.h"
+#include "engine/ui/text_label.h"
 #include "engine/ui/widget_commands.h"
 #include "game/replay/replay_folder.h"
 #include "tests/game/replay/replay_fixture.h"
@@ -49,6 +50,9 @@ TEST(ReplayWatch, TheBarPausesSpeedsUpAndLeavesForTheTitle) {
     watch.step();
     EXPECT_EQ(frame(), before);
     EXPECT_TRUE(p.engine().find("ReplayCanvas/replayBar/paused")->activeSelf());
+    EXPECT_EQ(p.engine().find("replayPause/caption")->getComponent<eng::TextLabel>()->text(),
+              "\u25B6");  // play, while paused
+    EXPECT_FALSE(p.engine().find("pauseBtn")->activeSelf());  // the game's own is hidden
     watch.saw(key("space"));
     for (int i = 0; i < 30 * 20; ++i) watch.step();
     std::string shot;
@@ -62,6 +66,40 @@ TEST(ReplayWatch, TheBarPausesSpeedsUpAndLeavesForTheTitle) {
 
     watch.saw(key("escape"));
     EXPECT_TRUE(watch.over());
+}
+
+// A game played in English, watched by an Arabic player: the bar says what it is (mode, the
+// recorded score, the day it was kept) in Arabic, and reads from the right.
+TEST(ReplayWatch, TheBarSaysWhatIsPlayedInTheViewersLanguageMirroredInArabic) {
+    const Replay r = recordBotGames({"told", 5, game::DiffcultyLevel::NORMAL, 8, 1}, 1).at(0);
+    ASSERT_EQ(r.start.language, game::kEnglish);
+    const std::string file = write("told", r);
+    for (const int viewer : {game::kEnglish, game::kArabic}) {
+        SCOPED_TRACE(viewer);
+        Program p("viewer");
+        p.engine().loadSceneNow(game::SceneController::kSelectScreen);
+        p.frame();
+        game::GameManager::instance->language = viewer;
+        app::ReplayWatch watch(*p.runtime);
+        std::string error;
+        ASSERT_TRUE(watch.open(file, error)) << error;
+        const auto text = [&](const char* path) {
+            return p.engine().find(path)->getComponent<eng::TextLabel>();
+        };
+        const std::string about = text("ReplayCanvas/replayBar/about")->text();
+        const bool arabic = viewer == game::kArabic;
+        EXPECT_NE(about.find(arabic ? "\xd9\x86\xd9\x82\xd8\xb7\xd8\xa9" : "points"),
+                  std::string::npos)
+            << about;
+        EXPECT_NE(about.find(std::to_string(r.outcome.score)), std::string::npos) << about;
+        EXPECT_NE(about.find("20"), std::string::npos) << about;  // the year of the date
+        eng::TextLabel* playing = text("ReplayCanvas/replayBar/playing");
+        EXPECT_EQ(playing->text(), arabic ? "\xd8\xa5\xd8\xb9\xd8\xa7\xd8\xaf\xd8\xa9" : "Replay")
+            << playing->text();
+        EXPECT_EQ(playing->alignment(),
+                  arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left);
+        EXPECT_EQ(playing->gameObject().layout().anchoredPosition.x > 0, arabic);
+    }
 }
 
 TEST(ReplayWatch, TheModeSelectionOffersTheBestGameKept) {

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // allow, connected, gate, accepted, answer -> leaderboard, agreement, sign-in
         LeaderboardCase{"SignedIn", true, true, true, false, Answer::None, true, false, false},
-        LeaderboardCase{"NotSignedIn", true, false, true, true, Answer::None, false, false, true},
+        // the leaderboard opens and signs in itself (the leaderboard tests show how)
+        LeaderboardCase{"NotSignedIn", true, false, true, true, Answer::None, true, false, false},
         LeaderboardCase{"GateRight", false, false, true, false, Answer::Right, false, true, false},
         LeaderboardCase{"GateRightAccepted", false, false, true, true, Answer::Right, false, false,
                         false},

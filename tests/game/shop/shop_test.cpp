@@ -30,10 +30,12 @@ namespace {
 constexpr double kFrame = 1.0 / 30.0;
 
 const Item kItems[] = {
-    {ItemType::YUMBLER_FRUIT, "Yumbler fruit", "ثمرة يمبلر", "Heals", "تشفي", "item1", 2, 1},
+    {ItemType::YUMBLER_FRUIT, "Yumbler fruit", "ثمرة يمبلر", "Heals", "تشفي", "item1", 2, 1,
+     "Buy a Yumbler fruit?", "هل تشتري ثمرة يمبلر؟"},
     {ItemType::CRUNCHER_FRUIT, "Doredero fruit", "ثمرة دوريديرو", "Crunches", "تقرمش", "doredero",
-     3, 1},
-    {ItemType::LUKCY_AMULET, "Lucky amulet", "تميمة الحظ", "Luck", "حظ", "lucky_amulet", 1, 1},
+     3, 1, "Buy a Doredero fruit?", "هل تشتري ثمرة دوريديرو؟"},
+    {ItemType::LUKCY_AMULET, "Lucky amulet", "تميمة الحظ", "Luck", "حظ", "lucky_amulet", 1, 1,
+     "Buy a Lucky amulet?", "هل تشتري تميمة الحظ؟"},
 };
 
 // The shop screen as content builds it: three slots, the panel and the message boxes.
@@ -96,12 +98,23 @@ struct ShopTest : ::testing::Test {
             shop->messageboxAnimator->addTrigger("bought_trigger");
             shop->moneyText = text("money");
             shop->itemText = text("item");
+            shop->confirmBox = s.create("confirmBox", panel);
+            shop->question = text("question");
+            shop->confirmBox->setActive(false);
+            eng::GameObject* buy = s.create("buyBtn", panel);
+            buy->addComponent<eng::Image>();
+            shop->buyButton = buy->addComponent<eng::Button>();
         });
         engine.loadSceneNow(0);
         engine.frame(kFrame);
     }
     std::string shown(const eng::Ref<eng::TextLabel>& l) const { return l->text(); }
     void choose(int slot) { shop->ShowItemPanel(*slots[slot]); }
+    // Buy, and Yes when the purchase asks.
+    void buy() {
+        shop->OnBuyItem();
+        if (shop->confirmBox->activeSelf()) shop->ConfirmPurchase();
+    }
     // The save file as it is on disk.
     PlayerData saved() const {
         const auto text = eng::readFile(folder.path("DataFile.data"));
@@ -155,7 +168,7 @@ TEST_F(ShopTest, ExactlyThePriceBuysAPackAndLeavesNothing) {
     gm->rewardedCoins = 2;
     choose(0);
     log.clear();
-    shop->OnBuyItem();
+    buy();
     EXPECT_EQ(gm->yumblerFruits, 1);
     EXPECT_EQ(gm->rewardedCoins, 0);
     EXPECT_EQ(shown(shop->coinText), "0");
@@ -185,11 +198,14 @@ TEST_F(ShopTest, EachItemStopsAtItsCapAndTheRefusalCostsNothingButStillSaves) {
         open();
         gm->rewardedCoins = 100;
         choose(c.slot);
-        for (int i = 0; i < c.cap; ++i) shop->OnBuyItem();
+        for (int i = 0; i < c.cap; ++i) buy();
         EXPECT_EQ(gm->*c.count, c.cap);
         const int coins = gm->rewardedCoins;
         EXPECT_EQ(coins, 100 - c.cap * kItems[c.slot].price);
+        EXPECT_FALSE(shop->buyButton->interactable);  // greyed at the cap
+        EXPECT_LT(shop->buyButton->gameObject().getComponent<eng::Image>()->color().r, 1);
         shop->OnBuyItem();
+        EXPECT_FALSE(shop->confirmBox->activeSelf());
         EXPECT_EQ(gm->*c.count, c.cap);
         EXPECT_EQ(gm->rewardedCoins, coins);
         EXPECT_EQ(shop->messageboxAnimator->getBool("item_trigger"), true);
@@ -215,6 +231,39 @@ TEST_F(ShopTest, TooFewCoinsRefuseWithTheMoneyMessageAndTheAttemptIsSaved) {
         EXPECT_EQ(shop->moneyText->fontSize(), arabic ? 54 : 46);
         EXPECT_EQ(shop->moneyText->wordSpacing(), arabic ? 0 : 8);
         EXPECT_EQ(saved().RewardedCoins(), 2);  // written again
+        engine.registry().remove(0);
+    }
+}
+
+// A purchase asks first, in the player's language: No keeps the coins, Yes buys; too few coins
+// refuse at once without asking.
+TEST_F(ShopTest, APurchaseAsksFirst) {
+    for (const auto& [language, asked] : {std::pair{"en", "Buy a Lucky amulet?"},
+                                          std::pair{"ar", "هل تشتري تميمة الحظ؟"}}) {
+        SCOPED_TRACE(language);
+        SetUp();
+        open(language);
+        gm->rewardedCoins = 5;
+        choose(2);
+        EXPECT_TRUE(shop->buyButton->interactable);
+        shop->OnBuyItem();
+        EXPECT_TRUE(shop->confirmBox->activeSelf());
+        EXPECT_EQ(shown(shop->question), asked);
+        EXPECT_EQ(gm->rewardedCoins, 5);
+        shop->CancelPurchase();
+        EXPECT_FALSE(shop->confirmBox->activeSelf());
+        EXPECT_EQ(gm->itemAmulet, 0);
+        EXPECT_EQ(gm->rewardedCoins, 5);
+        shop->OnBuyItem();
+        shop->ConfirmPurchase();
+        EXPECT_FALSE(shop->confirmBox->activeSelf());
+        EXPECT_EQ(gm->itemAmulet, 1);
+        EXPECT_EQ(gm->rewardedCoins, 4);
+        EXPECT_EQ(saved().ItemAmulet(), 1);
+        gm->rewardedCoins = 0;
+        shop->OnBuyItem();
+        EXPECT_FALSE(shop->confirmBox->activeSelf());
+        EXPECT_TRUE(shop->messageboxAnimator->getBool("money_trigger"));
         engine.registry().remove(0);
     }
 }
