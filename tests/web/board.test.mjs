@@ -368,11 +368,12 @@ test("a board that grows from empty, and from 50 to 51, redraws its rows, count,
 
 test("a page whose board stops answering says so after two misses and clears it; a fresh load gets the busy page, which comes back by itself", async () => {
   const page = await open("/", {}, { failures: true });
+  const missed = page.waitForResponse((r) => r.url().includes("/games/v1/leaderboard") && r.status() === 503,
+                                      { timeout: 8000 });
   await main.down();
-  const start = Date.now();
+  await missed;
+  assert.ok(await page.locator("#stale").isHidden(), "one miss is no notice yet");
   await page.waitForSelector("#stale", { state: "visible", timeout: 8000 });
-  const shown = Date.now() - start;
-  assert.ok(shown >= 2000, `the notice waits for a second miss (${shown} ms)`);
   const busy = await open("/", {}, { failures: true });
   assert.equal(busy.answer.status(), 503);
   assert.equal(await busy.locator("meta[http-equiv]").count(), 0);
