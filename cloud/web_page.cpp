@@ -507,9 +507,9 @@ PageView Site::view(const Address& a) {
         for (auto& [kind, row] : found) v.found.push_back(std::move(row));
     }
     if (!a.me.empty()) v.me = rowOf(a.me);
-    const std::string& marked = !a.player.empty()  ? a.player
-                                : !v.found.empty() ? v.found.front().userId
-                                                   : a.me;
+    const std::string marked = !a.player.empty()  ? a.player
+                               : !v.found.empty() ? v.found.front().userId
+                                                  : a.me;
     std::int64_t at = 0;
     if (a.rank) {
         at = *a.rank - 1;
