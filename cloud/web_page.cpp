@@ -545,8 +545,15 @@ Answer Site::page(const Request& request) {
     try {
         a = readAddress(request.query, request.acceptLanguage);
     } catch (const Failure&) {
-        return htmlAnswer(request, 400, badAddressHtml(chooseLanguage("", request.acceptLanguage)),
-                          false, "no-store");
+        // in the language asked for, when that much of the address reads
+        std::string lang;
+        try {
+            lang = queryValue(request.query, "lang");
+        } catch (const Failure&) {
+        }
+        return htmlAnswer(request, 400,
+                          badAddressHtml(chooseLanguage(lang, request.acceptLanguage)), false,
+                          "no-store");
     }
     try {
         return htmlAnswer(request, 200, pageHtml(view(a)), a.languageAsked, "no-cache");

@@ -233,6 +233,9 @@ TEST_F(WebRouterTest, JumpsToPagesAndRanksAndAnswersTheNearestPageOutsideTheBoar
         EXPECT_NE(bad.body.find(cloud::web::text(Language::English, "web.badAddress")),
                   std::string::npos);
     }
+    const cloud::Answer arabic = get("/leaderboard", "lang=ar&page=x");
+    EXPECT_NE(arabic.body.find(cloud::web::text(Language::Arabic, "web.badAddress")),
+              std::string::npos);
 }
 
 TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) {
