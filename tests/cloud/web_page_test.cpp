@@ -142,6 +142,9 @@ TEST_F(WebRouterTest, FindsAListedPlayerOnTheirPageButNeverAnUnlistedOne) {
     const cloud::Answer found = get("/leaderboard", "name=player+55");
     EXPECT_NE(found.body.find("Page 2 of 2"), std::string::npos);
     EXPECT_NE(found.body.find("data-marked=\"u155\""), std::string::npos);
+    // bytes that are no UTF-8 find nothing and break nothing
+    EXPECT_EQ(get("/leaderboard", "name=%FF%FE%C3").status, 200);
+    EXPECT_EQ(get("/leaderboard", "name=" + std::string(300, 'a')).status, 400);
     const cloud::Answer hidden = get("/leaderboard", "name=Hidden%20Player");
     EXPECT_EQ(hidden.body.find("data-marked="), std::string::npos);
     EXPECT_NE(hidden.body.find("role=\"status\""), std::string::npos);
