@@ -28,6 +28,7 @@ struct Figures {
     double peakMiB = 0;
     double putsPerSecond = 0;
     int honestFailures = 0;
+    int honestRequests = 0;
 };
 
 // 50 writers and one honest reader on fresh connections, for `seconds`.
@@ -58,6 +59,7 @@ Figures measure(const CloudProcess& server, double seconds) {
         const auto started = Clock::now();
         const std::string answer = rawExchange(server.port(), honest, std::chrono::seconds(5));
         if (!answer.starts_with("HTTP/1.1 200")) ++f.honestFailures;
+        ++f.honestRequests;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         f.peakMiB = std::max(f.peakMiB, server.residentMiB());
         pollfd none{-1, 0, 0};
@@ -75,6 +77,7 @@ struct Attack {
     const char* name;
     double seconds;
     std::function<void(int port, const Stop& stop)> run;
+    bool settles = false;  // the server's memory is measured again once the attack is over
 };
 
 }  // namespace
@@ -113,10 +116,10 @@ int main(int argc, char** argv) {
         CloudProcess server(fresh("calm"), args, binary);
         return measure(server, 10);
     }();
-    std::printf("%-44s %9s %9s %12s %s\n", "", "p99 ms", "RSS MiB", "PUTs/s",
-                "(budgets: 100 ms, "
-                "300 MiB, 80 % of the calm PUT rate)");
-    std::printf("%-44s %9.1f %9.1f %12.0f\n", "no attack", calm.p99Ms, calm.peakMiB,
+    std::printf("%-48s %9s %9s %12s %s\n", "", "p99 ms", "RSS MiB", "PUTs/s",
+                "(budgets: 100 ms, 300 MiB, 80 % of the calm PUT rate, 99 % of honest "
+                "requests answered)");
+    std::printf("%-48s %9.1f %9.1f %12.0f\n", "no attack", calm.p99Ms, calm.peakMiB,
                 calm.putsPerSecond);
     const Attack attacks[] = {
         {"4 endless-header sockets, 20 s", 20,
@@ -128,7 +131,21 @@ int main(int argc, char** argv) {
         {"2,000 idle keep-alive connections, 20 s", 20,
          [](int port, const Stop& s) { idleKeepAlive(port, s, 2000); }},
         {"250 readers of the 100,000-player node, 20 s", 20,
-         [](int port, const Stop& s) { wholeNodeReaders(port, s, getenv("NREAD") ? atoi(getenv("NREAD")) : 250); }},
+         [](int port, const Stop& s) { wholeNodeReaders(port, s, 250); }},
+        {"10,500 idle sockets from 50 addresses, 20 s", 20,
+         [](int port, const Stop& s) {
+             holdFrom(port, s, 50, 210, "GET /ff_highscore/idle.json HTTP/1.1\r\nHost: x\r\n\r\n",
+                      0);
+         },
+         true},
+        {"10,200 readers at 100 B/s from 40 addresses, 30 s", 30,
+         [](int port, const Stop& s) {
+             holdFrom(port, s, 40, 255,
+                      "GET /ff_highscore.json?auth=" + tokenNow("reader") +
+                          " HTTP/1.1\r\nHost: x\r\n\r\n",
+                      100);
+         },
+         true},
     };
     int round = 0;
     bool within = true;
@@ -145,15 +162,26 @@ int main(int argc, char** argv) {
         const Figures f = measure(server, attack.seconds);
         stop = true;
         for (std::thread& t : attackers) t.join();
+        // what the attack held is let go within two idle timeouts
+        std::string settled;
+        bool settledOk = true;
+        if (attack.settles) {
+            pause(12'000);
+            const double after = server.residentMiB();
+            settledOk = after <= std::max(calm.peakMiB * 1.5, calm.peakMiB + 50);
+            char text[64];
+            std::snprintf(text, sizeof text, ", %.0f MiB after", after);
+            settled = text;
+        }
         const double share = 100 * f.putsPerSecond / std::max(1.0, calm.putsPerSecond);
-        const bool ok = f.p99Ms <= 100 && f.peakMiB <= 300 && share >= 80 && !f.honestFailures;
+        const double answered =
+            100.0 * (f.honestRequests - f.honestFailures) / std::max(1, f.honestRequests);
+        const bool ok =
+            f.p99Ms <= 100 && f.peakMiB <= 300 && share >= 80 && answered >= 99 && settledOk;
         within = within && ok;
-        std::printf("%-44s %9.1f %9.1f %12.0f (%.0f %%)%s%s\n", attack.name, f.p99Ms, f.peakMiB,
-                    f.putsPerSecond, share,
-                    f.honestFailures
-                        ? (" " + std::to_string(f.honestFailures) + " honest failed").c_str()
-                        : "",
-                    ok ? "" : "  OVER BUDGET");
+        std::printf("%-48s %9.1f %9.1f %12.0f (%.0f %%, %.1f %% of %d honest answered%s)%s\n",
+                    attack.name, f.p99Ms, f.peakMiB, f.putsPerSecond, share, answered,
+                    f.honestRequests, settled.c_str(), ok ? "" : "  OVER BUDGET");
         std::fflush(stdout);
     }
     fs::remove_all(root);

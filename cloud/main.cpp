@@ -23,6 +23,7 @@ constexpr const char* kHelp =
                      [--tls-cert FILE --tls-key FILE] [--limit-WORK COUNT/SECONDS|off]...
                      [--verifier PATH] [connection limits]
        yumbler-cloud backup FILE --data DIR
+       yumbler-cloud --version
 
 Serves the game's JSON-tree database, games service and authentication service over HTTP,
 or HTTPS with a certificate.
@@ -41,23 +42,34 @@ or HTTPS with a certificate.
                       the request is answered 503
   --trusted-proxy ADDR  a load balancer in front: requests from ADDR are counted against the
                       client address it names last in X-Forwarded-For (repeatable)
-  --tls-cert FILE     serve HTTPS with this certificate chain (PEM)
+  --tls-cert FILE     serve HTTPS with this certificate chain (PEM); TLS 1.2 and 1.3 only,
+                      with forward-secret authenticated encryption
   --tls-key FILE      and this private key (PEM), which only its owner may read
+  --metrics-token-file F  GET /metrics answers only "Authorization: Bearer TOKEN", the
+                      contents of F (which only its owner may read; 16 bytes at least)
   --verifier PATH     the game's program (yumbler), which plays back the replay of every
                       score sent to /games/v1/scores before it is ranked; without it scores
                       are refused with 503
   --help              this text
+  --version           the program's version
 
-Limits (a connection beyond a cap is closed as soon as it comes):
-  --max-connections N              open connections in all (default 10000)
-  --max-connections-per-address N  open connections from one address (default 256);
-                                   trusted proxies are not counted
+Limits:
+  --max-connections N              open connections in all (default 10000); at the cap
+                                   the address holding the most gives one up (an idle
+                                   one first) to a newcomer from an address holding fewer
+  --max-connections-per-address N  open connections from one address (default 128);
+                                   one more is closed as soon as it comes; trusted
+                                   proxies are not counted
   --whole-reads-per-address N      whole top-level nodes read and sent to one address
                                    at once (default 16); more wait their turn, 429
                                    after the request timeout
   --request-timeout S              a request must come whole within S seconds of its
                                    connection opening or of the previous answer (default 10)
   --idle-timeout S                 a connection silent for S seconds is closed (default 5)
+  --min-send-rate BYTES            a client taking its answer slower than BYTES a second,
+                                   over each idle timeout, is closed (default 4096)
+  --limit-handshake COUNT/SECONDS  TLS handshakes begun per address (default 120/10); one
+                                   more is closed before its handshake
 
 Rate limits, per client address or per account: a burst of COUNT requests, then COUNT every
 SECONDS; beyond that 429 with Retry-After. "off" lifts a limit.
@@ -77,7 +89,7 @@ in place of DIR/cloud.db (and remove DIR/cloud.db-wal and -shm) and start it aga
 Prints "listening on URL" when it is ready, then one line per request on standard error
 (method, path without its query, status, milliseconds, client address). GET /metrics
 answers the server's counts in the Prometheus text format, GET /healthz 200 while its store
-answers (503 when not). GET / is the leaderboard as a web page, in English or Arabic. SIGTERM or SIGINT stops
+reads and takes writes (503 when not, saying which of them fail). GET / is the leaderboard as a web page, in English or Arabic. SIGTERM or SIGINT stops
 accepting, gives the requests being answered 5 seconds, closes the rest and exits with 0.
 )";
 
@@ -185,10 +197,22 @@ int main(int argc, char** argv) {
             {"--whole-reads-per-address", &options.wholeReadsPerAddress},
             {"--request-timeout", &options.requestSeconds},
             {"--idle-timeout", &options.idleSeconds},
+            {"--min-send-rate", &options.minSendBytesPerSecond},
         };
+        // the connection options beyond the counts
+        if (arg == "--version") {
+            std::printf("yumbler-cloud %s\n", YUMBLER_VERSION);
+            return 0;
+        }
+        if (arg == "--limit-handshake") {
+            if (i + 1 >= argc || !cloud::parseRate(argv[++i], options.handshakesPerAddress))
+                return usage(arg + " needs COUNT/SECONDS (whole numbers above 0) or off");
+            continue;
+        }
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
             arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&
-            arg != "--tls-key" && arg != "--verifier" && !limit && !counts.contains(arg)) {
+            arg != "--tls-key" && arg != "--verifier" && arg != "--metrics-token-file" && !limit &&
+            !counts.contains(arg)) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -222,6 +246,8 @@ int main(int argc, char** argv) {
             options.tlsCertFile = value;
         } else if (arg == "--tls-key") {
             options.tlsKeyFile = value;
+        } else if (arg == "--metrics-token-file") {
+            options.metricsTokenFile = value;
         } else {
             const std::optional<int> n = positive(value);
             if (!n) return usage(arg + " needs a whole number above 0");
@@ -248,6 +274,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a write past a file size limit fails; the server goes on
 
     options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     std::string error;

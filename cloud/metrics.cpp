@@ -1,6 +1,9 @@
 // The cloud's counts and latencies, and their Prometheus text.
 #include "cloud/metrics.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstdio>
 
 namespace cloud {
@@ -89,7 +92,29 @@ std::string Metrics::text() const {
     appendHeader(out, "yumbler_cloud_refused_connections_total", "counter",
                  "Connections closed at once because a connection cap was reached.");
     appendLine(out, "yumbler_cloud_refused_connections_total", "", double(refused_.load()));
+    appendHeader(out, "yumbler_cloud_store_writes_refused", "gauge",
+                 "1 while the store refuses writes (its disk full, its database read-only).");
+    appendLine(out, "yumbler_cloud_store_writes_refused", "", writesRefused() ? 1 : 0);
+    appendHeader(out, "yumbler_cloud_evicted_connections_total", "counter",
+                 "Connections closed at the global cap to make room for a newcomer.");
+    appendLine(out, "yumbler_cloud_evicted_connections_total", "", double(evicted_.load()));
     return out;
+}
+
+void Metrics::writeRefused() {
+    writeRefusedAt_ =
+        std::max<std::int64_t>(1, std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void Metrics::writeTaken() {
+    writeRefusedAt_ = 0;
+}
+
+bool Metrics::writesRefused() const {
+    const std::int64_t at = writeRefusedAt_;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                       std::chrono::steady_clock::duration(at);
+    return at != 0 && since < std::chrono::minutes(1);
 }
 
 }  // namespace cloud

@@ -35,8 +35,16 @@ class Metrics {
     void connectionOpened() { ++open_; }
     void connectionClosed() { --open_; }
     void connectionRefused() { ++refused_; }
+    // A connection closed at the global cap to make room for a newcomer.
+    void connectionEvicted() { ++evicted_; }
     // A request refused by the limit named `limit` ("register", "signin", ...).
     void rateLimited(std::string_view limit);
+    // The store's writes as they go: refused (its disk full, its database read-only or gone)
+    // or taken. Writes count as refused while the last one was, for at most a minute after it
+    // when none has been tried since, so that health heals once the store would take them.
+    void writeRefused();
+    void writeTaken();
+    bool writesRefused() const;
 
     std::string text() const;
 
@@ -47,6 +55,9 @@ class Metrics {
     Histogram latency_, store_;
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::uint64_t> refused_{0};
+    std::atomic<std::uint64_t> evicted_{0};
+    // when the last write was refused, in steady-clock ticks; 0: the last write was taken
+    std::atomic<std::int64_t> writeRefusedAt_{0};
 };
 
 }  // namespace cloud

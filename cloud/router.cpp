@@ -269,8 +269,24 @@ Answer Router::route(const Request& request) {
 Answer Router::health(const Request& request) {
     if (request.method != "GET" && request.method != "HEAD")
         throw Failure(405, "method not allowed");
-    store_.check();
-    return {200, R"({"ok":true})"};
+    // which of the store's reads and writes fail, if any (never the store's own words, which
+    // may name its hosts)
+    json state = {{"ok", true}};
+    try {
+        store_.check();
+    } catch (const StoreUnavailable&) {
+        state["ok"] = false;
+        state["reads"] = "refused";
+    }
+    if (metrics_ && metrics_->writesRefused()) {
+        state["ok"] = false;
+        state["writes"] = "refused";
+    }
+    if (!state["ok"]) {
+        state["error"] =
+            state.contains("reads") ? "the store refuses reads" : "the store refuses writes";
+    }
+    return {state["ok"] ? 200 : 503, state.dump()};
 }
 
 // A replay sent for its score, the verdict on one, and the replay of a ranked player.

@@ -33,9 +33,12 @@ struct ServerOptions {
     // Requests each client address and each account may make (429 with Retry-After beyond).
     RateLimits limits;
 
-    // What one client can hold. Beyond either cap a connection is closed as soon as it comes.
+    // What the clients can hold. A connection beyond the cap of its address is closed as soon
+    // as it comes. At the global cap the address holding the most connections gives one up
+    // (an idle one if it has one) to the newcomer, unless the newcomer's address would then
+    // hold as many: so a few dozen addresses never hold all the room, whatever they do.
     int maxConnections = 10000;
-    int maxConnectionsPerAddress = 256;
+    int maxConnectionsPerAddress = 128;
     // Whole top-level nodes (megabytes each, at the reader's pace) sent to one client address
     // at once; its further reads of them wait for a turn, up to `requestSeconds`, then 429.
     int wholeReadsPerAddress = 16;
@@ -43,12 +46,22 @@ struct ServerOptions {
     // connection opening or of the previous answer on it, however slowly its bytes come.
     int requestSeconds = 10;
     int idleSeconds = 5;  // a connection with nothing to read or send for this long is closed
+    // An answer is taken at least this fast, measured over each idle timeout's span of it:
+    // a slower reader is closed, and the answer it held is let go.
+    int minSendBytesPerSecond = 4096;
     size_t maxHeaderBytes = 16 * 1024;  // the request line and headers together
     int maxHeaderLines = 100;
     // Serve HTTPS with this certificate chain and key (PEM files); both empty: plain HTTP. A
     // key file that others may read or write is refused.
     std::string tlsCertFile;
     std::string tlsKeyFile;
+    // TLS handshakes each client address may begin (trusted proxies: any number); a
+    // connection beyond is closed before its handshake costs anything.
+    Rate handshakesPerAddress{120, 10};
+    // A file only its owner may read, holding a token (16 bytes at least; a trailing newline
+    // is removed): GET /metrics then answers only "Authorization: Bearer TOKEN". Empty: the
+    // metrics are open to all.
+    std::string metricsTokenFile;
     // The game's program, which plays back the replays of the scores sent (--verifier); empty:
     // scores are not verified here.
     std::string verifier;
@@ -66,8 +79,9 @@ class Server {
     void stop();
     ~Server();
 
+    struct Impl;  // public only so that the event loops beside it can name it
+
   private:
-    struct Impl;
     explicit Server(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

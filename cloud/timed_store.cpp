@@ -2,6 +2,7 @@
 #include "cloud/timed_store.h"
 
 #include <chrono>
+#include <type_traits>
 
 namespace cloud {
 namespace {
@@ -26,6 +27,24 @@ class TimedStore : public Store {
         return call();
     }
 
+    // A write: timed, and whether the store took it or refused it.
+    template <class Call>
+    auto written(const Call& call) {
+        try {
+            if constexpr (std::is_void_v<decltype(call())>) {
+                timed(call);
+                metrics_.writeTaken();
+            } else {
+                auto result = timed(call);
+                metrics_.writeTaken();
+                return result;
+            }
+        } catch (const StoreUnavailable&) {
+            metrics_.writeRefused();
+            throw;
+        }
+    }
+
     std::optional<std::string> child(const std::string& top, const std::string& key) override {
         return timed([&] { return inner_->child(top, key); });
     }
@@ -35,57 +54,57 @@ class TimedStore : public Store {
     }
     void updateChild(const std::string& top, const std::string& key,
                      const Change& change) override {
-        timed([&] { inner_->updateChild(top, key, change); });
+        written([&] { inner_->updateChild(top, key, change); });
     }
     Player registerPlayer(const std::string& secretHash, const std::string& newId,
                           const std::string& name, std::int64_t now,
                           std::int64_t forgetBefore) override {
-        return timed(
+        return written(
             [&] { return inner_->registerPlayer(secretHash, newId, name, now, forgetBefore); });
     }
     std::optional<Player> player(const std::string& id) override {
         return timed([&] { return inner_->player(id); });
     }
     void setPlayerName(const std::string& id, const std::string& name) override {
-        timed([&] { inner_->setPlayerName(id, name); });
+        written([&] { inner_->setPlayerName(id, name); });
     }
     void addAuthCode(const std::string& codeHash, const std::string& playerId,
                      std::int64_t expiresAt, std::int64_t now, size_t keep) override {
-        timed([&] { inner_->addAuthCode(codeHash, playerId, expiresAt, now, keep); });
+        written([&] { inner_->addAuthCode(codeHash, playerId, expiresAt, now, keep); });
     }
     std::optional<std::string> redeemAuthCode(const std::string& codeHash,
                                               std::int64_t now) override {
-        return timed([&] { return inner_->redeemAuthCode(codeHash, now); });
+        return written([&] { return inner_->redeemAuthCode(codeHash, now); });
     }
     User userForPlayer(const std::string& playerId, const std::string& newId,
                        const std::string& displayName) override {
-        return timed([&] { return inner_->userForPlayer(playerId, newId, displayName); });
+        return written([&] { return inner_->userForPlayer(playerId, newId, displayName); });
     }
     std::optional<User> user(const std::string& id) override {
         return timed([&] { return inner_->user(id); });
     }
     bool setDisplayName(const std::string& userId, const std::string& name) override {
-        return timed([&] { return inner_->setDisplayName(userId, name); });
+        return written([&] { return inner_->setDisplayName(userId, name); });
     }
     void addRefreshToken(const std::string& tokenHash, const std::string& userId,
                          std::int64_t issuedAt, size_t keep) override {
-        timed([&] { inner_->addRefreshToken(tokenHash, userId, issuedAt, keep); });
+        written([&] { inner_->addRefreshToken(tokenHash, userId, issuedAt, keep); });
     }
     std::optional<std::string> refreshTokenUser(const std::string& tokenHash) override {
         return timed([&] { return inner_->refreshTokenUser(tokenHash); });
     }
     bool revokeRefreshToken(const std::string& tokenHash) override {
-        return timed([&] { return inner_->revokeRefreshToken(tokenHash); });
+        return written([&] { return inner_->revokeRefreshToken(tokenHash); });
     }
     void check() override {
         timed([&] { inner_->check(); });
     }
     void rankScore(const Ranked& entry) override {
-        timed([&] { inner_->rankScore(entry); });
+        written([&] { inner_->rankScore(entry); });
     }
     void relistRanked(const std::string& userId, const std::optional<std::string>& name,
                       bool listed) override {
-        timed([&] { inner_->relistRanked(userId, name, listed); });
+        written([&] { inner_->relistRanked(userId, name, listed); });
     }
     std::int64_t rankedSince(std::int64_t after, std::int64_t limit,
                              const std::function<void(const Ranked&)>& each) override {

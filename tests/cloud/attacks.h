@@ -172,6 +172,47 @@ inline void seedPlayers(int port, int players, int clients = 8) {
     for (std::thread& t : writers) t.join();
 }
 
+// `perAddress` connections from each of `addresses` loopback addresses (127.0.1.1 on): each
+// asks `request` once, then reads its answer at `bytesPerSecond` (0: as it comes, and then
+// holds the connection idle), and connects again a second after the server closes it.
+inline void holdFrom(int port, const Stop& stop, int addresses, int perAddress,
+                     const std::string& request, int bytesPerSecond) {
+    struct Held {
+        std::string from;
+        Slot slot;
+    };
+    std::vector<Held> held;
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < perAddress; ++i)
+            held.push_back({"127.0.1." + std::to_string(a + 1), {}});
+    }
+    const size_t share = bytesPerSecond > 0 ? size_t(bytesPerSecond) / 10 : 64 * 1024;
+    std::vector<char> buffer(share);
+    while (!stop) {
+        for (Held& h : held) {
+            Slot& s = h.slot;
+            if (s.fd >= 0) {
+                const ssize_t n = ::recv(s.fd, buffer.data(), share, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) s.lost();
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < s.retryAt) continue;
+            s.fd = connectFrom(port, h.from.c_str());
+            if (s.fd < 0) {
+                s.lost();
+                continue;
+            }
+            const int small = 4096;  // so that a slow reader's answer waits in the server
+            if (bytesPerSecond > 0) ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            if (!sendAll(s.fd, request)) s.lost();
+        }
+        pause(100);
+    }
+    for (Held& h : held) {
+        if (h.slot.fd >= 0) ::close(h.slot.fd);
+    }
+}
+
 inline const std::string kSlowBody =
     "PUT /ff_highscore/slow.json HTTP/1.1\r\nHost: x\r\nContent-Length: 9000\r\n\r\n" +
     std::string(9000, ' ');

@@ -134,6 +134,8 @@ class CloudTest : public ::testing::Test {
         options.secretFile = dir.file("secret");
         options.clock = [this] { return now.load(); };
         options.threads = threads;
+        // every client of a test comes from 127.0.0.1, as many players as it needs
+        options.maxConnectionsPerAddress = 1000;
         if (database) {
             options.openStore = [conninfo = database->store()](std::string& error) {
                 return cloud::openPostgresStore({.conninfo = conninfo}, error);

@@ -2,9 +2,11 @@
 // tokens and auth codes capped and swept, key and database files private, backups, /healthz.
 #include <arpa/inet.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "cloud/postgres/pg_pool.h"
@@ -480,6 +482,35 @@ TEST_F(Limits, TheHealthCheckAsksTheStore) {
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.parsed(), json({{"ok", true}}));
     EXPECT_EQ(call("POST", "/healthz").status, 405);
+}
+
+// A store that reads but cannot write (a full disk: here no file of the process may grow) is
+// not healthy, and the check says it is the writes that fail; once writes go again, it heals.
+TEST_F(Limits, TheHealthCheckFailsWhileTheStoreRefusesWrites) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit was{};
+    ::getrlimit(RLIMIT_FSIZE, &was);
+    const auto put = [&](int i) {
+        return call("PUT", "/ff_highscore/alice1.json?auth=" + token("alice1"),
+                    scoreRecord("alice1", i).dump())
+            .status;
+    };
+    ASSERT_EQ(put(1), 200);
+    rlimit full = was;
+    full.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    int status = 200;
+    for (int i = 2; i < 2000 && status == 200; ++i) status = put(i);
+    const Reply sick = call("GET", "/healthz");
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(sick.status, 503);
+    EXPECT_EQ(sick.parsed(),
+              json({{"ok", false}, {"writes", "refused"}, {"error", "the store refuses writes"}}))
+        << sick.body;
+
+    EXPECT_EQ(put(3000), 200);
+    EXPECT_EQ(call("GET", "/healthz").parsed(), json({{"ok", true}}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // write, and the front answers every later request through the others; the front passes each
 // client's address on, so the servers' limits per address count clients, not the front.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <fstream>
 
 #include <atomic>
 #include <chrono>
@@ -104,6 +106,20 @@ TEST(Front, ClientsBehindTheFrontAreLimitedByTheirOwnAddress) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(registerFrom("127.0.0.2", i), "200") << i;
     EXPECT_EQ(registerFrom("127.0.0.2", 3), "429");
     EXPECT_EQ(registerFrom("127.0.0.1", 4), "200");
+
+    // the front's log and the server's name the client, not the front
+    const auto logged = [&](const std::string& file, const std::string& line) {
+        for (int tries = 0; tries < 200; ++tries) {  // the front writes its line once it is done
+            std::ifstream in(cluster.dir() + "/" + file);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (text.find(line) != std::string::npos) return true;
+            pgtest::shell("sleep 0.01");
+        }
+        return false;
+    };
+    EXPECT_TRUE(logged("front.log", "127.0.0.2 POST /games/v1/register 429"));
+    EXPECT_TRUE(logged("server-1.log", "POST /games/v1/register 429"));
+    EXPECT_TRUE(logged("server-1.log", "ms 127.0.0.2\n"));
 }
 
 TEST(Front, ServesHttpsWithACertificateOfItsOwn) {

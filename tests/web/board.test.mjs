@@ -400,7 +400,8 @@ test("polls of an unchanged board cost a 304; a hidden tab stops polling and ask
   const validator = (await again.request().allHeaders())["if-none-match"];
   assert.ok(validator, "the poll sends its validator");
   assert.equal((await again.allHeaders()).etag, validator);
-  assert.equal((await again.allHeaders())["content-length"], "0");
+  // (a 304 may say no length at all: it has no body)
+  assert.equal((await again.allHeaders())["content-length"] ?? "0", "0");
   const visibility = (hidden) => page.evaluate((h) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });

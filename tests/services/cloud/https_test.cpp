@@ -15,6 +15,7 @@
 #include "services/rest_database_client.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_certificates.h"
 #include "tests/services/scripted_http.h"
 
 namespace svc {
@@ -24,26 +25,8 @@ using eng::testing::pumpUntil;
 using nlohmann::json;
 using testing::Seen;
 
-// A certificate authority NAME.pem and a certificate for 127.0.0.1 that it signed
-// (NAME-server.pem, key NAME-server.key, 0600), made with the openssl program.
 bool makeCertificates(const eng::testing::TempFolder& folder, const std::string& name) {
-    const std::string at = folder.path(name);
-    const std::string quiet = " >/dev/null 2>&1";
-    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    std::ofstream(at + ".ext") << "subjectAltName=IP:127.0.0.1\n";
-    const std::string commands[] = {
-        "openssl req -x509" + key + " -keyout " + at + ".key -out " + at +
-            ".pem -days 2 -subj /CN=" + name + quiet,
-        "openssl req" + key + " -keyout " + at + "-server.key -out " + at +
-            ".csr -subj /CN=127.0.0.1" + quiet,
-        "openssl x509 -req -in " + at + ".csr -CA " + at + ".pem -CAkey " + at +
-            ".key -CAcreateserial -days 2 -extfile " + at + ".ext -out " + at + "-server.pem" +
-            quiet,
-    };
-    for (const std::string& c : commands) {
-        if (std::system(c.c_str()) != 0) return false;
-    }
-    return ::chmod((at + "-server.key").c_str(), 0600) == 0;
+    return eng::testing::makeCertificates(folder.path(name));
 }
 
 struct Https : ::testing::Test {
