@@ -50,6 +50,7 @@ constexpr auto kTick = std::chrono::milliseconds(50);
 // After an answer that closes its connection, what the client still sends is read and dropped
 // this long, so that the answer is not lost to a reset.
 constexpr auto kLinger = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 256 * 1024;
 // Event loops, each with its own epoll and share of the connections: enough that a flood of
 // connections refused at once does not delay the honest ones.
 constexpr int kEventThreads = 4;
@@ -216,6 +217,8 @@ struct Turns {
 
 // A connection as the caps see it, from any thread.
 struct Slot {
+    Slot(Loop* l, std::uint64_t i, std::string a, bool t)
+        : loop(l), id(i), address(std::move(a)), trusted(t) {}
     Loop* loop;
     std::uint64_t id;
     std::string address;
@@ -269,6 +272,7 @@ struct Connection {
     Steady::time_point lastActive;  // a byte read or written
     Steady::time_point rateCheck;   // the start of the current window of a slow answer
     size_t sentAtCheck = 0;
+    size_t lingered = 0;  // bytes read and dropped after the last answer
 };
 
 // One event loop: its epoll, its connections, and the mail other threads send it.
@@ -895,12 +899,16 @@ void Loop::event(Connection& c, std::uint32_t events) {
             if (events & EPOLLHUP) return close(c);
             return flush(c);
         case Connection::Phase::Lingering: {
+            // a client that goes on sending gets no more than a few buffers' worth read
             char drop[kReadBytes];
-            while (true) {
+            for (int reads = 0; reads < 4; ++reads) {
                 const ssize_t n = readSome(c, drop, sizeof drop);
-                if (n == 0 || (n < 0 && errno != EAGAIN)) return close(c);
-                if (n < 0) return;
+                if (n < 0 && errno == EAGAIN) return;
+                if (n <= 0) return close(c);
+                c.lingered += size_t(n);
             }
+            if (c.lingered > kLingerBytes) close(c);
+            return;
         }
     }
 }
