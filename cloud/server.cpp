@@ -988,6 +988,11 @@ void Loop::process(Connection& c) {
             case RequestReader::Step::Refused:
                 return refuse(c, c.reader.status(), c.reader.reason());
             case RequestReader::Step::More:
+                // what TLS has decrypted already is read now: no socket event tells of it
+                if (c.tls && SSL_pending(c.tls) > 0) {
+                    if (!receive(c)) return;
+                    break;
+                }
                 // a request the client will never finish is not answered
                 if (c.peerDone) return close(c);
                 return watch(c);
