@@ -218,10 +218,11 @@ struct Turns {
 // A connection as the caps see it, from any thread.
 struct Slot {
     Slot(Loop* l, std::uint64_t i, std::string a, bool t)
-        : loop(l), id(i), address(std::move(a)), trusted(t) {}
+        : loop(l), id(i), address(std::move(a)), key(addressKey(address)), trusted(t) {}
     Loop* loop;
     std::uint64_t id;
     std::string address;
+    std::string key;  // what it counts under: an IPv6 address by its /64, as the rates count
     bool trusted;
     std::atomic<bool> idle{true};  // waiting for a request, none of whose bytes have come
     bool counted = true;           // still counted against the caps
@@ -372,24 +373,24 @@ struct Server::Impl {
 
     // --- connections -------------------------------------------------------------------------
 
-    size_t heldBy(const std::string& address) const {
-        const auto it = byAddress.find(address);
+    size_t heldBy(const std::string& key) const {
+        const auto it = byAddress.find(key);
         return it == byAddress.end() ? 0 : it->second.size();
     }
 
     void count(const std::shared_ptr<Slot>& slot, int by) {
         if (slot->trusted) return;
-        auto& held = byAddress[slot->address];
-        bySize.erase({held.size(), slot->address});
+        auto& held = byAddress[slot->key];
+        bySize.erase({held.size(), slot->key});
         if (by > 0) {
             held.push_back(slot);
         } else {
             std::erase(held, slot);
         }
         if (held.empty()) {
-            byAddress.erase(slot->address);
+            byAddress.erase(slot->key);
         } else {
-            bySize.insert({held.size(), slot->address});
+            bySize.insert({held.size(), slot->key});
         }
     }
 
@@ -404,7 +405,7 @@ struct Server::Impl {
             return nullptr;
         }
         std::lock_guard lock(capsMutex);
-        const size_t held = heldBy(address);
+        const size_t held = heldBy(addressKey(address));
         if (!isTrusted && held >= size_t(options.maxConnectionsPerAddress)) {
             metrics.connectionRefused();
             return nullptr;
