@@ -10,7 +10,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 ARGS ?=
 
-.PHONY: play test bench check fuzz release deb deb-check install uninstall deps deps-play build format
+.PHONY: dist play test bench check fuzz release deb deb-check install uninstall deps deps-play build format
 
 deps:
 	@scripts/install-deps test
@@ -55,6 +55,10 @@ uninstall:
 	@# and the folders the installation made, once empty (never PREFIX itself)
 	xargs -d '\n' -n 1 dirname < build/release/install_manifest.txt | sort -u | \
 	  while read -r d; do while [ "$$d" != "$(PREFIX)" ] && [ "$$d" != / ] && rmdir -- "$$d" 2>/dev/null; do d=$$(dirname "$$d"); done; done
+
+# The upstream tarball, build/yumbler-VERSION.tar.gz: the tree's files without debian/.
+dist:
+	packaging/make-dist build
 
 # The Debian source package and the yumbler and yumbler-cloud packages, in build/deb/, with
 # the Build-Depends alone installed; deb-check then runs lintian on them and starts both
