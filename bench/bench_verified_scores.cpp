@@ -25,6 +25,8 @@
 #include "cloud/server.h"
 #include "cloud/verifier.h"
 #include "game/replay/replay_file.h"
+#include "wire/ranked_games.h"
+#include "wire/routes.h"
 
 namespace {
 
@@ -39,22 +41,33 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A bot game of Zureza Zozezi of `frames` headless frames, recorded by the real program.
-game::replay::Replay recordedGame(int frames, int seed = 4) {
+// A bot game of Zureza Zozezi of `frames` headless frames, recorded by the real program; on
+// `ticket` when one is given, the game screen reached through the menus so that it opens with
+// the ticket in hand, and then the game of `playerId`.
+game::replay::Replay recordedGame(int frames, const wire::Ticket* ticket = nullptr,
+                                  const std::string& playerId = "") {
     const fs::path data = kFolder / "record";
     fs::remove_all(data);
     const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + data.string() +
-                                " --headless --script - --autoplay --seed " + std::to_string(seed) +
-                                " --offline --scene \"Zureza Zozezi\" > /dev/null 2>&1";
+                                " --headless --script - --autoplay --seed 4 --offline --scene " +
+                                (ticket ? "1" : "\"Zureza Zozezi\"") + " > /dev/null 2>&1";
+    const std::string menus =
+        ticket ? "set parentalGate false\nset tutorial false\nticket " + ticket->ticket + " " +
+                     std::to_string(ticket->seed) +
+                     "\nclick start\nframes 20\nclick vivureVorira\nframes 10\nclick "
+                     "declineBtn\nframes 20\nclick vivureVorira\n"
+               : "";
     FILE* p = popen(command.c_str(), "w");
     if (p) {
-        std::fprintf(p, "frames %d\nquit\n", frames);
+        std::fprintf(p, "%sframes %d\nquit\n", menus.c_str(), frames);
         pclose(p);
     }
     game::replay::Replay replay;
     std::string error;
     if (!game::replay::decode(readFile(data / "replays/game-000001.yrp"), replay, error))
         std::fprintf(stderr, "no recording: %s\n", error.c_str());
+    // played signed out: the game is the player's in all but the id it carries
+    if (ticket) replay.start.playerId = playerId;
     return replay;
 }
 
@@ -103,12 +116,27 @@ std::pair<std::string, std::string> signIn(httplib::Client& http, int n) {
     return {session.value("userId", ""), session.value("idToken", "")};
 }
 
-void BM_HundredUploadsBesideOtherRequests(benchmark::State& state) {
-    game::replay::Replay replay = recordedGame(30 * 120);
+// A ticket of the signed-in player's for one ranked game.
+wire::Ticket ticketFor(httplib::Client& http, const std::string& token) {
+    const auto r = http.Post("/" + std::string(wire::routes::kTickets),
+                             {{"Authorization", "Bearer " + token}}, "", "application/json");
+    return r ? wire::readTicket(json::parse(r->body, nullptr, false)).value_or(wire::Ticket{})
+             : wire::Ticket{};
+}
+
+// A cloud that verifies scores with the real program. Its bot plays far faster than real time,
+// so a game may be longer than its ticket's age by up to an hour.
+cloud::ServerOptions verifyingCloud() {
     fs::remove_all(kFolder / "cloud");
     cloud::ServerOptions options;
     options.dataDir = (kFolder / "cloud").string();
     options.verifier = YUMBLER_BINARY;
+    options.ticketSlackSeconds = 3600;
+    return options;
+}
+
+void BM_HundredUploadsBesideOtherRequests(benchmark::State& state) {
+    cloud::ServerOptions options = verifyingCloud();
     options.limits = cloud::RateLimits::none();
     std::string error;
     const auto server = cloud::Server::start(options, error);
@@ -118,6 +146,12 @@ void BM_HundredUploadsBesideOtherRequests(benchmark::State& state) {
     std::vector<std::pair<std::string, std::string>> players;
     for (int i = 0; i < kUploads; ++i) players.push_back(signIn(setup, i));
     const auto [prober, proberToken] = signIn(setup, kUploads);
+    // each plays a game of two minutes on a ticket of its own
+    std::vector<std::string> games;
+    for (const auto& [uid, token] : players) {
+        const wire::Ticket ticket = ticketFor(setup, token);
+        games.push_back(game::replay::encode(recordedGame(30 * 120, &ticket, uid)));
+    }
 
     for (auto _ : state) {
         std::atomic<bool> done{false};
@@ -139,14 +173,14 @@ void BM_HundredUploadsBesideOtherRequests(benchmark::State& state) {
         const auto began = Clock::now();
         std::atomic<int> ranked{0};
         std::vector<std::thread> senders;
-        for (const auto& [uid, token] : players) {
-            senders.emplace_back([&, uid = uid, token = token] {
-                game::replay::Replay mine = replay;
-                mine.start.playerId = uid;
+        for (size_t i = 0; i < players.size(); ++i) {
+            senders.emplace_back([&, i] {
+                // each from an address of its own: one address has at most 32 waiting
                 httplib::Client http("127.0.0.1", server->port());
-                const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
-                const auto sent = http.Post("/games/v1/scores", auth, game::replay::encode(mine),
-                                            "application/octet-stream");
+                http.set_interface("127.0.1." + std::to_string(1 + i));
+                const httplib::Headers auth = {{"Authorization", "Bearer " + players[i].second}};
+                const auto sent =
+                    http.Post("/games/v1/scores", auth, games[i], "application/octet-stream");
                 if (!sent || sent->status != 202) return;
                 const std::string id = json::parse(sent->body).value("id", "");
                 for (const auto until = Clock::now() + std::chrono::seconds(120);
@@ -173,13 +207,17 @@ void BM_HundredUploadsBesideOtherRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredUploadsBesideOtherRequests)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The attack's replay: a real game's start and first tap, then frames with no hash that plays
-// to them, claiming a score no game reaches. Either four hours of frames, or the most frames a
-// file may hold with no time passing in them, which no drifting second stops.
+// The attack's replay: a real game's start and first tap on one of the attacker's tickets, then
+// frames with no hash that plays to them, claiming a score no game reaches in the minute it
+// says it took. Either four hours of frames, or the most frames a file may hold with no time
+// passing in them, which no drifting second stops.
 enum class Forged { FourHours, TimelessFrames };
-std::string forgedReplay(game::replay::Replay game, const std::string& playerId, Forged kind) {
+std::string forgedReplay(game::replay::Replay game, const std::string& playerId,
+                         const wire::Ticket& ticket, Forged kind) {
     const std::uint32_t startTap = game.frames.at(0).eventsEnd;
     game.start.playerId = playerId;
+    game.start.seed = ticket.seed;
+    game.start.ticket = ticket.ticket;
     game.events.resize(startTap);
     if (kind == Forged::FourHours)
         game.frames.assign(30 * 3600 * 4 - 30, {1.0 / 30, startTap});
@@ -187,7 +225,7 @@ std::string forgedReplay(game::replay::Replay game, const std::string& playerId,
         game.frames.assign(game::replay::kMaxFrames, {0, startTap});
     game.hashes.clear();
     game.outcome.score = 99'999;
-    game.outcome.gameTime = kind == Forged::FourHours ? 4 * 3600 - 1 : 0;
+    game.outcome.gameTime = 60;
     return game::replay::encode(game);
 }
 
@@ -223,14 +261,8 @@ void BM_HonestGamesBesideAnAttack(benchmark::State& state) {
     constexpr int kAttackers = 130, kHonest = 36;
     const char* length = std::getenv("YUMBLER_BENCH_ATTACK_SECONDS");
     const double attackSeconds = length ? std::max(5.0, std::atof(length)) : 180;
-    std::vector<game::replay::Replay> games;
-    for (int i = 0; i < kHonest; ++i) games.push_back(recordedGame(30 * 180, 100 + i));
-    fs::remove_all(kFolder / "cloud");
-    cloud::ServerOptions options;
-    options.dataDir = (kFolder / "cloud").string();
-    options.verifier = YUMBLER_BINARY;
     std::string error;
-    const auto server = cloud::Server::start(options, error);
+    const auto server = cloud::Server::start(verifyingCloud(), error);
     if (!server) return state.SkipWithError(error.c_str());
     const int port = server->port();
     const auto client = [port](int address) {
@@ -245,20 +277,34 @@ void BM_HonestGamesBesideAnAttack(benchmark::State& state) {
     for (int i = 0; i < kHonest; ++i) honest.push_back(signIn(*client(2 + i), kAttackers + i));
     if (attackers.back().second.empty() || honest.back().second.empty())
         return state.SkipWithError("the players could not sign in");
+    // each honest player plays a game of three minutes on a ticket of its own
+    std::vector<std::string> games;
+    for (int i = 0; i < kHonest; ++i) {
+        const wire::Ticket ticket = ticketFor(*client(2 + i), honest[i].second);
+        games.push_back(game::replay::encode(recordedGame(30 * 180, &ticket, honest[i].first)));
+    }
+    const game::replay::Replay start = recordedGame(30 * 10);
 
     for (auto _ : state) {
         const auto began = Clock::now();
         const auto end = began + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(attackSeconds));
-        std::atomic<int> forgedSent{0}, forgedTurnedAway{0}, forgedRanked{0}, ranked{0};
+        std::atomic<int> forgedSent{0}, forgedTurnedAway{0}, forgedRanked{0}, noTicket{0},
+            ranked{0};
         std::vector<std::thread> threads;
         for (const auto& [uid, token] : attackers)
             threads.emplace_back([&, uid = uid, token = token] {
                 const auto http = client(1);
                 const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
-                const std::string forged = forgedReplay(games[0], uid, Forged(state.range(0)));
                 while (Clock::now() < end) {
-                    const Sent sent = sendScore(*http, auth, forged);
+                    const wire::Ticket ticket = ticketFor(*http, token);
+                    if (ticket.ticket.empty()) {
+                        ++noTicket;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        continue;
+                    }
+                    const Sent sent = sendScore(
+                        *http, auth, forgedReplay(start, uid, ticket, Forged(state.range(0))));
                     if (sent.status != 202) {
                         ++forgedTurnedAway;
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -277,12 +323,9 @@ void BM_HonestGamesBesideAnAttack(benchmark::State& state) {
                 const auto at = began + (end - began) * (i + 0.5) / kHonest;
                 std::this_thread::sleep_until(at);
                 const auto http = client(2 + i);
-                const auto& [uid, token] = honest[i];
-                const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
-                game::replay::Replay mine = games[i];
-                mine.start.playerId = uid;
+                const httplib::Headers auth = {{"Authorization", "Bearer " + honest[i].second}};
                 const auto sentAt = Clock::now();
-                const Sent sent = sendScore(*http, auth, game::replay::encode(mine));
+                const Sent sent = sendScore(*http, auth, games[i]);
                 const std::string verdict =
                     sent.status == 202
                         ? awaitVerdict(*http, auth, sent.id, std::chrono::milliseconds(10),
@@ -301,6 +344,7 @@ void BM_HonestGamesBesideAnAttack(benchmark::State& state) {
         state.counters["attack_s"] = attackSeconds;
         state.counters["forged_played"] = forgedSent.load();
         state.counters["forged_turned_away"] = forgedTurnedAway.load();
+        state.counters["tickets_refused"] = noTicket.load();
         state.counters["forged_ranked"] = forgedRanked.load();
         state.counters["budget_forged_ranked"] = 0;
         state.counters["ranked"] = ranked.load();
