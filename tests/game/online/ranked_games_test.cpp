@@ -340,6 +340,13 @@ TEST_F(Ranked, AGameLeftUnsentGoesAgainAfterARestart) {
 // The service's reasons come to the player as a few plain notes.
 TEST(ScoreNotes, TheServicesReasonsBecomeAFewPlainNotes) {
     const std::pair<const char*, const char*> reasons[] = {
+        {"the game was played without a ticket from this cloud, so it is not ranked",
+         "refusedSignedOut"},
+        {"the game's ticket is not one this cloud handed out", "refusedOther"},
+        {"the game was played on another player's ticket", "refusedTwice"},
+        {"the game's ticket was used before: a game ranks once", "refusedTwice"},
+        {"the game was not played from its ticket's seed", "refusedCheck"},
+        {"the game took longer than the time since its ticket was handed out", "refusedLate"},
         {"the replay has no ticket", "refusedSignedOut"},
         {"the ticket is another account's", "refusedTwice"},
         {"the ticket was used before", "refusedTwice"},
