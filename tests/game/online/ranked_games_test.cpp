@@ -13,8 +13,8 @@
 #include "game/online/score_status.h"
 #include "game/replay/replay_folder.h"
 #include "game/replay/replay_system.h"
-#include "wire/replay_header.h"
 #include "tests/game/online/online_fixture.h"
+#include "wire/replay_header.h"
 
 namespace game::online {
 namespace {
@@ -252,27 +252,23 @@ TEST_F(Ranked, ACloudWithoutTicketsGetsTheBestGameWithoutOne) {
 }
 
 // Busy (429, 503) or silent, the service gets the game again after 5, 10, 20 s; a token it
-// refused is renewed first; a verdict it forgot sends the game again; a refusal ends it all.
+// refused is renewed first; a refusal ends it all.
 TEST_F(Ranked, ABusyServiceGetsTheGameAgainWithGrowingWaitsUntilItRefusesIt) {
     signIn();
     games.sendAnswers = {
         FakeGamesClient::answer(Kind::Later), FakeGamesClient::answer(Kind::Later),
         FakeGamesClient::answer(Kind::Unauthorized),
-        FakeGamesClient::answer(Kind::Taken, Status::Pending),
         FakeGamesClient::answer(Kind::Refused, Status::Refused, "the ticket was used before")};
-    games.verdictAnswers = {FakeGamesClient::answer(Kind::Forgotten)};
     const int tokensBefore = auth.tokensIssued;
     keepBest("ticket-9", 40);
     gm->ff_highscore = 40;
     startUpload();
     const std::vector<double> sent = sendsOver(80);
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_NEAR(sent[1] - sent[0], 5, 0.1);
     EXPECT_NEAR(sent[2] - sent[1], 10, 0.1);
     EXPECT_NEAR(sent[3] - sent[2], 20, 0.1);
-    // taken, then its verdict forgotten a second later: sent again 5 s after that
-    EXPECT_NEAR(sent[4] - sent[3], 6, 0.25);
-    EXPECT_EQ(games.verdictReads.size(), 1u);
+    EXPECT_TRUE(games.verdictReads.empty());
     EXPECT_GT(auth.tokensIssued, tokensBefore);  // renewed after the 401
     EXPECT_NE(games.scoresSent[2].idToken, auth.heldToken());
     EXPECT_EQ(games.scoresSent[3].idToken, auth.heldToken());
@@ -325,6 +321,18 @@ TEST_F(Ranked, AGameLeftUnsentGoesAgainAfterARestart) {
     done.load(folder.root());
     EXPECT_EQ(done.state(), State::Empty);
     done.submit("the game's bytes", account, "ticket-5", 40);  // never twice
+    EXPECT_EQ(done.state(), State::Empty);
+
+    // a verdict the service no longer keeps is asked after no more, and the game not sent again
+    done.submit("a later game", account, "ticket-6", 50);
+    games.sendAnswers = {FakeGamesClient::answer(Kind::Taken, Status::Pending)};
+    games.verdictAnswers = {FakeGamesClient::answer(Kind::Forgotten)};
+    for (double t : {3000, 3002, 3004, 3100}) {
+        done.keep(engine, account, now + t);
+        frames(2);
+    }
+    EXPECT_EQ(games.scoresSent.size(), 3u);
+    EXPECT_EQ(games.verdictReads.size(), 2u);
     EXPECT_EQ(done.state(), State::Empty);
 
     for (const std::string& broken :
