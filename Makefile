@@ -10,7 +10,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
 ARGS ?=
 
-.PHONY: play test bench check fuzz release deb deb-check install uninstall deps deps-play build format
+.PHONY: dist play test bench check fuzz release deb deb-check install uninstall deps deps-play build format
 
 deps:
 	@scripts/install-deps test
@@ -28,7 +28,9 @@ build/play/build.ninja: | deps-play
 	cmake --preset play
 
 # Opens the first screen; ARGS may add options (--scene, --autoplay, ...).
-play: deps-play $(PLAY)/build.ninja
+play: deps-play
+	@# the development build's folder when it is there, as it stands: never its test set
+	[ -f $(PLAY)/build.ninja ] || cmake --preset play
 	cmake --build $(PLAY) --target yumbler -j $(JOBS)
 	$(PLAY)/app/yumbler $(ARGS)
 
@@ -50,13 +52,22 @@ install: release
 
 uninstall:
 	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+	@# and the folders the installation made, once empty (never PREFIX itself)
+	xargs -d '\n' -n 1 dirname < build/release/install_manifest.txt | sort -u | \
+	  while read -r d; do while [ "$$d" != "$(PREFIX)" ] && [ "$$d" != / ] && rmdir -- "$$d" 2>/dev/null; do d=$$(dirname "$$d"); done; done
 
-# The Debian source package and the yumbler and yumbler-cloud packages, in build/deb/;
-# deb-check then runs lintian on them and starts both programs from the unpacked packages.
-deb: deps
+# The upstream tarball, build/yumbler-VERSION.tar.gz: the tree's files without debian/.
+dist:
+	packaging/make-dist build
+
+# The Debian source package and the yumbler and yumbler-cloud packages, in build/deb/, with
+# the Build-Depends alone installed; deb-check then runs lintian on them and starts both
+# programs from the unpacked packages.
+deb:
+	@scripts/install-deps deb
 	JOBS=$(JOBS) packaging/make-deb build/deb
 
-deb-check: deb
+deb-check: deb deps
 	packaging/check-deb build/deb
 
 # The sanitizer build and its tests, then every fuzz target for FUZZ_SECONDS each.

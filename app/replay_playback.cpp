@@ -153,7 +153,7 @@ void ReplayWatch::describe(const std::string& file) {
     put("{mode}", text(fruit ? "modes.dodozUdozi" : "modes.zurezaZozezi",
                        fruit ? "Dodoz Udozi" : "Zureza Zozezi"));
     put("{score}", std::to_string(replay->outcome.score));
-    put("{date}", date);
+    put("{date}", "\u2066" + date + "\u2069");  // year first, in Arabic too
     bar_.about->setText(line);
     if (bar_.playing) bar_.playing->setText(text("replay.playing", "Replay"));
     if (bar_.paused) bar_.paused->setText(text("replay.paused", "Paused"));

@@ -139,6 +139,41 @@ void SteadyPlayAllocations(benchmark::State& state) {
 }
 BENCHMARK(SteadyPlayAllocations)->Unit(benchmark::kMicrosecond)->Iterations(30 * 60);
 
+// A game that ended well: the Yumbler cheers and coins fly to the counter again and again.
+void SteadyCelebrationAllocations(benchmark::State& state) {
+    BotGame game(false);
+    for (int i = 0; i < 30 * 45; ++i) {
+        game.frame();
+        game.runtime.draw.draw();
+    }
+    game::CatchFeedback* fx = game::CatchFeedback::instance.get();
+    if (fx) fx->Cheer();
+    eng::DrawSystem& draw = game.runtime.draw;
+    long long frames = 0, allocations = 0, steady = 0;
+    for (int warm = 0; warm < 60; ++warm) {  // every look of the flight seen once
+        if (fx && warm % 24 == 0) fx->CoinsEarned(3);
+        game.frame();
+        draw.draw();
+    }
+    for (auto _ : state) {
+        if (fx && frames % 24 == 0) fx->CoinsEarned(3);
+        const long long renders = draw.labelRenders() + draw.sprites().rasterizeCount();
+        const long long before = counting::count();
+        game.frame();
+        draw.draw();
+        const long long used = counting::count() - before;
+        ++frames;
+        if (draw.labelRenders() + draw.sprites().rasterizeCount() == renders) {
+            ++steady;
+            allocations += used;
+        }
+    }
+    state.counters["allocs_per_frame"] = steady ? double(allocations) / double(steady) : 0;
+    state.counters["budget_allocs"] = 0;
+    state.counters["steady_frames"] = double(steady);
+}
+BENCHMARK(SteadyCelebrationAllocations)->Unit(benchmark::kMicrosecond)->Iterations(30 * 20);
+
 void BusiestGameFrame(benchmark::State& state) {
     BotGame game;
     for (int i = 0; i < 30 * 5; ++i) game.frame();
@@ -157,12 +192,14 @@ void BusiestGameFrame(benchmark::State& state) {
         y -= 0.8f;
     }
     game::CatchFeedback* fx = game::CatchFeedback::instance.get();
+    if (fx) fx->Cheer();  // and a celebration plays: the Yumbler bounces, coins fly
     int frame = 0;
     for (auto _ : state) {
-        if (fx && frame++ % 8 == 0) {  // the flash, the shake and the pop never stop
+        if (fx && frame % 8 == 0) {  // the flash, the shake and the pop never stop
             fx->Hurt();
             fx->Caught({0, -7}, game::CollectableType::item1, 20);
         }
+        if (fx && frame++ % 24 == 0) fx->CoinsEarned(3);
         for (eng::GameObject* o : all)  // keep them all on screen
             if (o->worldPosition().y < -8 || !o->activeSelf()) {
                 o->setActive(true);

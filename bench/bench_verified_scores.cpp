@@ -44,8 +44,7 @@ game::replay::Replay recordedGame(int frames, int seed = 4) {
     const fs::path data = kFolder / "record";
     fs::remove_all(data);
     const std::string command = std::string(YUMBLER_BINARY) + " --data-dir " + data.string() +
-                                " --headless --script - --autoplay --seed " +
-                                std::to_string(seed) +
+                                " --headless --script - --autoplay --seed " + std::to_string(seed) +
                                 " --offline --scene \"Zureza Zozezi\" > /dev/null 2>&1";
     FILE* p = popen(command.c_str(), "w");
     if (p) {

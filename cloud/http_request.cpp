@@ -108,6 +108,10 @@ RequestReader::Step RequestReader::read(std::string_view bytes, size_t& taken) {
 
 size_t RequestReader::line(std::string_view bytes, size_t longest, int tooLong, const char* what) {
     for (size_t i = scanned_; i < bytes.size(); ++i) {
+        if (i >= longest) {
+            refuse(tooLong, std::string(what) + " is too long");
+            return npos;
+        }
         if (bytes[i] == '\n') {
             if (i == 0 || bytes[i - 1] != '\r') {
                 refuse(400, "lines must end in CR LF");
@@ -118,10 +122,6 @@ size_t RequestReader::line(std::string_view bytes, size_t longest, int tooLong, 
         }
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') {
             refuse(400, "a CR without its LF");
-            return npos;
-        }
-        if (i >= longest) {
-            refuse(tooLong, std::string(what) + " is too long");
             return npos;
         }
     }
@@ -136,6 +136,11 @@ RequestReader::Step RequestReader::readHead(std::string_view bytes, size_t& take
         bytes.remove_prefix(taken);
     }
     for (size_t i = scanned_; i < bytes.size(); ++i) {
+        // the lengths first, so that a refusal never depends on where the bytes were cut
+        if (!lineEnded_ && i >= limits_.targetBytes + 16) {
+            return refuse(414, "the request line is too long");
+        }
+        if (i >= limits_.headBytes) return refuse(431, "the headers are too large");
         const char c = bytes[i];
         if (c == '\n') {
             if (i == 0 || bytes[i - 1] != '\r') return refuse(400, "lines must end in CR LF");
@@ -148,10 +153,6 @@ RequestReader::Step RequestReader::readHead(std::string_view bytes, size_t& take
         } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') {
             return refuse(400, "a CR without its LF");
         }
-        if (!lineEnded_ && i >= limits_.targetBytes + 16) {
-            return refuse(414, "the request line is too long");
-        }
-        if (i >= limits_.headBytes) return refuse(431, "the headers are too large");
     }
     scanned_ = !bytes.empty() && bytes.back() == '\r' ? bytes.size() - 1 : bytes.size();
     return Step::More;

@@ -50,6 +50,8 @@ or HTTPS with a certificate.
   --verifier PATH     the game's program (yumbler), which plays back the replay of every
                       score sent to /games/v1/scores before it is ranked; without it scores
                       are refused with 503
+  --verifier-if-installed PATH  the same when PATH is a program; when it is not, the
+                      server says so on standard error and runs without one
   --ticket-slack S    how much longer in game time than the real time from its ticket to its
                       upload a ranked game may be (default 5); more only for test rigs that
                       play headless games faster than real time
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
     options.threads = 256;
     std::chrono::milliseconds deadline{5000};
     bool listen = false;
+    std::optional<std::string> defaultVerifier;  // --verifier-if-installed
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
         }
         if (arg != "--listen" && arg != "--data" && arg != "--secret-file" && arg != "--store" &&
             arg != "--store-deadline" && arg != "--trusted-proxy" && arg != "--tls-cert" &&
-            arg != "--tls-key" && arg != "--verifier" && arg != "--metrics-token-file" && !limit &&
-            !counts.contains(arg)) {
+            arg != "--tls-key" && arg != "--verifier" && arg != "--metrics-token-file" &&
+            arg != "--verifier-if-installed" && !limit && !counts.contains(arg)) {
             return usage("unknown option " + arg);
         }
         if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -240,6 +243,8 @@ int main(int argc, char** argv) {
             if (::access(value.c_str(), X_OK) != 0)
                 return usage("--verifier needs the game's program; " + value + " is not one");
             options.verifier = value;
+        } else if (arg == "--verifier-if-installed") {
+            defaultVerifier = value;
         } else if (arg == "--trusted-proxy") {
             options.trustedProxies.push_back(value);
         } else if (arg == "--store-deadline") {
@@ -278,6 +283,18 @@ int main(int argc, char** argv) {
 
     if (options.tlsCertFile.empty() != options.tlsKeyFile.empty())
         return usage("--tls-cert and --tls-key go together");
+    // the packaged server plays scores back with the game where the game is installed
+    if (options.verifier.empty() && defaultVerifier) {
+        if (!defaultVerifier->empty() && ::access(defaultVerifier->c_str(), X_OK) == 0) {
+            options.verifier = *defaultVerifier;
+        } else {
+            std::fprintf(stderr,
+                         "yumbler-cloud: no game's program at \"%s\" to play back the replays of "
+                         "scores (install the yumbler package, or name it with --verifier): "
+                         "scores are refused with 503 and nothing is ranked\n",
+                         defaultVerifier->c_str());
+        }
+    }
     raiseFileLimit();
     // Whole-node answers of megabytes come and go on many threads: kept out of the arenas, they
     // go back to the system when the last reader has them sent.

@@ -50,6 +50,7 @@ constexpr auto kTick = std::chrono::milliseconds(50);
 // After an answer that closes its connection, what the client still sends is read and dropped
 // this long, so that the answer is not lost to a reset.
 constexpr auto kLinger = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 256 * 1024;
 // Event loops, each with its own epoll and share of the connections: enough that a flood of
 // connections refused at once does not delay the honest ones.
 constexpr int kEventThreads = 4;
@@ -216,9 +217,12 @@ struct Turns {
 
 // A connection as the caps see it, from any thread.
 struct Slot {
+    Slot(Loop* l, std::uint64_t i, std::string a, bool t)
+        : loop(l), id(i), address(std::move(a)), key(addressKey(address)), trusted(t) {}
     Loop* loop;
     std::uint64_t id;
     std::string address;
+    std::string key;  // what it counts under: an IPv6 address by its /64, as the rates count
     bool trusted;
     std::atomic<bool> idle{true};  // waiting for a request, none of whose bytes have come
     bool counted = true;           // still counted against the caps
@@ -270,6 +274,7 @@ struct Connection {
     Steady::time_point lastActive;  // a byte read or written
     Steady::time_point rateCheck;   // the start of the current window of a slow answer
     size_t sentAtCheck = 0;
+    size_t lingered = 0;  // bytes read and dropped after the last answer
 };
 
 // One event loop: its epoll, its connections, and the mail other threads send it.
@@ -369,24 +374,24 @@ struct Server::Impl {
 
     // --- connections -------------------------------------------------------------------------
 
-    size_t heldBy(const std::string& address) const {
-        const auto it = byAddress.find(address);
+    size_t heldBy(const std::string& key) const {
+        const auto it = byAddress.find(key);
         return it == byAddress.end() ? 0 : it->second.size();
     }
 
     void count(const std::shared_ptr<Slot>& slot, int by) {
         if (slot->trusted) return;
-        auto& held = byAddress[slot->address];
-        bySize.erase({held.size(), slot->address});
+        auto& held = byAddress[slot->key];
+        bySize.erase({held.size(), slot->key});
         if (by > 0) {
             held.push_back(slot);
         } else {
             std::erase(held, slot);
         }
         if (held.empty()) {
-            byAddress.erase(slot->address);
+            byAddress.erase(slot->key);
         } else {
-            bySize.insert({held.size(), slot->address});
+            bySize.insert({held.size(), slot->key});
         }
     }
 
@@ -401,7 +406,7 @@ struct Server::Impl {
             return nullptr;
         }
         std::lock_guard lock(capsMutex);
-        const size_t held = heldBy(address);
+        const size_t held = heldBy(addressKey(address));
         if (!isTrusted && held >= size_t(options.maxConnectionsPerAddress)) {
             metrics.connectionRefused();
             return nullptr;
@@ -896,12 +901,16 @@ void Loop::event(Connection& c, std::uint32_t events) {
             if (events & EPOLLHUP) return close(c);
             return flush(c);
         case Connection::Phase::Lingering: {
+            // a client that goes on sending gets no more than a few buffers' worth read
             char drop[kReadBytes];
-            while (true) {
+            for (int reads = 0; reads < 4; ++reads) {
                 const ssize_t n = readSome(c, drop, sizeof drop);
-                if (n == 0 || (n < 0 && errno != EAGAIN)) return close(c);
-                if (n < 0) return;
+                if (n < 0 && errno == EAGAIN) return;
+                if (n <= 0) return close(c);
+                c.lingered += size_t(n);
             }
+            if (c.lingered > kLingerBytes) close(c);
+            return;
         }
     }
 }
@@ -981,6 +990,11 @@ void Loop::process(Connection& c) {
             case RequestReader::Step::Refused:
                 return refuse(c, c.reader.status(), c.reader.reason());
             case RequestReader::Step::More:
+                // what TLS has decrypted already is read now: no socket event tells of it
+                if (c.tls && SSL_pending(c.tls) > 0) {
+                    if (!receive(c)) return;
+                    break;
+                }
                 // a request the client will never finish is not answered
                 if (c.peerDone) return close(c);
                 return watch(c);

@@ -134,7 +134,7 @@ class Verifier {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::map<std::string, std::deque<Job>> waiting_;  // by address, in the order they came
-    std::deque<std::string> turns_;  // the addresses with replays waiting, the next first
+    std::deque<std::string> turns_;       // the addresses with replays waiting, the next first
     std::map<std::string, int> playing_;  // by address, the ones that have playbacks under way
     size_t waitingCount_ = 0;
     std::set<std::string> pendingPlayers_;  // a replay of theirs waits or is being played

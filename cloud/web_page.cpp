@@ -94,6 +94,23 @@ std::string link(const Address& a, Language language, std::string_view place) {
     return out;
 }
 
+// The place `a` asked for, as its query gave it ("rank=75"), empty for none.
+std::string placeOf(const Address& a) {
+    if (a.rank) return "rank=" + std::to_string(*a.rank);
+    if (a.last) return "page=last";
+    if (a.page) return "page=" + std::to_string(*a.page);
+    if (a.offset) return "offset=" + std::to_string(*a.offset);
+    return {};
+}
+
+// The board's own part of a query: its period and moment, when the address names them.
+std::string boardQuery(const Address& a) {
+    std::string out;
+    if (!a.period.empty()) out += "&period=" + encoded(a.period);
+    if (!a.at.empty()) out += "&at=" + encoded(a.at);
+    return out;
+}
+
 std::string offsetLink(const Address& a, std::int64_t offset) {
     return escaped(link(a, a.language, "offset=" + std::to_string(offset)));
 }
@@ -408,9 +425,10 @@ std::string pageHtml(const PageView& view) {
             std::to_string(kPageRows) + "\" data-listed=\"" + std::to_string(listed) +
             "\" data-link=\"" + escaped(link(a, l, "offset=")) + "\" data-count=\"" +
             t("web.page") + "\" data-you=\"" + t("web.you") + "\" data-crown=\"" +
-            filePath("crown.svg") +
-            "\" data-poll=\"/games/v1/leaderboard?limit=" + std::to_string(kPageRows) +
-            "&amp;offset=\"";
+            filePath("crown.svg") + "\" data-poll=\"" +
+            escaped("/games/v1/leaderboard?limit=" + std::to_string(kPageRows) + boardQuery(a) +
+                    "&offset=") +
+            "\"";
     if (!view.marked.empty()) html += " data-marked=\"" + escaped(view.marked) + "\"";
     if (view.markedAt >= 0) html += " data-marked-at=\"" + std::to_string(view.markedAt) + "\"";
     if (!a.me.empty()) html += " data-me=\"" + escaped(a.me) + "\"";
@@ -446,8 +464,9 @@ std::string pageHtml(const PageView& view) {
 
 std::string busyHtml(const Address& a) {
     const auto t = [&](const char* key) { return escaped(text(a.language, key)); };
-    return top(a, "") + "<p id=\"busy\" class=\"note\" role=\"status\">" + t("web.busy") +
-           "</p>\n<p><a href=\"" + escaped(link(a, a.language, "")) + "\">" + t("web.retry") +
+    const std::string place = placeOf(a);
+    return top(a, place) + "<p id=\"busy\" class=\"note\" role=\"status\">" + t("web.busy") +
+           "</p>\n<p><a href=\"" + escaped(link(a, a.language, place)) + "\">" + t("web.retry") +
            "</a></p>\n" + std::string(kEnd);
 }
 
@@ -473,13 +492,16 @@ std::optional<Row> Site::rowOf(const std::string& userId) {
 }
 
 PageView Site::view(const Address& a) {
-    // names found beyond these are left for a longer name to tell apart
-    constexpr std::size_t kFoundShown = 20;
+    // Every namesake is shown, up to a hundred; of the names that only start the same, or
+    // have a word that does, twenty: a longer name tells the rest apart.
+    constexpr std::size_t kNamesakes = 100, kOthers = 20;
     PageView v;
     v.address = a;
     if (!a.sought.empty()) {
         std::vector<std::pair<NameIndex::Kind, Row>> found;
-        for (const NameIndex::Match& m : names_.find(a.sought, kFoundShown)) {
+        std::size_t others = 0;
+        for (const NameIndex::Match& m : names_.find(a.sought, kNamesakes)) {
+            if (m.kind != NameIndex::Kind::Whole && ++others > kOthers) break;
             if (std::optional<Row> r = rowOf(m.userId)) found.emplace_back(m.kind, std::move(*r));
         }
         std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
@@ -488,9 +510,9 @@ PageView Site::view(const Address& a) {
         for (auto& [kind, row] : found) v.found.push_back(std::move(row));
     }
     if (!a.me.empty()) v.me = rowOf(a.me);
-    const std::string& marked = !a.player.empty()  ? a.player
-                                : !v.found.empty() ? v.found.front().userId
-                                                   : a.me;
+    const std::string marked = !a.player.empty()  ? a.player
+                               : !v.found.empty() ? v.found.front().userId
+                                                  : a.me;
     std::int64_t at = 0;
     if (a.rank) {
         at = *a.rank - 1;
@@ -526,8 +548,15 @@ Answer Site::page(const Request& request) {
     try {
         a = readAddress(request.query, request.acceptLanguage);
     } catch (const Failure&) {
-        return htmlAnswer(request, 400, badAddressHtml(chooseLanguage("", request.acceptLanguage)),
-                          false, "no-store");
+        // in the language asked for, when that much of the address reads
+        std::string lang;
+        try {
+            lang = queryValue(request.query, "lang");
+        } catch (const Failure&) {
+        }
+        return htmlAnswer(request, 400,
+                          badAddressHtml(chooseLanguage(lang, request.acceptLanguage)), false,
+                          "no-store");
     }
     try {
         return htmlAnswer(request, 200, pageHtml(view(a)), a.languageAsked, "no-cache");

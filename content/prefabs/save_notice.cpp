@@ -14,7 +14,7 @@ namespace content {
 
 namespace {
 
-constexpr eng::Vec2 kAt{-100, 885}, kSize{520, 130};
+constexpr eng::Vec2 kAt{-110, 885}, kSize{520, 132};
 constexpr double kShownSeconds = 6, kSavedSeconds = 2.5;
 
 }  // namespace
@@ -49,8 +49,9 @@ void saveNotice(eng::Scene& scene, eng::GameObject* canvas) {
     a->updateMode = eng::AnimatorUpdate::RealTime;
     eng::AnimationClip hidden(0.1, false);
     for (const Look& l : looks) {
-        eng::GameObject* card = image(scene, l.trigger, box, {0, 0}, kSize, "panel", l.colour);
-        localized(label(scene, "text", card, {0, 0}, {kSize.x - 40, kSize.y - 16}, l.text, 31),
+        // a flat card: all of its room is for the words
+        eng::GameObject* card = image(scene, l.trigger, box, {0, 0}, kSize, "", l.colour);
+        localized(label(scene, "text", card, {0, 0}, {kSize.x - 24, kSize.y - 8}, l.text, 29),
                   l.key);
         card->setActive(false);
         hidden.track(l.trigger).active(0, false);

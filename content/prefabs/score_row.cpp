@@ -34,7 +34,7 @@ game::ScoreUnit* scoreRow(eng::GameObject& parent) {
     row->rank = label(scene, "rank", o, {-390, 0}, {54, 50}, "", 30, eng::TextAlignment::Center,
                       {1, 1, 1, 1});
     row->username =
-        label(scene, "username", o, {-30, 0}, {520, 54}, "", 40, eng::TextAlignment::Center);
+        label(scene, "username", o, {-30, 0}, {520, 54}, "", 44, eng::TextAlignment::Center);
     row->score = label(scene, "score", o, {320, 0}, {210, 50}, "", 34, eng::TextAlignment::Center,
                        {1, 1, 1, 1});
     eng::GameObject* crown = image(scene, "crown", o, {-320, 0}, {56, 46}, "crown");

@@ -451,7 +451,15 @@ void buildGameScene(eng::Scene& scene, game::LevelMode mode) {
     level->arNewRecord = banner(scene, "arNewRecord", canvas, "game.newRecord", "New record!", kRecordRibbon);
     for (eng::GameObject* b : {level->enNewRecord.get(), level->arNewRecord.get()}) {
         auto* effect = b->addComponent<game::RecordParticles>();
-        effect->particleObj = particles(scene, "sparkles", b);
+        // the burst flies out from above the ribbon, round the score
+        effect->particleObj = particles(scene, "sparkles", world);
+        effect->particleObj->gameObject().transform().localPosition = {0, 4.2f};
+        effect->particleObj->count = 48;
+        effect->particleObj->speed = 7;
+        effect->particleObj->lifetime = 1.1f;
+        effect->particleObj->size = 0.28f;
+        effect->particleObj->gravity = 3;
+        effect->particleObj->useOwnStream(0x90a1d);  // for show: never a draw of the game's own
         effect->newRecordSound = sound(scene, "Vectory");
     }
     level->enWishingLuckTitle = banner(scene, "enWishingLuckTitle", canvas, "game.goodLuck", "Good luck next time!", kGentleRibbon);

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "game/audio/audio_controller.h"
+#include "game/audio/record_particles.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_screen.h"
 
@@ -27,10 +28,11 @@ int dodozUdoziReward(DiffcultyLevel level) {
     return level == DiffcultyLevel::HARD ? 1 : 0;
 }
 
-void showBanner(const GameManager& gm, const eng::Ref<eng::GameObject>& arabic,
-                const eng::Ref<eng::GameObject>& english) {
-    const eng::Ref<eng::GameObject>& banner = rightToLeft(gm.language) ? arabic : english;
+eng::GameObject* showBanner(const GameManager& gm, const eng::Ref<eng::GameObject>& arabic,
+                            const eng::Ref<eng::GameObject>& english) {
+    eng::GameObject* banner = (rightToLeft(gm.language) ? arabic : english).get();
     if (banner) banner->setActive(true);
+    return banner;
 }
 
 void playSound(const GameManager& gm, const char* sound) {
@@ -82,7 +84,9 @@ eng::Routine GameManager::showAchievement() {
     if (newRecord) {
         co_await eng::waitSeconds(1);
         if (const GameScreen* screen = GameScreen::current.get())
-            showBanner(*this, screen->arNewRecord, screen->enNewRecord);
+            if (eng::GameObject* banner = showBanner(*this, screen->arNewRecord, screen->enNewRecord))
+                if (auto* fanfare = banner->getComponent<RecordParticles>())
+                    fanfare->PlayParticles();  // a gold burst and the fanfare
         cheer();
         co_await eng::waitSeconds(2);
         if (diffeculty >= 100) {

@@ -114,6 +114,12 @@ void HighscoreController::ShowPeriod(int period) {
     svc::GamesClient* games = gamesClient(engine());
     DBManager* db = DBManager::instance.get();
     if (!games || !db || period < 0 || period > 2) return;
+    // while the screen signs in, the read of the period chosen follows the sign-in
+    if (const FBManager* fb = FBManager::instance.get();
+        fb && fb->signIn == FBManager::SignIn::Running) {
+        games->setRankedPeriod(svc::GamesClient::Period(period));
+        return lightPeriod();
+    }
     games->setRankedPeriod(svc::GamesClient::Period(period));
     lightPeriod();
     StopCoroutine(reading_);

@@ -458,12 +458,13 @@ TEST(ConnectionLimits, OneAddressReadsWholeNodesInTurnsAndOthersAreServedMeanwhi
     const int quitter = connectFrom(server->port());
     sendAll(quitter, ask);
     ::close(quitter);
-    // the answer's head on the first connection of ours that the server keeps
+    // the answer's head on the first connection of ours that the server keeps: one over the
+    // cap is closed by the server at once, and the next is tried then
     const auto onFreeConnection = [&](const std::string& request) {
-        for (int tries = 0; tries < 5; ++tries) {
+        for (int tries = 0; tries < 50; ++tries) {
             const int fd = connectFrom(server->port());
             sendAll(fd, request);
-            const std::string head = answered(fd, std::chrono::milliseconds(100));
+            const std::string head = answered(fd, std::chrono::seconds(3));
             ::close(fd);
             if (!head.empty()) return head;
         }

@@ -86,6 +86,35 @@ TEST_F(Tls, OnlyModernProtocolsAndForwardSecretAeadSuitesAreSpoken) {
     }
 }
 
+// A replay's body is many TLS records: all of them are read, also those the library has
+// decrypted ahead of the socket, and the request is answered at once.
+TEST_F(Tls, ABodyOfManyRecordsIsReadWhole) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    const int fd = connectFrom(server->port());
+    SSL_set_fd(ssl, fd);
+    ASSERT_EQ(SSL_connect(ssl), 1);
+    const std::string body(300'000, 'r');
+    const std::string ask =
+        "POST /games/v1/scores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t sent = 0; sent < ask.size();) {
+        const int n =
+            SSL_write(ssl, ask.data() + sent, int(std::min<size_t>(ask.size() - sent, 5000)));
+        ASSERT_GT(n, 0);
+        sent += size_t(n);
+    }
+    char buffer[64] = {};
+    EXPECT_GT(SSL_read(ssl, buffer, sizeof buffer - 1), 0);
+    EXPECT_TRUE(std::string_view(buffer).starts_with("HTTP/1.1 4")) << buffer;  // no token
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ::close(fd);
+}
+
 TEST_F(Tls, AnAddressBeginsOnlyItsShareOfHandshakes) {
     const Offer modern{TLS1_3_VERSION, nullptr};
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(shakesHands(server->port(), modern)) << i;

@@ -267,9 +267,8 @@ TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
     cloud::Verifier v(gated(64, 64), rank, keep);
     occupy(v, "held-a1", "10.0.0.1");
     const std::pair<const char*, const char*> sent[] = {
-        {"a2", "10.0.0.1"},    {"a3", "10.0.0.1"},    {"a4", "::ffff:10.0.0.1"},
-        {"b1", "10.0.0.2"},    {"c1", "10.0.0.3"},    {"b2", "10.0.0.2"},
-        {"d1", "2001:db8::1"}, {"d2", "2001:db8::2"},
+        {"a2", "10.0.0.1"}, {"a3", "10.0.0.1"}, {"a4", "::ffff:10.0.0.1"}, {"b1", "10.0.0.2"},
+        {"c1", "10.0.0.3"}, {"b2", "10.0.0.2"}, {"d1", "2001:db8::1"},     {"d2", "2001:db8::2"},
     };
     for (const auto& [player, client] : sent) names[submit(v, player, client)] = player;
     std::string id;
@@ -277,8 +276,8 @@ TEST_F(VerifierQueue, AddressesAndTheirAccountsTakeTurns) {
     EXPECT_EQ(send(v, "held-a1", "10.0.0.1", id), cloud::Verifier::Queued::PlayerBusy);
     EXPECT_EQ(send(v, "b2", "10.0.0.9", id), cloud::Verifier::Queued::PlayerBusy);
     release(v);
-    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"held-a1", "a2", "b1", "c1", "d1", "a3", "b2",
-                                                       "d2", "a4"}));
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"held-a1", "a2", "b1", "c1", "d1", "a3",
+                                                       "b2", "d2", "a4"}));
     // once its verdict is in, the account sends again, and waits behind the others
     EXPECT_EQ(send(v, "held-a1", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
 }
@@ -307,8 +306,7 @@ TEST_F(VerifierQueue, OneAddressWaitsWithinItsShare) {
         if (c.queued == cloud::Verifier::Queued::Accepted) names[id] = c.player;
     }
     release(v);
-    EXPECT_EQ(playedOrder(),
-              (std::vector<std::string>{"held-a1", "a2", "b1", "a3", "b2", "a4"}));
+    EXPECT_EQ(playedOrder(), (std::vector<std::string>{"held-a1", "a2", "b1", "a3", "b2", "a4"}));
     EXPECT_EQ(send(v, "a5", "10.0.0.1", id), cloud::Verifier::Queued::Accepted);
     EXPECT_EQ(send(v, "c1", "10.0.0.3", id), cloud::Verifier::Queued::Accepted);
 }

@@ -142,6 +142,9 @@ TEST_F(WebRouterTest, FindsAListedPlayerOnTheirPageButNeverAnUnlistedOne) {
     const cloud::Answer found = get("/leaderboard", "name=player+55");
     EXPECT_NE(found.body.find("Page 2 of 2"), std::string::npos);
     EXPECT_NE(found.body.find("data-marked=\"u155\""), std::string::npos);
+    // bytes that are no UTF-8 find nothing and break nothing
+    EXPECT_EQ(get("/leaderboard", "name=%FF%FE%C3").status, 200);
+    EXPECT_EQ(get("/leaderboard", "name=" + std::string(300, 'a')).status, 400);
     const cloud::Answer hidden = get("/leaderboard", "name=Hidden%20Player");
     EXPECT_EQ(hidden.body.find("data-marked="), std::string::npos);
     EXPECT_NE(hidden.body.find("role=\"status\""), std::string::npos);
@@ -233,6 +236,9 @@ TEST_F(WebRouterTest, JumpsToPagesAndRanksAndAnswersTheNearestPageOutsideTheBoar
         EXPECT_NE(bad.body.find(cloud::web::text(Language::English, "web.badAddress")),
                   std::string::npos);
     }
+    const cloud::Answer arabic = get("/leaderboard", "lang=ar&page=x");
+    EXPECT_NE(arabic.body.find(cloud::web::text(Language::Arabic, "web.badAddress")),
+              std::string::npos);
 }
 
 TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) {
@@ -256,12 +262,37 @@ TEST_F(WebRouterTest, TheOwnRowIsPinnedOnEveryOtherPageAndTheLinksKeepThePlace) 
             "rel=\"next\" href=\"/leaderboard?lang=en&amp;name=play&amp;me=u150&amp;offset=50\""),
         std::string::npos);
     EXPECT_EQ(get("/leaderboard", "me=nobody").status, 200);
+    // the board's period and moment go along with every link and with the live update's reads
+    const std::string daily = get("/leaderboard", "period=day&at=2027-01-04&offset=50").body;
+    EXPECT_NE(
+        daily.find("rel=\"prev\" "
+                   "href=\"/leaderboard?lang=en&amp;period=day&amp;at=2027-01-04&amp;offset=0\""),
+        std::string::npos);
+    EXPECT_NE(daily.find("data-poll=\"/games/v1/"
+                         "leaderboard?limit=50&amp;period=day&amp;at=2027-01-04&amp;offset=\""),
+              std::string::npos);
+    EXPECT_NE(daily.find("<input type=\"hidden\" name=\"period\" value=\"day\">"),
+              std::string::npos);
 }
 
 TEST_F(WebRouterTest, ListsEveryPlayerTheNameFindsWithTheirRank) {
     store->rankScore({"layla1", "Layla", 990, true}, 0);   // 13th
     store->rankScore({"layla2", "LAYLÁ", 3000, true}, 0);  // first
     store->rankScore({"layla3", "Layla Zed", 10, true}, 0);
+    for (int i = 0; i < 30; ++i) {  // more namesakes than other matches are shown
+        store->rankScore({"name" + std::to_string(i), "Namesake", 100 + i, true}, 0);
+        store->rankScore({"start" + std::to_string(i), "Namesakes " + std::to_string(i), 50, true}, 0);
+    }
+    const std::string page1 = get("/leaderboard", "name=namesake").body;
+    const std::string namesakes = page1.substr(0, page1.find("id=\"board\""));  // what was found
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_NE(namesakes.find("data-id=\"name" + std::to_string(i) + "\""), std::string::npos);
+    }
+    size_t others = 0;
+    for (size_t at = 0; (at = namesakes.find("data-id=\"start", at)) != std::string::npos; ++at) {
+        ++others;
+    }
+    EXPECT_EQ(others, 20u);
     const cloud::Answer page = get("/leaderboard", "name=++layla+");
     const std::string& html = page.body;
     const size_t list = html.find("class=\"results\"");
@@ -299,7 +330,9 @@ TEST(WebPage, TheBusyPageSaysSoInItsLanguageAndTriesAgainWithoutARefresh) {
         cloud::web::Address address;
         address.language = l;
         address.sought = "Zed";
+        address.offset = 50;
         const std::string page = cloud::web::busyHtml(address);
+        EXPECT_NE(page.find("name=Zed&amp;offset=50\">"), std::string::npos);  // tries the same
         EXPECT_EQ(page.find("http-equiv"), std::string::npos);
         EXPECT_NE(page.find("id=\"busy\""), std::string::npos);
         EXPECT_NE(page.find(cloud::web::filePath("board.js")), std::string::npos);

@@ -8,6 +8,7 @@
 #include "engine/draw/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "game/core/game_manager.h"
+#include "game/audio/record_particles.h"
 #include "game/gameplay/catch_feedback.h"
 #include "game/gameplay/drops_controller.h"
 #include "game/gameplay/level_controller.h"
@@ -149,6 +150,7 @@ TEST_F(Feedback, AFruitCaughtInPlayShowsItsPointsAndALostYumblerStopsBlinking) {
 // Yumbler without crosses for eyes, the coins flying to the counter with their "+2", and the
 // counter crediting them as they land.
 TEST_F(Feedback, ANewRecordCheersAndItsCoinsFlyToTheCounter) {
+    bool burstSeen = false;
     game::GameManager* gm = game::GameManager::instance.get();
     game::LevelController* level = game::LevelController::instance.get();
     game::PlayerController* player = game::PlayerController::instance.get();
@@ -165,9 +167,12 @@ TEST_F(Feedback, ANewRecordCheersAndItsCoinsFlyToTheCounter) {
         if (level->enNewRecord->activeSelf()) {
             EXPECT_EQ(level->enNewRecord->getComponent<eng::Image>()->sprite, "banner_gold");
             cheered = cheered || player->playerAnim->currentState() == "happy";
+            const auto* burst = level->enNewRecord->getComponent<game::RecordParticles>();
+            burstSeen = burstSeen || !burst->particleObj->particles().empty();
         }
     }
     EXPECT_TRUE(cheered);
+    EXPECT_TRUE(burstSeen);  // the gold burst, with the fanfare
     EXPECT_TRUE(flew);
     EXPECT_EQ(gm->rewardedCoins, 6);
     EXPECT_FALSE(player->eye1->activeSelf());  // the lost pose stays away though the game failed

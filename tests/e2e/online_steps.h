@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -134,6 +135,26 @@ inline json playABotGame(Session& game) {
                    s["gm"]["errorFFPosting"] == false && s["gm"]["failed"] == false;
         },
         900);
+}
+
+// A new computer's player called `name`, with its data in `dir`, signs in to the cloud at
+// `root` and plays the bot to a new best score; `signedIn` runs once the player is signed in.
+// Answers the player's user id.
+inline std::string playSignedIn(const std::string& dir, const std::string& name,
+                                const std::string& root,
+                                const std::function<void()>& signedIn = {}) {
+    nameThePlayer(dir, name);
+    Session game(dir, "--cloud-url " + root + " --scene 1 --autoplay --seed 3");
+    game("set tutorial false");
+    const std::string uid = acceptTheAgreement(game)["online"]["userID"];
+    if (signedIn) signedIn();
+    EXPECT_GT(playABotGame(game)["gm"]["ff_highscore"], 0);
+    return uid;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // From the title screen of a player who has accepted the agreement: signed in, the leaderboard

@@ -19,11 +19,7 @@
 namespace {
 
 using nlohmann::json;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using online::readFile;
 
 struct RankedTickets : online::LoopbackCloud {
     // The bot plays far faster than real time; the cloud's clock is moved on by a game's
@@ -62,15 +58,7 @@ struct RankedTickets : online::LoopbackCloud {
 
 TEST_F(RankedTickets, OnlyTheGameItsPlayerPlayedOnItsTicketRanksAndOnlyOnce) {
     const std::string dir = online::folder("ann");
-    online::nameThePlayer(dir, "Ann");
-    std::string ann;
-    {
-        Session game(dir, "--cloud-url " + root + " --scene 1 --autoplay --seed 3");
-        game("set tutorial false");
-        ann = online::acceptTheAgreement(game)["online"]["userID"];
-        ahead += 600;
-        ASSERT_GT(online::playABotGame(game)["gm"]["ff_highscore"], 0);
-    }
+    const std::string ann = online::playSignedIn(dir, "Ann", root, [&] { ahead += 600; });
     game::replay::Replay played;
     std::string error;
     ASSERT_TRUE(game::replay::decode(readFile(dir + "/replays/best-zureza-zozezi.yrp"), played,

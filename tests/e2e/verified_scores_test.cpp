@@ -18,12 +18,8 @@
 namespace {
 
 using nlohmann::json;
+using online::readFile;
 using online::Http;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct VerifiedScores : online::LoopbackCloud {
     // the bot plays far faster than real time, so its games are longer than their tickets' age
@@ -85,14 +81,7 @@ game::replay::Replay recordedGame(const wire::Ticket& ticket, const std::string&
 // served to anyone. A record PUT by hand, with no game behind it, is never ranked.
 TEST_F(VerifiedScores, AnHonestGameIsRankedAndAForgedRecordIsNot) {
     const std::string dir = online::folder("ann");
-    online::nameThePlayer(dir, "Ann");
-    std::string uid;
-    {
-        Session game(dir, "--cloud-url " + root + " --scene 1 --autoplay --seed 3");
-        game("set tutorial false");
-        uid = online::acceptTheAgreement(game)["online"]["userID"];
-        ASSERT_GT(online::playABotGame(game)["gm"]["ff_highscore"], 0);
-    }
+    const std::string uid = online::playSignedIn(dir, "Ann", root);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (replayStatus(uid) != 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -214,14 +203,7 @@ TEST_F(VerifiedScores, ABestTheCloudCouldNotTakeIsSentByTheNextRun) {
     ASSERT_TRUE(server) << error;
     root = server->url();
     const std::string dir = online::folder("ann");
-    online::nameThePlayer(dir, "Ann");
-    std::string uid;
-    {
-        Session game(dir, "--cloud-url " + root + " --scene 1 --autoplay --seed 3");
-        game("set tutorial false");
-        uid = online::acceptTheAgreement(game)["online"]["userID"];
-        ASSERT_GT(online::playABotGame(game)["gm"]["ff_highscore"], 0);
-    }
+    const std::string uid = online::playSignedIn(dir, "Ann", root);
     const json kept = json::parse(readFile(dir + "/score_outbox.json"), nullptr, false);
     ASSERT_TRUE(kept.contains("pending")) << kept.dump();
     EXPECT_EQ(replayStatus(uid), 404);

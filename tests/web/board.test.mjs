@@ -240,10 +240,15 @@ test("the page is light and quick", async () => {
   assert.ok(figures.bytes <= 100 * 1024);
   if (process.env.BOARD_SCREENSHOTS) {
     mkdirSync(process.env.BOARD_SCREENSHOTS, { recursive: true });
-    for (const [lang, width, height] of [["en", 1280, 900], ["ar", 1280, 900], ["en", 360, 740], ["ar", 360, 740]]) {
+    const shots = [["web_en_desktop", "/?lang=en", 1280, 900], ["web_ar_desktop", "/?lang=ar", 1280, 900],
+                   ["web_en_phone", "/?lang=en", 360, 740], ["web_ar_phone", "/?lang=ar", 360, 740],
+                   ["web_own_row_phone", "/leaderboard?lang=en&me=u090&offset=0", 360, 740],
+                   ["web_found_desktop", "/leaderboard?lang=en&name=lay", 1280, 900]];
+    for (const [name, path, width, height] of shots) {
       await page.setViewportSize({ width, height });
-      await page.goto(`${url}/?lang=${lang}`);
-      await page.screenshot({ path: join(process.env.BOARD_SCREENSHOTS, `web_${lang}_${width < 500 ? "phone" : "desktop"}.png`) });
+      await page.goto(url + path);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.screenshot({ path: join(process.env.BOARD_SCREENSHOTS, `${name}.png`) });
     }
   }
   await page.context().close();
@@ -363,11 +368,12 @@ test("a board that grows from empty, and from 50 to 51, redraws its rows, count,
 
 test("a page whose board stops answering says so after two misses and clears it; a fresh load gets the busy page, which comes back by itself", async () => {
   const page = await open("/", {}, { failures: true });
+  const missed = page.waitForResponse((r) => r.url().includes("/games/v1/leaderboard") && r.status() === 503,
+                                      { timeout: 8000 });
   await main.down();
-  const start = Date.now();
+  await missed;
+  assert.ok(await page.locator("#stale").isHidden(), "one miss is no notice yet");
   await page.waitForSelector("#stale", { state: "visible", timeout: 8000 });
-  const shown = Date.now() - start;
-  assert.ok(shown >= 2000, `the notice waits for a second miss (${shown} ms)`);
   const busy = await open("/", {}, { failures: true });
   assert.equal(busy.answer.status(), 503);
   assert.equal(await busy.locator("meta[http-equiv]").count(), 0);

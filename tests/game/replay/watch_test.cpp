@@ -99,6 +99,13 @@ TEST(ReplayWatch, TheBarSaysWhatIsPlayedInTheViewersLanguageMirroredInArabic) {
         EXPECT_EQ(playing->alignment(),
                   arabic ? eng::TextAlignment::Right : eng::TextAlignment::Left);
         EXPECT_EQ(playing->gameObject().layout().anchoredPosition.x > 0, arabic);
+        for (int i = 0; i < 30 * 8; ++i) watch.step();
+        watch.saw(key("p"));
+        watch.step();
+        std::string shot;
+        EXPECT_TRUE(p.runtime->draw.screenshot(
+            ::testing::TempDir() + (arabic ? "/replay-paused-ar.png" : "/replay-paused.png"), shot))
+            << shot;
     }
 }
 
