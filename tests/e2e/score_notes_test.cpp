@@ -20,6 +20,7 @@ struct LiveNotes : online::LoopbackCloud {
     void configure(cloud::ServerOptions& options) override {
         options.verifier = YUMBLER_BINARY;
         options.clock = [this] { return cloud::systemSeconds() + ahead.load(); };
+        options.ticketSlackSeconds = 0;  // a bot's game never fits the moments its ticket is old
     }
     std::atomic<std::int64_t> ahead{0};
 
