@@ -79,9 +79,12 @@ StartConditions ReplayGame::startConditions() const {
 }
 
 std::optional<ReplayGame::Ticket> ReplayGame::takeTicket() {
-    if (handed_) return std::exchange(handed_, std::nullopt);
     const game::LevelController* level = game::LevelController::instance.get();
     game::DBManager* db = game::DBManager::instance.get();
+    if (handed_) {
+        if (db) db->playOn(handed_->ticket);  // its panel follows the game sent on it
+        return std::exchange(handed_, std::nullopt);
+    }
     if (!level || !db) return std::nullopt;
     std::optional<wire::Ticket> ticket = db->takeTicket(level->mode());
     if (!ticket) return std::nullopt;

@@ -17,7 +17,7 @@ struct ScoreAnswer {
         Taken,         // `verdict` says where the score stands (pending, ranked or refused)
         Later,         // not answered, or busy (429, 503 and the like): ask again later
         Unauthorized,  // the ID token was refused (401): ask again with a fresh one
-        Forgotten,     // the service knows no such verdict (404): the replay goes again
+        Forgotten,     // the service knows no such verdict (404), or no longer
         Refused,       // the replay will never be ranked: `verdict.reason` says why
     };
     Kind kind = Kind::Later;

@@ -93,6 +93,10 @@ class DBManager : public eng::Component {
     // hand for the player signed in. What became of it is `currentGame`.
     std::optional<wire::Ticket> takeTicket(LevelMode mode);
     const GameTicket& currentGame() const { return currentGame_; }
+    // As a game screen opens on a ticket the script driver was handed.
+    void playOn(std::string ticket) {
+        currentGame_ = {GameTicket::Kind::Ticketed, std::move(ticket)};
+    }
     // Whether a game kept here, never sent, is still to be told of: true once a run.
     bool tellKeptHere() { return !std::exchange(keptHereTold_, true); }
     const ScoreOutbox& outbox() const { return outbox_; }

@@ -131,10 +131,11 @@ void ScoreOutbox::answered(const svc::ScoreAnswer& answer, const std::string& er
             eng::Log::warning("the best game was refused for the leaderboard: " +
                               (answer.verdict.reason.empty() ? error : answer.verdict.reason));
             return settle(State::Refused, answer.verdict.reason, 0);
-        case Kind::Forgotten:  // the service lost its verdict: the game goes again
-            pending_->id.clear();
-            store();
-            break;
+        case Kind::Forgotten:
+            // its ticket was used when it was taken, so sent again it would only be refused:
+            // a verdict the service no longer keeps (a week on) is not asked after any more
+            eng::Log::warning("the verdict on the best game is no longer kept: " + error);
+            return settle(State::Empty, "", 0);
         case Kind::Unauthorized:
             forceToken_ = true;
             break;
@@ -151,8 +152,9 @@ void ScoreOutbox::later(double now) {
 }
 
 void ScoreOutbox::settle(State state, std::string reason, std::int64_t score) {
-    eng::Log::info(std::string("the best game was ") +
-                   (state == State::Ranked ? "ranked at " + std::to_string(score) : "refused"));
+    if (state != State::Empty)
+        eng::Log::info(std::string("the best game was ") +
+                       (state == State::Ranked ? "ranked at " + std::to_string(score) : "refused"));
     lastSent_ = pending_->ticket;
     pending_.reset();
     state_ = state;

@@ -26,7 +26,8 @@ std::string ScoreStatus::refusalNote(std::string_view reason) {
     std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
     if (says(r, {"version"})) return "refusedVersion";
     if (says(r, {"no ticket", "without a ticket"})) return "refusedSignedOut";
-    if (says(r, {"expired", "longer", "too late"})) return "refusedLate";
+    if (says(r, {"expired", "too late"})) return "refusedLate";
+    if (says(r, {"longer"})) return "refusedFast";
     if (says(r, {"another", "used", "twice", "already", "before"})) return "refusedTwice";
     if (says(r, {"seed", "start", "difficulty", "does not play", "drift"})) return "refusedCheck";
     return "refusedOther";

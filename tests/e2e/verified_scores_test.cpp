@@ -218,10 +218,10 @@ TEST_F(VerifiedScores, ABestTheCloudCouldNotTakeIsSentByTheNextRun) {
     Session game(dir, "--cloud-url " + root + " --scene 1");
     game.waitFor([](const json& s) { return s["online"]["connected"] == true; }, 10);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (replayStatus(uid) != 200 && std::chrono::steady_clock::now() < deadline) {
+    // the frames wait for the network while a request is out, so the game keeps pace with the
+    // cloud's verifier
+    while (replayStatus(uid) != 200 && std::chrono::steady_clock::now() < deadline)
         game("frames 15");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     EXPECT_EQ(http.call("GET", root + "games/v1/replays/" + uid).body,
               readFile(dir + "/replays/best-zureza-zozezi.yrp"));
 }

@@ -13,8 +13,8 @@
 #include "game/online/score_status.h"
 #include "game/replay/replay_folder.h"
 #include "game/replay/replay_system.h"
-#include "wire/replay_header.h"
 #include "tests/game/online/online_fixture.h"
+#include "wire/replay_header.h"
 
 namespace game::online {
 namespace {
@@ -252,27 +252,23 @@ TEST_F(Ranked, ACloudWithoutTicketsGetsTheBestGameWithoutOne) {
 }
 
 // Busy (429, 503) or silent, the service gets the game again after 5, 10, 20 s; a token it
-// refused is renewed first; a verdict it forgot sends the game again; a refusal ends it all.
+// refused is renewed first; a refusal ends it all.
 TEST_F(Ranked, ABusyServiceGetsTheGameAgainWithGrowingWaitsUntilItRefusesIt) {
     signIn();
     games.sendAnswers = {
         FakeGamesClient::answer(Kind::Later), FakeGamesClient::answer(Kind::Later),
         FakeGamesClient::answer(Kind::Unauthorized),
-        FakeGamesClient::answer(Kind::Taken, Status::Pending),
         FakeGamesClient::answer(Kind::Refused, Status::Refused, "the ticket was used before")};
-    games.verdictAnswers = {FakeGamesClient::answer(Kind::Forgotten)};
     const int tokensBefore = auth.tokensIssued;
     keepBest("ticket-9", 40);
     gm->ff_highscore = 40;
     startUpload();
     const std::vector<double> sent = sendsOver(80);
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_NEAR(sent[1] - sent[0], 5, 0.1);
     EXPECT_NEAR(sent[2] - sent[1], 10, 0.1);
     EXPECT_NEAR(sent[3] - sent[2], 20, 0.1);
-    // taken, then its verdict forgotten a second later: sent again 5 s after that
-    EXPECT_NEAR(sent[4] - sent[3], 6, 0.25);
-    EXPECT_EQ(games.verdictReads.size(), 1u);
+    EXPECT_TRUE(games.verdictReads.empty());
     EXPECT_GT(auth.tokensIssued, tokensBefore);  // renewed after the 401
     EXPECT_NE(games.scoresSent[2].idToken, auth.heldToken());
     EXPECT_EQ(games.scoresSent[3].idToken, auth.heldToken());
@@ -327,6 +323,18 @@ TEST_F(Ranked, AGameLeftUnsentGoesAgainAfterARestart) {
     done.submit("the game's bytes", account, "ticket-5", 40);  // never twice
     EXPECT_EQ(done.state(), State::Empty);
 
+    // a verdict the service no longer keeps is asked after no more, and the game not sent again
+    done.submit("a later game", account, "ticket-6", 50);
+    games.sendAnswers = {FakeGamesClient::answer(Kind::Taken, Status::Pending)};
+    games.verdictAnswers = {FakeGamesClient::answer(Kind::Forgotten)};
+    for (double t : {3000, 3002, 3004, 3100}) {
+        done.keep(engine, account, now + t);
+        frames(2);
+    }
+    EXPECT_EQ(games.scoresSent.size(), 3u);
+    EXPECT_EQ(games.verdictReads.size(), 2u);
+    EXPECT_EQ(done.state(), State::Empty);
+
     for (const std::string& broken :
          {std::string("not json"), std::string(R"({"pending":{"account":"a","ticket":"t"}})"),
           std::string(2 * wire::replay::kMaxFileBytes + 1, ' ')}) {
@@ -340,13 +348,20 @@ TEST_F(Ranked, AGameLeftUnsentGoesAgainAfterARestart) {
 // The service's reasons come to the player as a few plain notes.
 TEST(ScoreNotes, TheServicesReasonsBecomeAFewPlainNotes) {
     const std::pair<const char*, const char*> reasons[] = {
+        {"the game was played without a ticket from this cloud, so it is not ranked",
+         "refusedSignedOut"},
+        {"the game's ticket is not one this cloud handed out", "refusedOther"},
+        {"the game was played on another player's ticket", "refusedTwice"},
+        {"the game's ticket was used before: a game ranks once", "refusedTwice"},
+        {"the game was not played from its ticket's seed", "refusedCheck"},
+        {"the game took longer than the time since its ticket was handed out", "refusedFast"},
         {"the replay has no ticket", "refusedSignedOut"},
         {"the ticket is another account's", "refusedTwice"},
         {"the ticket was used before", "refusedTwice"},
         {"the replay is another player's game", "refusedTwice"},
         {"the seed is not the ticket's", "refusedCheck"},
         {"the ticket has expired", "refusedLate"},
-        {"the game is longer than its ticket's age", "refusedLate"},
+        {"the game is longer than its ticket's age", "refusedFast"},
         {"no game can have this start: 500 lucky amulets", "refusedCheck"},
         {"the replay does not play to its recorded score: it played 10", "refusedCheck"},
         {"Zureza Zozezi is only played at its own difficulty", "refusedCheck"},
