@@ -247,7 +247,8 @@ int checkReplay(Runtime& runtime, const std::string& file, std::ostream& out, st
     ReplayPlayer player(runtime);
     std::string error;
     if (!player.open(file, error)) {
-        const wire::VerdictLine refused{.error = error};
+        wire::VerdictLine refused;
+        refused.error = error;
         out << wire::toJson(refused).dump() << '\n';
         err << "yumbler: " << error << '\n';
         return wire::exitStatus(refused);
