@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -217,14 +218,20 @@ struct Turns {
 
 // A connection as the caps see it, from any thread.
 struct Slot {
-    Slot(Loop* l, std::uint64_t i, std::string a, bool t)
-        : loop(l), id(i), address(std::move(a)), key(addressKey(address)), trusted(t) {}
+    Slot(Loop* l, std::uint64_t i, int f, std::string a, bool t)
+        : loop(l), id(i), fd(f), address(std::move(a)), key(addressKey(address)), trusted(t) {}
     Loop* loop;
     std::uint64_t id;
+    int fd;  // its socket, read by its own loop alone
     std::string address;
     std::string key;  // what it counts under: an IPv6 address by its /64, as the rates count
     bool trusted;
     std::atomic<bool> idle{true};  // waiting for a request, none of whose bytes have come
+    // Idle, and no byte of a request waiting in the socket for its loop to read.
+    bool quiet() const {
+        int waiting = 0;
+        return idle.load() && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    }
     bool counted = true;           // still counted against the caps
 };
 
@@ -398,7 +405,7 @@ struct Server::Impl {
     // A new connection from `address` on `loop`: its slot when it may stay. At the global cap
     // the address holding the most connections gives one up (an idle one when it has one),
     // unless the newcomer's address would then hold as many.
-    std::shared_ptr<Slot> admit(Loop* loop, std::uint64_t id, const std::string& address) {
+    std::shared_ptr<Slot> admit(Loop* loop, std::uint64_t id, int fd, const std::string& address) {
         if (closed.load(std::memory_order_acquire)) return nullptr;
         const bool isTrusted = trusted(address);
         if (options.tlsCertFile.size() && !isTrusted && handshakes->take(addressKey(address))) {
@@ -415,7 +422,7 @@ struct Server::Impl {
             metrics.connectionRefused();
             return nullptr;
         }
-        auto slot = std::make_shared<Slot>(loop, id, address, isTrusted);
+        auto slot = std::make_shared<Slot>(loop, id, fd, address, isTrusted);
         count(slot, +1);
         ++open;
         metrics.connectionOpened();
@@ -427,7 +434,7 @@ struct Server::Impl {
         if (bySize.empty() || bySize.rbegin()->first <= after) return false;
         const auto& held = byAddress[bySize.rbegin()->second];
         auto victim =
-            std::find_if(held.begin(), held.end(), [](const auto& s) { return s->idle.load(); });
+            std::find_if(held.begin(), held.end(), [](const auto& s) { return s->quiet(); });
         if (victim == held.end()) victim = held.begin();
         const std::shared_ptr<Slot> slot = *victim;
         release(slot);
@@ -819,7 +826,7 @@ void Loop::acceptAll() {
 
 void Loop::adopt(int fd, const std::string& address) {
     const std::uint64_t id = nextId_++;
-    std::shared_ptr<Slot> slot = server_.admit(this, id, address);
+    std::shared_ptr<Slot> slot = server_.admit(this, id, fd, address);
     if (!slot) {
         ::close(fd);  // over a cap: closed before it costs anything more
         return;
