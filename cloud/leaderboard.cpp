@@ -94,6 +94,9 @@ void Leaderboard::loadLoop() {
             std::map<RankedBoard, Ranking> freed;
             std::lock_guard lock(asideMutex_);
             freed.swap(gone_);
+            // a board made for a period that ended without a ranking
+            const std::int64_t now = clock_();
+            std::erase_if(ahead_, [&](const auto& made) { return !current(made.first, now); });
         }
         std::unique_lock lock(syncMutex_);
         if (synced_.wait_for(lock, kLoadAgain, [&] { return stopping_; })) return;
