@@ -485,9 +485,14 @@ Figures measure(std::int64_t players) {
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "cloud.db").string();
     std::string error;
+    // the store makes the schema, and is opened again once the players are in: its log copying
+    // must not meet the seeding's gigabytes
     std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
     if (!store) throw std::runtime_error(error);
+    store.reset();
     const std::vector<std::string> sample = seed(file, players);
+    store = cloud::openSqliteStore({.file = file}, error);
+    if (!store) throw std::runtime_error(error);
     Figures f;
     {
         // the index alone: what it holds by its own count, and what the process grew by
