@@ -20,8 +20,9 @@ constexpr std::chrono::seconds kLongestWait{5};
 // How soon a first load that the store refused is tried again, and how often the boards of
 // the next day and week are looked after.
 constexpr std::chrono::seconds kLoadAgain{1};
-// How long before its period begins a board is made.
+// How long before its period begins a board is made, and how long after it ends it is kept.
 constexpr std::int64_t kMakeAhead = 120;
+constexpr std::int64_t kKeptAfterEnd = 10;
 
 // A length below 128 takes one byte, a longer one two.
 std::size_t putLength(char* at, std::size_t n) {
@@ -281,6 +282,13 @@ bool Leaderboard::current(const RankedBoard& board, std::int64_t now) const {
     return board.period == Period::All || board.start >= boardAt(board.period, now).start;
 }
 
+// A board stays in memory a few seconds after its period ends, for the reads that chose it just
+// before: counting ten million entries in the store would take them most of a second.
+bool Leaderboard::kept(const RankedBoard& board, std::int64_t now) const {
+    return board.period == Period::All ||
+           board.start + periodSeconds(board.period) + kKeptAfterEnd > now;
+}
+
 // The boards that changes begin, made before the lock is taken: at ten million players a board
 // takes a hundred megabytes, which must not be filled while readers wait (the loading thread
 // makes the next ones ahead, which are taken here when they are there). Only the thread that
@@ -351,11 +359,11 @@ void Leaderboard::sortAll(Ranking& r) {
     keepRoom(r.reached);
 }
 
-// A day or week that has ended leaves memory at once; its board is read from the store from
-// then on. The board is taken out under the lock and freed by the loading thread.
+// A day or week that has ended leaves memory seconds after; its board is read from the store
+// from then on. The board is taken out under the lock and freed by the loading thread.
 void Leaderboard::rollOver() {
     const std::int64_t now = clock_();
-    const auto ended = [&](const auto& kept) { return !current(kept.first, now); };
+    const auto ended = [&](const auto& board) { return !kept(board.first, now); };
     if (std::none_of(boards_.begin(), boards_.end(), ended)) return;
     std::map<RankedBoard, Ranking> gone;
     {
@@ -450,7 +458,7 @@ void Leaderboard::firstLoad() {
 
 Leaderboard::Page Leaderboard::read(const RankedBoard& board, std::int64_t offset,
                                     std::int64_t limit, std::string_view userId) {
-    if (!loaded() || !current(board, clock_())) return fromStore(board, offset, limit, userId);
+    if (!loaded() || !kept(board, clock_())) return fromStore(board, offset, limit, userId);
     catchUp();
     Page page;
     {
@@ -458,7 +466,7 @@ Leaderboard::Page Leaderboard::read(const RankedBoard& board, std::int64_t offse
         const auto it = boards_.find(board);
         if (it == boards_.end() && !current(board, clock_())) {
             lock.unlock();
-            return fromStore(board, offset, limit, userId);  // it ended while catching up
+            return fromStore(board, offset, limit, userId);  // ended, and never in memory
         }
         page = fromMemory(it == boards_.end() ? nullptr : &it->second, offset, limit, userId);
     }

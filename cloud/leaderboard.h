@@ -103,6 +103,7 @@ class Leaderboard {
     static Ranking emptyBoard(std::size_t players);
     void sortAll(Ranking& r);
     bool current(const RankedBoard& board, std::int64_t now) const;
+    bool kept(const RankedBoard& board, std::int64_t now) const;
     Page fromStore(const RankedBoard& board, std::int64_t offset, std::int64_t limit,
                    std::string_view userId);
     Page fromMemory(const Ranking* r, std::int64_t offset, std::int64_t limit,
