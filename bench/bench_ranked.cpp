@@ -137,23 +137,21 @@ double msSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-// Waits for `served` to be true: the board loads on a thread of its own (most of a minute at
-// ten million entries), and reads meanwhile are refused.
+// Waits for `served` to be true: the boards load on a thread of their own (over half a minute
+// at ten million entries).
 template <class Read>
 void whenLoaded(Read served) {
     for (const Steady::time_point end = Steady::now() + std::chrono::minutes(10);
          Steady::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-        try {
-            if (served()) return;
-        } catch (const cloud::StoreUnavailable&) {
-        }
+        if (served()) return;
     }
     throw std::runtime_error("the board never loaded");
 }
 
 // The whole game, signed in on a cloud over the seeded store, with an entry of its own far
 // down the board: the leaderboard tapped again and again, frames run until its rows are built.
-void measureGame(const std::filesystem::path& folder, const std::string& file, Figures& f) {
+void measureGame(const std::filesystem::path& folder, const std::string& file, std::int64_t players,
+                 Figures& f) {
     std::string error;
     std::unique_ptr<cloud::Store> store = cloud::openSqliteStore({.file = file}, error);
     if (!store) throw std::runtime_error(error);
@@ -164,10 +162,14 @@ void measureGame(const std::filesystem::path& folder, const std::string& file, F
     const std::unique_ptr<cloud::Server> server = cloud::Server::start(options, error);
     if (!server) throw std::runtime_error(error);
     httplib::Client client("127.0.0.1", server->port());
-    whenLoaded([&] {  // players tap once the server has loaded its board
-        const auto answer = client.Get("/games/v1/leaderboard?offset=0&limit=1");
-        return answer && answer->status == 200;
-    });
+    // players tap once the server has loaded its boards: until then the store answers, counting
+    // entries, and a page far down takes as long as the count
+    const std::string deep = "/games/v1/leaderboard?limit=1&offset=" + std::to_string(players / 2);
+    for (int quick = 0; quick < 20;) {
+        const Steady::time_point start = Steady::now();
+        const auto answer = client.Get(deep);
+        quick = answer && answer->status == 200 && msSince(start) < 5 ? quick + 1 : 0;
+    }
 
     app::Options o;
     o.headless = true;
@@ -218,9 +220,13 @@ void serverReads(cloud::Store& store, std::int64_t players, const std::vector<st
     cloud::Router router(store, kKey, [] { return cloud::systemSeconds(); });
     const std::string bearer =
         "Bearer " + cloud::signIdToken(kKey, uidOf(1), cloud::systemSeconds());
-    const cloud::Request first{"GET", "/games/v1/leaderboard", "offset=0&limit=20", "", bearer};
-
-    whenLoaded([&] { return router.handle(first).status == 200; });
+    // loaded: a page far down comes from memory, not from counting in the store
+    const std::string query = "limit=20&offset=" + std::to_string(players / 2);
+    const cloud::Request deep{"GET", "/games/v1/leaderboard", query, "", bearer};
+    for (int quick = 0; quick < 20;) {
+        const Steady::time_point start = Steady::now();
+        quick = router.handle(deep).status == 200 && msSince(start) < 5 ? quick + 1 : 0;
+    }
 
     std::mt19937 random(11);
     std::vector<double> ms;
@@ -509,7 +515,7 @@ Figures measure(std::int64_t players) {
     httpReads(folder, file, players, sample, f);
     if (redisPort()) redisReads(redisPort(), file, players, sample, f);
     store.reset();
-    measureGame(folder, file, f);
+    measureGame(folder, file, players, f);
     std::filesystem::remove_all(folder);
     return f;
 }
