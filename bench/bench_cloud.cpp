@@ -18,6 +18,7 @@
 
 #include "cloud/jwt.h"
 #include "cloud/server.h"
+#include "cloud/store.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ using nlohmann::json;
 using Steady = std::chrono::steady_clock;
 
 const std::string kKey = "the benchmark's signing key, thirty-two bytes or more";
+// Acknowledged PUTs a second against the store's own writes a second in the same run: 0.026
+// and 0.033 measured while other builds loaded the machine; the budget is 0.8 of the lower.
+constexpr double kPutsToStoreWrites = 0.02;
 
 // User ids as long as the cloud's own (22 characters), names as long as the leaderboard's.
 std::string uidOf(int n) {
@@ -192,18 +196,55 @@ void PutScore200Clients(benchmark::State& state) {
 }
 BENCHMARK(PutScore200Clients)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same writes as the PUTs, `clients` threads each writing `each` records of their own,
+// straight to a SQLite store of the same durability: what this machine's disk allows, without
+// HTTP, the rules or the tree around it. Answers the writes a second.
+double storeWritesPerSecond(int clients, int each) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench-store-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string error;
+    double perSecond = 0;
+    {
+        std::unique_ptr<cloud::Store> store =
+            cloud::openSqliteStore({.file = (folder / "cloud.db").string()}, error);
+        if (!store) throw std::runtime_error(error);
+        const auto begin = Steady::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                const std::string uid = uidOf(c);
+                for (int k = 0; k < each; ++k) {
+                    const std::string record = scoreBody(uid, k);
+                    store->updateChild("ff_highscore", uid, [&](const auto&) { return record; });
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        perSecond = clients * each / std::chrono::duration<double>(Steady::now() - begin).count();
+    }
+    std::filesystem::remove_all(folder);
+    return perSecond;
+}
+
+// Held to the store's own rate in the same run, which the machine sets: the PUT path costs a
+// share of it, and a regression of a fifth of that share fails.
 void AcknowledgedPutsPerSecond50Clients(benchmark::State& state) {
     constexpr int kClients = 50, kEach = 200;
     double seconds = 0;
     size_t acknowledged = 0;
+    double store = 0;
     for (auto _ : state) {
+        store = storeWritesPerSecond(kClients, kEach);
         const auto begin = Steady::now();
         acknowledged = putLatencies(kClients, kEach).size();
         seconds = std::chrono::duration<double>(Steady::now() - begin).count();
     }
     if (acknowledged != size_t(kClients * kEach)) state.SkipWithError("PUTs failed");
     state.counters["puts_per_s"] = double(acknowledged) / seconds;
-    state.counters["budget_min_puts_per_s"] = 2000;
+    state.counters["store_writes_per_s"] = store;
+    state.counters["puts_to_store_writes"] = double(acknowledged) / seconds / store;
+    state.counters["budget_min_puts_to_store_writes"] = kPutsToStoreWrites;
 }
 BENCHMARK(AcknowledgedPutsPerSecond50Clients)->Unit(benchmark::kMillisecond)->Iterations(1);
 

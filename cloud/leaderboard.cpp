@@ -17,8 +17,12 @@ constexpr std::uint32_t kAbsent = ~0u;
 constexpr std::int64_t kBatch = 100000;  // changes taken in per query
 // The longest a read waits for another's catching up.
 constexpr std::chrono::seconds kLongestWait{5};
-// How soon a first load that the store refused is tried again.
+// How soon a first load that the store refused is tried again, and how often the boards of
+// the next day and week are looked after.
 constexpr std::chrono::seconds kLoadAgain{1};
+// How long before its period begins a board is made, and how long after it ends it is kept.
+constexpr std::int64_t kMakeAhead = 120;
+constexpr std::int64_t kKeptAfterEnd = 10;
 
 // A length below 128 takes one byte, a longer one two.
 std::size_t putLength(char* at, std::size_t n) {
@@ -74,16 +78,60 @@ Leaderboard::~Leaderboard() {
     loader_.join();
 }
 
+// The first load, tried again while the store cannot serve; then, once a second, the boards of
+// the next day and week made shortly before they begin and the ended ones freed, so that the
+// catching up that readers wait for at midnight neither fills nor frees a hundred megabytes.
 void Leaderboard::loadLoop() {
-    for (;;) {
-        try {
-            catchUp();
-            return;
-        } catch (const std::exception&) {
-            // the store cannot serve now; reads ask it themselves meanwhile
+    for (bool loading = true;;) {
+        if (loading) {
+            try {
+                catchUp();
+                loading = false;
+            } catch (const std::exception&) {
+                // the store cannot serve now; reads ask it themselves meanwhile
+            }
+        } else {
+            makeAhead();
+            std::map<RankedBoard, Ranking> freed;
+            std::lock_guard lock(asideMutex_);
+            freed.swap(gone_);
+            // a board made for a period that ended without a ranking
+            const std::int64_t now = clock_();
+            std::erase_if(ahead_, [&](const auto& made) { return !current(made.first, now); });
         }
         std::unique_lock lock(syncMutex_);
         if (synced_.wait_for(lock, kLoadAgain, [&] { return stopping_; })) return;
+    }
+}
+
+// An empty board for every player there is, with room for more.
+Leaderboard::Ranking Leaderboard::emptyBoard(std::size_t players) {
+    Ranking r;
+    r.score.reserve(players + players / 16 + 1024);
+    r.reached.reserve(r.score.capacity());
+    r.score.assign(players, kAbsent);
+    r.reached.assign(players, 0);
+    return r;
+}
+
+void Leaderboard::makeAhead() {
+    const std::int64_t now = clock_();
+    for (const Period period : {Period::Day, Period::Week}) {
+        const RankedBoard next{period, boardAt(period, now).start + periodSeconds(period)};
+        if (next.start - now > kMakeAhead) continue;
+        std::size_t players = 0;
+        {
+            std::shared_lock lock(mutex_);
+            if (boards_.contains(next)) continue;
+            players = idAt_.size();
+        }
+        {
+            std::lock_guard lock(asideMutex_);
+            if (ahead_.contains(next)) continue;
+        }
+        Ranking made = emptyBoard(players);
+        std::lock_guard lock(asideMutex_);
+        ahead_.emplace(next, std::move(made));
     }
 }
 
@@ -234,21 +282,35 @@ bool Leaderboard::current(const RankedBoard& board, std::int64_t now) const {
     return board.period == Period::All || board.start >= boardAt(board.period, now).start;
 }
 
+// A board stays in memory a few seconds after its period ends, for the reads that chose it just
+// before: counting ten million entries in the store would take them most of a second.
+bool Leaderboard::kept(const RankedBoard& board, std::int64_t now) const {
+    return board.period == Period::All ||
+           board.start + periodSeconds(board.period) + kKeptAfterEnd > now;
+}
+
 // The boards that changes begin, made before the lock is taken: at ten million players a board
-// takes a hundred megabytes, which must not be filled while readers wait. Only the thread that
+// takes a hundred megabytes, which must not be filled while readers wait (the loading thread
+// makes the next ones ahead, which are taken here when they are there). Only the thread that
 // catches up changes the boards, so it may look at them unlocked.
 void Leaderboard::prepareBoards(const std::vector<Store::RankedChange>& changes,
-                                std::map<RankedBoard, Ranking>& made) const {
+                                std::map<RankedBoard, Ranking>& made) {
     const std::int64_t now = clock_();
     for (const Store::RankedChange& c : changes) {
         if (boards_.contains(c.board) || made.contains(c.board) || !current(c.board, now)) {
             continue;
         }
-        Ranking& r = made[c.board];
-        r.score.assign(idAt_.size(), kAbsent);
-        r.reached.assign(idAt_.size(), 0);
-        keepRoom(r.score);
-        keepRoom(r.reached);
+        std::optional<Ranking> ready;
+        {
+            std::lock_guard lock(asideMutex_);
+            if (auto it = ahead_.find(c.board); it != ahead_.end()) {
+                ready = std::move(it->second);
+                ahead_.erase(it);
+            }
+        }
+        Ranking& r = made[c.board] = ready ? std::move(*ready) : emptyBoard(idAt_.size());
+        r.score.resize(idAt_.size(), kAbsent);  // the players who came since it was made
+        r.reached.resize(idAt_.size(), 0);
     }
 }
 
@@ -297,20 +359,23 @@ void Leaderboard::sortAll(Ranking& r) {
     keepRoom(r.reached);
 }
 
-// A day or week that has ended leaves memory at once; its board is read from the store from
-// then on. The board is taken out under the lock and freed after it.
+// A day or week that has ended leaves memory seconds after; its board is read from the store
+// from then on. The board is taken out under the lock and freed by the loading thread.
 void Leaderboard::rollOver() {
     const std::int64_t now = clock_();
-    const auto ended = [&](const auto& kept) { return !current(kept.first, now); };
+    const auto ended = [&](const auto& board) { return !kept(board.first, now); };
     if (std::none_of(boards_.begin(), boards_.end(), ended)) return;
     std::map<RankedBoard, Ranking> gone;
-    std::unique_lock lock(mutex_);
-    for (auto it = boards_.begin(); it != boards_.end();) {
-        const auto next = std::next(it);
-        if (ended(*it)) gone.insert(boards_.extract(it));
-        it = next;
+    {
+        std::unique_lock lock(mutex_);
+        for (auto it = boards_.begin(); it != boards_.end();) {
+            const auto next = std::next(it);
+            if (ended(*it)) gone.insert(boards_.extract(it));
+            it = next;
+        }
     }
-    lock.unlock();
+    std::lock_guard lock(asideMutex_);
+    gone_.merge(gone);
 }
 
 void Leaderboard::catchUp() {
@@ -393,7 +458,7 @@ void Leaderboard::firstLoad() {
 
 Leaderboard::Page Leaderboard::read(const RankedBoard& board, std::int64_t offset,
                                     std::int64_t limit, std::string_view userId) {
-    if (!loaded() || !current(board, clock_())) return fromStore(board, offset, limit, userId);
+    if (!loaded() || !kept(board, clock_())) return fromStore(board, offset, limit, userId);
     catchUp();
     Page page;
     {
@@ -401,7 +466,7 @@ Leaderboard::Page Leaderboard::read(const RankedBoard& board, std::int64_t offse
         const auto it = boards_.find(board);
         if (it == boards_.end() && !current(board, clock_())) {
             lock.unlock();
-            return fromStore(board, offset, limit, userId);  // it ended while catching up
+            return fromStore(board, offset, limit, userId);  // ended, and never in memory
         }
         page = fromMemory(it == boards_.end() ? nullptr : &it->second, offset, limit, userId);
     }
@@ -513,11 +578,14 @@ std::size_t Leaderboard::memoryBytes() const {
     std::shared_lock lock(mutex_);
     std::size_t bytes = idAt_.capacity() * sizeof(std::uint32_t) + listed_.capacity() +
                         chunks_.size() * kChunk + slots_.capacity() * sizeof(std::uint32_t);
-    for (const auto& [board, r] : boards_) {
-        bytes += r.score.capacity() * sizeof(std::uint32_t) +
-                 r.reached.capacity() * sizeof(std::uint64_t) +
-                 (r.counted.capacity() + r.listedCounted.capacity()) * sizeof(std::int64_t);
-        for (const auto& b : r.blocks) bytes += b.capacity() * sizeof(std::uint32_t) + sizeof b;
+    std::lock_guard aside(asideMutex_);
+    for (const auto* boards : {&boards_, &ahead_, &gone_}) {
+        for (const auto& [board, r] : *boards) {
+            bytes += r.score.capacity() * sizeof(std::uint32_t) +
+                     r.reached.capacity() * sizeof(std::uint64_t) +
+                     (r.counted.capacity() + r.listedCounted.capacity()) * sizeof(std::int64_t);
+            for (const auto& b : r.blocks) bytes += b.capacity() * sizeof(std::uint32_t) + sizeof b;
+        }
     }
     return bytes;
 }

@@ -97,10 +97,13 @@ class Leaderboard {
     void apply(const std::vector<Store::RankedChange>& changes, bool loading,
                std::map<RankedBoard, Ranking>& made);
     void prepareBoards(const std::vector<Store::RankedChange>& changes,
-                       std::map<RankedBoard, Ranking>& made) const;
+                       std::map<RankedBoard, Ranking>& made);
     void rollOver();
+    void makeAhead();
+    static Ranking emptyBoard(std::size_t players);
     void sortAll(Ranking& r);
     bool current(const RankedBoard& board, std::int64_t now) const;
+    bool kept(const RankedBoard& board, std::int64_t now) const;
     Page fromStore(const RankedBoard& board, std::int64_t offset, std::int64_t limit,
                    std::string_view userId);
     Page fromMemory(const Ranking* r, std::int64_t offset, std::int64_t limit,
@@ -145,6 +148,9 @@ class Leaderboard {
     std::vector<std::uint32_t> slots_;  // players by user id: open addressing, ~0u empty
     // The all-time board and the day and week boards not yet finished.
     std::map<RankedBoard, Ranking> boards_;
+    // Boards made before their period begins, and ended ones still to be freed.
+    mutable std::mutex asideMutex_;
+    std::map<RankedBoard, Ranking> ahead_, gone_;
 
     std::thread loader_;  // last: it starts once everything above is there
 };

@@ -237,6 +237,12 @@ class SqliteStore final : public Store {
             idle_.push_back(c.get());
             readers_.push_back(std::move(c));
         }
+        // The log is copied into the file beside the writes, never by the commit that fills it:
+        // at ten million players a copy of a thousand pages took a ranking from 1 ms to 30.
+        writer_.exec("PRAGMA wal_autocheckpoint=0");
+        checkpointer_ = std::thread([this, file = options.file, durable = options.durable] {
+            checkpointLoop(file, durable);
+        });
         thread_ = std::thread([this] { writeLoop(); });
     }
 
@@ -246,7 +252,9 @@ class SqliteStore final : public Store {
             stopping_ = true;
         }
         queueReady_.notify_all();
+        stopped_.notify_all();
         thread_.join();
+        checkpointer_.join();
     }
 
     std::optional<std::string> child(const std::string& top, const std::string& key) override {
@@ -800,6 +808,23 @@ class SqliteStore final : public Store {
         done.get();
     }
 
+    // Every half second, as much of the log as no reader still needs goes into the file, on a
+    // connection of its own; the writer goes on meanwhile.
+    void checkpointLoop(const std::string& file, bool durable) {
+        std::unique_ptr<Connection> c;
+        std::unique_lock lock(queueMutex_);
+        while (!stopped_.wait_for(lock, kCheckpointEvery, [&] { return stopping_; })) {
+            lock.unlock();
+            try {
+                if (!c) c = std::make_unique<Connection>(file, durable);
+                c->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const DbError&) {
+                c.reset();  // the file is away for now: the next round tries again
+            }
+            lock.lock();
+        }
+    }
+
     void writeLoop() {
         for (;;) {
             std::vector<Job*> group;
@@ -852,6 +877,7 @@ class SqliteStore final : public Store {
     }
 
     static constexpr size_t kMaxGroup = 1024;
+    static constexpr std::chrono::milliseconds kCheckpointEvery{500};
 
     const std::chrono::milliseconds deadline_;
     Connection writer_;
@@ -864,7 +890,9 @@ class SqliteStore final : public Store {
     bool stopping_ = false;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
+    std::condition_variable stopped_;  // for the checkpoints
     std::thread thread_;
+    std::thread checkpointer_;
 };
 
 }  // namespace

@@ -283,6 +283,23 @@ TEST_P(LeaderboardTest, TheDayAndTheWeekStartAfreshAtMidnightUtcAndStayReadableA
     EXPECT_EQ(ranked("u2", 0, 20)->me, (BoardRow{2, "", "Bob", 400}));
 }
 
+TEST_P(LeaderboardTest, AMidnightWithinTheWeekStartsTheDayAfreshAndKeepsTheWeek) {
+    std::unique_ptr<cloud::Store> store = sideStore();
+    ASSERT_TRUE(store);
+    const std::int64_t wednesday = cloud::boardAt(Period::Week, now).start + 2 * cloud::kDaySeconds;
+    now = wednesday - 1;
+    store->rankScore({"u1", "Ann", 500, true, now}, 0);
+    now = wednesday;
+    store->rankScore({"u2", "Bob", 500, true, now}, 0);
+    EXPECT_EQ(ranked("u1", 0, 20, "&period=day"),
+              (Board{{{1, "u2", "Bob", 500}}, std::nullopt, 1}));
+    EXPECT_EQ(
+        ranked("u1", 0, 20, "&period=week"),
+        (Board{{{1, "u1", "Ann", 500}, {1, "u2", "Bob", 500}}, BoardRow{1, "", "Ann", 500}, 2}));
+    EXPECT_EQ(ranked("", 0, 20, "&period=day&at=" + dateOf(wednesday - 1))->rows,
+              (std::vector<BoardRow>{{1, "u1", "Ann", 500}}));
+}
+
 TEST_P(LeaderboardTest, AReadThatMidnightOvertakesAnswersTheDayItAskedFor) {
     std::unique_ptr<cloud::Store> store = sideStore();
     ASSERT_TRUE(store);
