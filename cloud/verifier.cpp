@@ -150,8 +150,11 @@ Playback playReplay(const VerifierOptions& o, const std::string& file, const std
         result.end = timedOut ? Playback::End::TimedOut : Playback::End::NotStarted;
     } else {
         kill(-pid, SIGKILL);  // whatever it left behind in its group
-        for (char buffer[4096]; open && read(pipeFds[0], buffer, sizeof buffer) > 0;) {
-        }
+        // the exit may be seen before the last of the output: what is left in the pipe is
+        // the program's too
+        char buffer[4096];
+        for (ssize_t n; open && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            if (result.output.size() < kMaxOutputBytes) result.output.append(buffer, size_t(n));
     }
     if (pidFd >= 0) close(pidFd);
     close(pipeFds[0]);

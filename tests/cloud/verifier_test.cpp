@@ -82,18 +82,23 @@ class VerifierPool : public ::testing::Test {
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }
-    cloud::VerifierOptions options(const std::string& programPath) {
+    // A child that ends by itself does so in a blink; one that sleeps meets the wall clock in
+    // a few seconds. A spinning child needs a wall clock of its own (kForSpinning).
+    cloud::VerifierOptions options(const std::string& programPath,
+                                   std::chrono::milliseconds wallTime = std::chrono::seconds(4)) {
         return {.program = programPath,
                 .workDir = dir.file("work"),
                 .workers = 2,
                 .cpuSeconds = 1,
-                // well past the CPU second, so that a spinning child meets its CPU limit first
-                // even on a machine so busy that it gets a fraction of a core
-                .wallTime = std::chrono::seconds(4)};
+                .wallTime = wallTime};
     }
+    // So far past the CPU second that a spinning child meets its CPU limit first even on a
+    // machine so busy that it gets a sliver of a core: CPU time counts only while it runs.
+    static constexpr std::chrono::seconds kForSpinning{60};
     // Waits for the verdict on `id` (the pool's children are bounded by their limits).
     static ScoreVerdict settled(const cloud::Verifier& v, const std::string& id) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline =
+            std::chrono::steady_clock::now() + kForSpinning + std::chrono::seconds(30);
         for (;;) {
             const auto verdict = v.verdict(id);
             if (!verdict || verdict->state != ScoreVerdict::State::Pending ||
@@ -134,6 +139,7 @@ TEST_F(VerifierPool, RanksOnlyWhatPlayedToItsScore) {
         std::string body;
         ScoreVerdict::State state;
         const char* reason;
+        std::chrono::milliseconds wallTime = std::chrono::seconds(4);
     } cases[] = {
         {line(R"({"score":40,"matched":true,"playerId":"ann","mode":"zureza-zozezi"})", 0),
          ScoreVerdict::State::Ranked, ""},
@@ -146,13 +152,14 @@ TEST_F(VerifierPool, RanksOnlyWhatPlayedToItsScore) {
         {line(R"({"matched":false,"error":"the file is damaged"})", 2),
          ScoreVerdict::State::Refused, "refused: the file is damaged"},
         {"kill -SEGV $$", ScoreVerdict::State::Refused, "crashed"},
-        {"while :; do :; done", ScoreVerdict::State::Refused, "CPU limit"},
+        {"while :; do :; done", ScoreVerdict::State::Refused, "CPU limit", kForSpinning},
         {"exec /bin/sleep 100", ScoreVerdict::State::Refused, "time limit"},
         {"echo nonsense", ScoreVerdict::State::Refused, "failed"},
     };
     int n = 0;
     for (const auto& c : cases) {
-        cloud::Verifier v(options(program("stub" + std::to_string(n++), c.body)), rank, nullptr);
+        cloud::Verifier v(options(program("stub" + std::to_string(n++), c.body), c.wallTime), rank,
+                          nullptr);
         const ScoreVerdict verdict = settled(v, submit(v, "ann"));
         EXPECT_EQ(verdict.state, c.state) << c.body << ": " << verdict.reason;
         EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;

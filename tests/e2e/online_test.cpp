@@ -220,7 +220,10 @@ TEST_F(OnlineGame, ACloudThatIsGoneLeavesThePlayerSignedOutOrMarksTheUploadAsFai
         const json home = game.waitFor([](const json& s) { return s["activeScene"] == 1; }, 15);
         EXPECT_EQ(home["activeScene"], 1);  // the way home still opens, after the failure
         EXPECT_EQ(home["gm"]["errorFFPosting"], true);
-        EXPECT_EQ(game("find savingContainer/error")["active"], true);
+        // the indicator says so from its next update on: the failure may come in the very
+        // frame that opened the way home
+        const auto shown = [](const json& found) { return found["active"] == true; };
+        EXPECT_EQ(game.waitForFound("savingContainer/error", shown, 2)["active"], true);
         EXPECT_EQ(game("find blockPanel")["active"], false);
     }
     // started against a cloud that is not there: the sign-in fails and the screen stays usable

@@ -70,6 +70,18 @@ class Session {
         return state;
     }
 
+    // Runs one frame at a time until `done` holds for what `find path` answers, at most
+    // `frames` frames: a look that a change of state brings shows from its animator's next update.
+    template <class Done>
+    nlohmann::json waitForFound(const std::string& path, Done done, int frames) {
+        nlohmann::json found = (*this)("find " + path);
+        for (int i = 0; i < frames && !done(found); ++i) {
+            (*this)("frames 1");
+            found = (*this)("find " + path);
+        }
+        return found;
+    }
+
     // Answers the parental gate that is up with the sum it asks for.
     void answerGate() {
         const std::string task = (*this)("find task")["text"];  // "a + b = ?"
