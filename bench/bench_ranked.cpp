@@ -280,7 +280,8 @@ void rollover(cloud::Store& store, Figures& f) {
             f.rolloverMs = std::max(f.rolloverMs, mine[2]);
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // the loading thread makes the next day's board within a second or so of the load
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     phase = 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     phase = 2;
