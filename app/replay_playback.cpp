@@ -124,8 +124,8 @@ bool ReplayWatch::open(const std::string& file, std::string& error) {
 
 std::string ReplayWatch::text(const char* key, const std::string& fallback) const {
     game::LocalizationManager* texts = game::LocalizationManager::instance.get();
-    const std::string* found = texts ? texts->findIn(viewerArabic_ ? "ar.json" : "en.json", key)
-                                     : nullptr;
+    const std::string* found =
+        texts ? texts->findIn(viewerArabic_ ? "ar.json" : "en.json", key) : nullptr;
     return found ? *found : fallback;
 }
 
@@ -140,8 +140,8 @@ void ReplayWatch::describe(const std::string& file) {
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(file, ec);
     if (!ec) {
-        const std::time_t t = std::chrono::system_clock::to_time_t(
-            std::chrono::file_clock::to_sys(written));
+        const std::time_t t =
+            std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
         std::tm utc{};
         char day[16];
         if (gmtime_r(&t, &utc) && std::strftime(day, sizeof day, "%Y-%m-%d", &utc)) date = day;
@@ -211,7 +211,10 @@ void ReplayWatch::show() {
 namespace {
 
 wire::PlayedOutcome played(const game::replay::Outcome& o) {
-    return {.score = o.score, .coins = o.coins, .end = game::replay::name(o.end), .gameTime = o.gameTime};
+    return {.score = o.score,
+            .coins = o.coins,
+            .end = game::replay::name(o.end),
+            .gameTime = o.gameTime};
 }
 
 }  // namespace
@@ -236,8 +239,8 @@ void addStart(wire::VerdictLine& line, const Runtime& runtime) {
     const game::replay::Replay* replay = runtime.replays.replay();
     if (!replay) return;
     line.playerId = replay->start.playerId;
-    line.mode = replay->start.mode == game::LevelMode::VivarIzozi ? wire::kDodozUdozi
-                                                                  : wire::kZurezaZozezi;
+    line.mode =
+        replay->start.mode == game::LevelMode::VivarIzozi ? wire::kDodozUdozi : wire::kZurezaZozezi;
 }
 
 }  // namespace
@@ -275,9 +278,10 @@ void addReplayCommand(ScriptDriver& driver, Runtime& runtime) {
     // played on: the cloud still ranks the game only for the ticket's own player, once
     driver.addCommand("ticket", [&runtime](const ScriptDriver::Args& args, nlohmann::json&) {
         std::uint64_t seed = 0;
-        const auto [end, ec] = args.size() == 2
-                                   ? std::from_chars(args[1].data(), args[1].data() + args[1].size(), seed)
-                                   : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        const auto [end, ec] =
+            args.size() == 2
+                ? std::from_chars(args[1].data(), args[1].data() + args[1].size(), seed)
+                : std::from_chars_result{nullptr, std::errc::invalid_argument};
         if (args.size() != 2 || args[0].empty() || ec != std::errc() ||
             end != args[1].data() + args[1].size())
             return std::string("usage: ticket TICKET SEED");

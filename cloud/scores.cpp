@@ -29,9 +29,8 @@ Scores::Scores(Accounts& accounts, Store& store, Clock clock, const ScoreService
       tickets_(store, std::move(clock), service.ticketSlackSeconds) {
     if (!service.keptFolder.empty()) importKept(service.keptFolder);
     verifier_ = std::make_unique<Verifier>(
-        service.verifier,
-        [this](const Submission& sent, long long score) { ranked(sent, score); }, service.log,
-        [this](const std::string& id, const ScoreVerdict& v) { settled(id, v); });
+        service.verifier, [this](const Submission& sent, long long score) { ranked(sent, score); },
+        service.log, [this](const std::string& id, const ScoreVerdict& v) { settled(id, v); });
 }
 
 // Each file is the best game of the player it is named after; once all are in the store, the
@@ -73,12 +72,13 @@ json Scores::submit(std::string_view body, const std::string& authorization,
     if (!verifier_->enabled()) throw Failure(503, "this server verifies no scores");
     const std::int64_t playedAt = tickets_.use(*header, userId);
     std::string id;
-    const Verifier::Queued queued = verifier_->submit({.playerId = userId,
-                                                       .client = std::string(client),
-                                                       .name = user["displayName"].get<std::string>(),
-                                                       .replay = std::string(body),
-                                                       .playedAt = playedAt},
-                                                      *header, id);
+    const Verifier::Queued queued =
+        verifier_->submit({.playerId = userId,
+                           .client = std::string(client),
+                           .name = user["displayName"].get<std::string>(),
+                           .replay = std::string(body),
+                           .playedAt = playedAt},
+                          *header, id);
     if (queued != Verifier::Queued::Accepted) tickets_.giveBack(*header);
     switch (queued) {
         case Verifier::Queued::Accepted:
@@ -99,7 +99,8 @@ json Scores::verdict(const std::string& id, const std::string& authorization) {
     const std::string userId = accounts_.currentUser(authorization)["userId"].get<std::string>();
     const std::optional<Store::Verdict> v = store_.verdict(id);
     if (!v || v->userId != userId) throw Failure(404, "no such score");
-    wire::ScoreVerdict answer{.id = id, .claimed = v->claimed, .score = v->score, .reason = v->reason};
+    wire::ScoreVerdict answer{
+        .id = id, .claimed = v->claimed, .score = v->score, .reason = v->reason};
     answer.status = v->status == "ranked"    ? wire::ScoreVerdict::Status::Ranked
                     : v->status == "refused" ? wire::ScoreVerdict::Status::Refused
                                              : wire::ScoreVerdict::Status::Pending;

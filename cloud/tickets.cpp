@@ -25,7 +25,8 @@ wire::Ticket Tickets::issue(const std::string& userId) {
 std::int64_t Tickets::use(const ReplayHeader& header, const std::string& userId) {
     const wire::replay::Start& start = header.start;
     if (start.ticket.empty())
-        throw Failure(422, "the game was played without a ticket from this cloud, so it is not ranked");
+        throw Failure(422,
+                      "the game was played without a ticket from this cloud, so it is not ranked");
     const std::optional<Store::Ticket> t = store_.ticket(start.ticket);
     if (!t) throw Failure(422, "the game's ticket is not one this cloud handed out");
     if (t->userId != userId) throw Failure(422, "the game was played on another player's ticket");

@@ -109,8 +109,7 @@ void readOutcome(Reader& r, Outcome& o);
 // A file's four sections, each within the file, its checksum checked.
 struct Sections {
     std::uint32_t version = 0;
-    Reader start{{}, "start"}, outcome{{}, "outcome"}, frames{{}, "frames"},
-        hashes{{}, "hashes"};
+    Reader start{{}, "start"}, outcome{{}, "outcome"}, frames{{}, "frames"}, hashes{{}, "hashes"};
 };
 // False with `error` saying why the bytes are not a replay file of a version this reads.
 bool openFile(std::string_view bytes, Sections& out, std::string& error);

@@ -24,7 +24,8 @@ bool intervalOfSomePace(float minTime, float maxTime) {
 
 std::string refusedStart(const replay::Start& s) {
     if (s.gameVersion != gameVersion())
-        return "the game was played on version " + s.gameVersion + ", which this cloud does not play";
+        return "the game was played on version " + s.gameVersion +
+               ", which this cloud does not play";
     if (s.yumblerFruits >= kItemBounds.yumblerFruits ||
         s.cruncherFruits >= kItemBounds.cruncherFruits ||
         s.luckyAmulets >= kItemBounds.luckyAmulets)

@@ -42,8 +42,7 @@ json toJson(const VerdictLine& line) {
 
 std::optional<VerdictLine> readVerdictLine(std::string_view text) {
     const json j = json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("matched") || !j["matched"].is_boolean())
-        return std::nullopt;
+    if (!j.is_object() || !j.contains("matched") || !j["matched"].is_boolean()) return std::nullopt;
     try {
         VerdictLine line;
         line.matched = j["matched"].get<bool>();

@@ -12,7 +12,8 @@
 namespace cloudtest {
 
 // A fresh Zureza Zozezi game's start of this version, by `playerId`, on `ticket`.
-inline wire::replay::Start freshStart(const std::string& playerId, const wire::Ticket& ticket = {}) {
+inline wire::replay::Start freshStart(const std::string& playerId,
+                                      const wire::Ticket& ticket = {}) {
     return {.gameVersion = wire::gameVersion(),
             .seed = ticket.seed,
             .playerId = playerId,
@@ -29,8 +30,8 @@ inline std::string replayFile(const wire::replay::Start& start, int score, doubl
 
 // A ticket for the player of `token`.
 inline wire::Ticket ticketFor(int port, const std::string& token) {
-    const Reply r = httpRequest(port, "POST", "/games/v1/tickets", "",
-                                {"Authorization: Bearer " + token});
+    const Reply r =
+        httpRequest(port, "POST", "/games/v1/tickets", "", {"Authorization: Bearer " + token});
     if (!wire::readTicket(r.parsed())) ADD_FAILURE() << "no ticket: " << r.status << " " << r.body;
     return wire::readTicket(r.parsed()).value_or(wire::Ticket{});
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/cloud/cloud_fixture.h"
 #include "cloud/tickets.h"
+#include "tests/cloud/cloud_fixture.h"
 #include "tests/cloud/replays.h"
 
 namespace cloudtest {

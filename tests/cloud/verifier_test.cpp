@@ -344,8 +344,9 @@ TEST_F(VerifierPool, TheServerReportsACrashingVerifierAndKeepsServing) {
     const cloudtest::Player ann = cloudtest::signIn(cloud.port(), 1);
     const std::vector<std::string> auth = {"Authorization: Bearer " + ann.token};
     for (int i = 0; i < 3; ++i) {
-        const auto sent = cloudtest::httpRequest(cloud.port(), "POST", "/games/v1/scores",
-                                                 cloudtest::ticketedReplay(cloud.port(), ann, 100 + i), auth);
+        const auto sent =
+            cloudtest::httpRequest(cloud.port(), "POST", "/games/v1/scores",
+                                   cloudtest::ticketedReplay(cloud.port(), ann, 100 + i), auth);
         ASSERT_EQ(sent.status, 202) << sent.body;
         const std::string id = sent.parsed()["id"];
         const auto fetch = [&] {

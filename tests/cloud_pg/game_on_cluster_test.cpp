@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/replay/replay_file.h"
 #include "tests/cloud_pg/player.h"
 #include "tests/cloud_pg/require_cluster.h"
-#include "game/replay/replay_file.h"
 #include "tests/e2e/online_steps.h"
 #include "wire/ranked_games.h"
 
@@ -32,9 +32,9 @@ pgtest::Answer asPlayer(const std::string& url, const std::string& method, const
     httplib::Client client(url);
     client.set_read_timeout(10);
     const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
-    httplib::Result r = method == "GET" ? client.Get(path.c_str(), auth)
-                                        : client.Post(path.c_str(), auth, body,
-                                                      "application/octet-stream");
+    httplib::Result r = method == "GET"
+                            ? client.Get(path.c_str(), auth)
+                            : client.Post(path.c_str(), auth, body, "application/octet-stream");
     if (!r) return {};
     return {r->status, r->body};
 }
@@ -125,9 +125,9 @@ TEST_F(GameOnCluster, ABestScoreUploadedThroughOneServerIsOnTheLeaderboardThroug
     mallory.secret = pgtest::deviceSecret(77);
     mallory.name = "Mallory";
     ASSERT_TRUE(mallory.signIn(cluster_.urls()[0]));
-    const std::optional<wire::Ticket> ticket = wire::readTicket(json::parse(
-        asPlayer(cluster_.urls()[0], "POST", "/games/v1/tickets", mallory.token).body, nullptr,
-        false));
+    const std::optional<wire::Ticket> ticket = wire::readTicket(
+        json::parse(asPlayer(cluster_.urls()[0], "POST", "/games/v1/tickets", mallory.token).body,
+                    nullptr, false));
     ASSERT_TRUE(ticket);
     game::replay::Replay stolen;
     std::string error;

@@ -36,8 +36,8 @@ struct RankedTickets : online::LoopbackCloud {
             {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + token}});
     }
     wire::Ticket ticket(const std::string& token) {
-        const eng::HttpResponse r =
-            http.call("POST", root + "games/v1/tickets", "", {{"Authorization", "Bearer " + token}});
+        const eng::HttpResponse r = http.call("POST", root + "games/v1/tickets", "",
+                                              {{"Authorization", "Bearer " + token}});
         return wire::readTicket(json::parse(r.body, nullptr, false)).value_or(wire::Ticket{});
     }
     // The player of the computer whose data folder is `dir`, signed in by hand with its device
@@ -47,8 +47,9 @@ struct RankedTickets : online::LoopbackCloud {
         const std::string secret = online::base64Url(readFile(dir + "/device_secret"));
         const json code = http.post(root + "games/v1/authenticate",
                                     {{"playerId", id}, {"deviceSecret", secret}, {"name", name}});
-        return http.post(root + "auth/v1/signInWithServerAuthCode",
-                         {{"serverAuthCode", code["serverAuthCode"]}})
+        return http
+            .post(root + "auth/v1/signInWithServerAuthCode",
+                  {{"serverAuthCode", code["serverAuthCode"]}})
             .value("idToken", "");
     }
     json board() {
@@ -61,8 +62,8 @@ TEST_F(RankedTickets, OnlyTheGameItsPlayerPlayedOnItsTicketRanksAndOnlyOnce) {
     const std::string ann = online::playSignedIn(dir, "Ann", root, [&] { ahead += 600; });
     game::replay::Replay played;
     std::string error;
-    ASSERT_TRUE(game::replay::decode(readFile(dir + "/replays/best-zureza-zozezi.yrp"), played,
-                                     error))
+    ASSERT_TRUE(
+        game::replay::decode(readFile(dir + "/replays/best-zureza-zozezi.yrp"), played, error))
         << error;
     ASSERT_FALSE(played.start.ticket.empty()) << "the game was not played on a ticket";
     // the game it played is ranked, and its replay is the one served for its entry

@@ -18,8 +18,8 @@
 namespace {
 
 using nlohmann::json;
-using online::readFile;
 using online::Http;
+using online::readFile;
 
 struct VerifiedScores : online::LoopbackCloud {
     // the bot plays far faster than real time, so its games are longer than their tickets' age
@@ -56,12 +56,12 @@ struct VerifiedScores : online::LoopbackCloud {
 // recorded it, by `playerId`.
 game::replay::Replay recordedGame(const wire::Ticket& ticket, const std::string& playerId) {
     // through the menus, so that the game screen opens after the ticket is in hand
-    const Result r = runProgram(
-        "--headless --script - --autoplay --seed 4 --offline --scene 1",
-        "set parentalGate false\nset tutorial false\nticket " + ticket.ticket + " " +
-            std::to_string(ticket.seed) +
-            "\nclick start\nframes 20\nclick vivureVorira\nframes 10\nclick declineBtn\n"
-            "frames 20\nclick vivureVorira\nframes 1800\nquit\n");
+    const Result r =
+        runProgram("--headless --script - --autoplay --seed 4 --offline --scene 1",
+                   "set parentalGate false\nset tutorial false\nticket " + ticket.ticket + " " +
+                       std::to_string(ticket.seed) +
+                       "\nclick start\nframes 20\nclick vivureVorira\nframes 10\nclick declineBtn\n"
+                       "frames 20\nclick vivureVorira\nframes 1800\nquit\n");
     EXPECT_EQ(r.exitCode, 0);
     const std::string own = ::testing::TempDir() + "/e2e-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -230,17 +230,19 @@ TEST_F(VerifiedScores, ABestTheCloudCouldNotTakeIsSentByTheNextRun) {
 // says so in the player's language, and the next one no more.
 TEST(ScoreNotes, AGamePlayedOfflineIsSaidToStayHereOnceARun) {
     const std::pair<int, const char*> languages[] = {
-        {1, "Played offline or signed out: kept on this computer to watch again. Only games "
-            "played signed in go on the leaderboard"},
-        {2, "لُعبت دون اتصال أو تسجيل دخول: تُحفظ على هذا الحاسوب لتشاهدها، ولا تدخل لوحة "
-            "المتصدرين إلا ألعاب من سجّل الدخول"},
+        {1,
+         "Played offline or signed out: kept on this computer to watch again. Only games "
+         "played signed in go on the leaderboard"},
+        {2,
+         "لُعبت دون اتصال أو تسجيل دخول: تُحفظ على هذا الحاسوب لتشاهدها، ولا تدخل لوحة "
+         "المتصدرين إلا ألعاب من سجّل الدخول"},
     };
     for (const auto& [language, text] : languages) {
         const std::string lose = "set hits 10\nwait 4\nfind scoreStatus/notes/keptHere/text\n";
-        const Result r = runProgram(
-            "--headless --script - --autoplay --seed 2 --offline --scene 4",
-            "set language " + std::to_string(language) + "\nset tutorial false\nwait 20\n" +
-                lose + "click retryBtn\nwait 20\n" + lose + "quit\n");
+        const Result r = runProgram("--headless --script - --autoplay --seed 2 --offline --scene 4",
+                                    "set language " + std::to_string(language) +
+                                        "\nset tutorial false\nwait 20\n" + lose +
+                                        "click retryBtn\nwait 20\n" + lose + "quit\n");
         ASSERT_EQ(r.exitCode, 0);
         std::vector<json> notes;
         for (const std::string& line : r.lines)
