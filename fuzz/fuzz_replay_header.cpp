@@ -65,9 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     check(bytes);
     if (size < 4) return 0;
-    std::string fixed(bytes.substr(0, size - 4));
-    const std::uint32_t h = checksum(fixed);
-    for (int i = 0; i < 4; ++i) fixed.push_back(char(h >> (8 * i)));
+    const std::string fixed = wire::replay::sealed(bytes.substr(0, size - 4));
     check(fixed);
     return 0;
 }

@@ -21,6 +21,13 @@ std::uint32_t checksum(std::string_view bytes) {
     return h;
 }
 
+std::string sealed(std::string_view body) {
+    Writer w;
+    w.bytes() = body;
+    w.fixed(checksum(body), 4);
+    return std::move(w.bytes());
+}
+
 void Writer::varint(std::uint64_t v) {
     while (v >= 0x80) {
         byte(std::uint8_t(v | 0x80));
@@ -225,8 +232,7 @@ std::string closeFile(const Writer& start, const Writer& outcome, const Writer& 
     w.bytes().append(kMagic, sizeof kMagic);
     w.varint(kFormatVersion);
     for (const Writer* s : {&start, &outcome, &frames, &hashes}) w.section(*s);
-    w.fixed(checksum(w.bytes()), 4);
-    return std::move(w.bytes());
+    return sealed(w.bytes());
 }
 
 std::optional<Header> readHeader(std::string_view bytes, std::string& error) {

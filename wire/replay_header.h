@@ -21,6 +21,8 @@ inline constexpr std::uint64_t kMaxCount = 1'000'000'000;
 
 // The FNV-1a hash that ends every file, over the bytes before it.
 std::uint32_t checksum(std::string_view bytes);
+// `body` with its checksum after it: a file, if the body is one.
+std::string sealed(std::string_view body);
 
 class Writer {
   public:

@@ -31,9 +31,7 @@ std::string replayBytes(const std::string& playerId, int score, int mode = 0) {
 std::string ofVersion(std::string file, int version) {
     file[4] = char(version);
     file.resize(file.size() - 4);
-    const uint32_t sum = wire::replay::checksum(file);
-    for (int i = 0; i < 4; ++i) file += char((sum >> (8 * i)) & 0xff);
-    return file;
+    return wire::replay::sealed(file);
 }
 
 TEST(ReplayHeader, TakesAReplayAndRefusesWhatIsNone) {

@@ -88,10 +88,8 @@ TEST(ReplayFile, AHeadlessBotGameTakesAFewHundredBytesAMinute) {
 // ---- refused files
 
 // A file whose checksum is right, whatever its body says.
-std::string signedFile(std::string body) {
-    const uint32_t h = game::replay::checksum(body);
-    for (int i = 0; i < 4; ++i) body.push_back(char(h >> (8 * i)));
-    return body;
+std::string signedFile(const std::string& body) {
+    return wire::replay::sealed(body);
 }
 std::string unsigned_(const std::string& file) {
     return file.substr(0, file.size() - 4);
