@@ -161,9 +161,10 @@ class CloudTest : public ::testing::Test {
     std::unique_ptr<pgtest::Cluster> database;  // on PostgreSQL only
     std::atomic<std::int64_t> now{1'800'000'000};
     std::string verifier;  // the program that plays replays back; empty: none
-    std::unique_ptr<cloud::Server> server;
     std::mutex logMutex;
     std::vector<std::string> logLines;
+    // last, so that it stops before the clock and the log it writes to are gone
+    std::unique_ptr<cloud::Server> server;
 };
 
 // A fixture of `Base` whose tests run once on each store.
