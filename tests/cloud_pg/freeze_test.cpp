@@ -13,6 +13,14 @@
 #include "tests/cloud_pg/player.h"
 #include "tests/cloud_pg/require_cluster.h"
 
+// The sanitizer build's servers run a few times slower; a recovery bound three times longer
+// still tells a server that comes back at once from one that waits out its deadlines again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerSlowdown = 3;
+#else
+constexpr double kSanitizerSlowdown = 1;
+#endif
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -108,7 +116,7 @@ TEST(Freeze, AFrozenDatabaseIsAnswered503WithinTheDeadlineAndWritesGoOnWhenItRun
     for (auto& t : clients) t.join();
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(after[i], 200) << "client " << i;
-        EXPECT_LT(within[i], 1.0) << "client " << i;
+        EXPECT_LT(within[i], 1.0 * kSanitizerSlowdown) << "client " << i;
     }
     const auto board = pgtest::leaderboard(url, players[0].token);
     ASSERT_TRUE(board);
