@@ -482,11 +482,13 @@ std::string badAddressHtml(Language language) {
 std::optional<Row> Site::rowOf(const std::string& userId) {
     const std::optional<std::int64_t> place = accounts_.listedPlace(userId);
     if (!place) return std::nullopt;
-    // before the board has loaded the place counts only the higher scores: a player who tied
-    // with others stands among the first page of them
-    const json board = accounts_.leaderboard(*place, Leaderboard::kMaxLimit, "");
-    for (const json& entry : board.at("entries")) {
-        if (entry.at("playerId") == userId) return rowFrom(entry);
+    // the place is the player's own once the board has loaded; before, it counts only the
+    // higher scores, and a player who tied with others stands among the first page of them
+    for (const std::int64_t rows : {std::int64_t(1), Leaderboard::kMaxLimit}) {
+        const json board = accounts_.leaderboard(*place, rows, "");
+        for (const json& entry : board.at("entries")) {
+            if (entry.at("playerId") == userId) return rowFrom(entry);
+        }
     }
     return std::nullopt;
 }
